@@ -1,0 +1,56 @@
+// The about window: a frameless, partly see-through green panel with the title, the author and
+// two links. A click anywhere but on a link closes it.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+
+class Platform;
+
+// A label that acts as a link: hand cursor, underlined while the mouse is over it, and a click
+// that does not reach the window behind it.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+    void mouseEntered();
+    void mouseLeft();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    TForm3(Platform& platform, QWidget* owner);
+
+    QWidget* Panel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    TLinkLabel* Label4;
+    QLabel* Label7;
+    TLinkLabel* Label5;
+    QLabel* Label6;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FormClick();
+    void Label4Click();
+    void Label5Click();
+    void Label4MouseEnter(QLabel* sender);
+    void Label4MouseLeave(QLabel* sender);
+
+    Platform& FPlatform;
+    QWidget* FOwner;
+};

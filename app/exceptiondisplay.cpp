@@ -1,0 +1,50 @@
+#include "exceptiondisplay.h"
+
+#include "platform.h"
+
+namespace {
+Platform* displayPlatform = nullptr;
+}
+
+QString ExceptionText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+    return message;
+}
+
+void SetExceptionPlatform(Platform* platform)
+{
+    displayPlatform = platform;
+}
+
+void ShowException(std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return;
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    if (displayPlatform == nullptr) return;
+    displayPlatform->MessageBox(QApplication::activeWindow(), ExceptionText(message),
+                                QCoreApplication::applicationName(), Platform::Icon::Error);
+}
+
+FragmettoApplication::FragmettoApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Fragmetto"));
+    setApplicationVersion(QStringLiteral(FRAGMETTO_VERSION));
+}
+
+bool FragmettoApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}

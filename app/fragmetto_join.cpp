@@ -1,0 +1,331 @@
+// The joining tab of the main window: the join list with its six commands, its summary, the
+// output name, and the join run.
+#include <QCollator>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <limits>
+
+#include <fragmetto/bytesize.h>
+#include <fragmetto/colours.h>
+#include <fragmetto/file.h>
+#include <fragmetto/partnames.h>
+#include <fragmetto/runs.h>
+
+#include "fragmetto_.h"
+#include "nativepath.h"
+#include "platform.h"
+#include "widgets.h"
+
+namespace {
+
+constexpr int kRowHeight = 17;
+
+QLabel* MakeJoinLabel(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(left, top, width, height);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* MakeListButton(QWidget* parent, const char* name, int top, const QString& picture, const QString& hint)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(279, top, 26, 26);
+    button->setIcon(Glyph(picture, QString(), QSize(16, 16)));
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    return button;
+}
+
+QStringList Entries(const QListWidget* list)
+{
+    QStringList entries;
+    entries.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    return entries;
+}
+
+// Swaps the texts of entries i and j; afterwards neither of them is selected.
+void Exchange(QListWidget* list, int i, int j)
+{
+    QListWidgetItem* a = list->item(i);
+    QListWidgetItem* b = list->item(j);
+    const QString text = a->text();
+    a->setText(b->text());
+    b->setText(text);
+    a->setSelected(false);
+    b->setSelected(false);
+}
+
+}  // namespace
+
+void TForm1::CreateJoiningTab()
+{
+    QWidget* tab = TabSheet2;
+    Label8 = MakeJoinLabel(tab, "Label8", 8, 8, 136, 14, QStringLiteral("Lista plików do połączenia : "));
+
+    ListBox1 = new TJoinList(tab);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(8, 28, 265, 213);
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QFont listFont(QStringLiteral("Verdana"));
+    listFont.setPixelSize(11);
+    ListBox1->setFont(listFont);
+    QPalette listPalette = ListBox1->palette();
+    listPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleGreen));
+    listPalette.setColor(QPalette::Text, Qt::black);
+    ListBox1->setPalette(listPalette);
+    ListBox1->setItemDelegate(new OwnerDrawDelegate(
+        [this](QPainter* painter, int index, const QRect& rect, bool selected) {
+            ListBox1DrawItem(painter, index, rect, selected);
+        },
+        kRowHeight, ListBox1));
+    ListBox1->setAccessibleName(QStringLiteral("Lista plików do połączenia"));
+    Label8->setBuddy(ListBox1);
+
+    Label10 = MakeJoinLabel(tab, "Label10", 8, 247, 177, 14, QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B"));
+    Label9 = MakeJoinLabel(tab, "Label9", 8, 264, 137, 14, QStringLiteral("Nazwa pliku wyjściowego : "));
+
+    Edit3 = new QLineEdit(tab);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setGeometry(8, 280, 218, 22);
+    QPalette editPalette = Edit3->palette();
+    editPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleBlue));
+    Edit3->setPalette(editPalette);
+    Edit3->setReadOnly(true);
+    Edit3->setEnabled(false);
+    Edit3->setFocusPolicy(Qt::ClickFocus);
+    Edit3->setAccessibleName(QStringLiteral("Nazwa pliku wyjściowego"));
+    Label9->setBuddy(Edit3);
+
+    BitBtn5 = new QPushButton(QStringLiteral("Wybierz"), tab);
+    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
+    BitBtn5->setGeometry(232, 280, 73, 22);
+    BitBtn5->setToolTip(QStringLiteral("Wybierz inną nazwę wynikowego pliku"));
+    BitBtn5->setAccessibleDescription(BitBtn5->toolTip());
+    BitBtn5->setEnabled(false);
+    BitBtn6 = new QPushButton(QStringLiteral("Połącz pliki"), tab);
+    BitBtn6->setObjectName(QStringLiteral("BitBtn6"));
+    BitBtn6->setGeometry(8, 312, 218, 33);
+    BitBtn6->setEnabled(false);
+
+    BitBtn9 = MakeListButton(tab, "BitBtn9", 28, QStringLiteral("list_add"), QStringLiteral("Dodaj pliki do listy"));
+    BitBtn10 = MakeListButton(tab, "BitBtn10", 60, QStringLiteral("list_remove"), QStringLiteral("Usuń wybrany plik z listy"));
+    BitBtn7 = MakeListButton(tab, "BitBtn7", 103, QStringLiteral("list_up"),
+                             QStringLiteral("Przesuń plik na liście o pozycję w górę"));
+    BitBtn8 = MakeListButton(tab, "BitBtn8", 135, QStringLiteral("list_down"),
+                             QStringLiteral("Przesuń plik na liście o pozycję w dół"));
+    BitBtn11 = MakeListButton(tab, "BitBtn11", 183, QStringLiteral("list_sort"), QStringLiteral("Sortuj pliki z listy"));
+    BitBtn12 = MakeListButton(tab, "BitBtn12", 215, QStringLiteral("list_clear"), QStringLiteral("Wyczyść listę plików"));
+}
+
+void TForm1::SetTabOrder()
+{
+    // Splitting tab: Edit1 and Edit4 are no tab stops (click focus only).
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, Edit4);
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, ComboBox1);
+    setTabOrder(ComboBox1, Edit2);
+    setTabOrder(Edit2, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+    // Joining tab.
+    setTabOrder(ListBox1, Edit3);
+    setTabOrder(Edit3, BitBtn5);
+    setTabOrder(BitBtn5, BitBtn6);
+    setTabOrder(BitBtn6, BitBtn7);
+    setTabOrder(BitBtn7, BitBtn8);
+    setTabOrder(BitBtn8, BitBtn9);
+    setTabOrder(BitBtn9, BitBtn10);
+    setTabOrder(BitBtn10, BitBtn11);
+    setTabOrder(BitBtn11, BitBtn12);
+}
+
+void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const
+{
+    const QColor listColour = ListBox1->palette().color(QPalette::Base);
+    const std::uint32_t colour = static_cast<std::uint32_t>(listColour.red()) |
+                                 (static_cast<std::uint32_t>(listColour.green()) << 8) |
+                                 (static_cast<std::uint32_t>(listColour.blue()) << 16);
+    painter->fillRect(rect, FromTColor(fragmetto::RowBackground(colour, index, selected)));
+    painter->setPen(Qt::black);
+    painter->setFont(ListBox1->font());
+    const QRect text(rect.left() + 2, rect.top() + 1, std::max(0, rect.width() - 2), std::max(0, rect.height() - 1));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ListBox1->item(index)->text());
+}
+
+void TForm1::UpdateJoinSummary()
+{
+    std::int64_t total = 0;
+    int widest = 0;
+    const QFontMetrics metrics(ListBox1->font());
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        const QString entry = ListBox1->item(i)->text();
+        const std::int64_t size = fragmetto::FileSizeOf(NativePath(entry));
+        total = size > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
+                                                                        : total + size;
+        widest = std::max(widest, metrics.horizontalAdvance(entry));
+    }
+    FTotalSize = total;
+    EnableOutputControls(ListBox1->count() > 0);
+    SetCaption(Label10, QStringLiteral("Ilość plików : ") + QString::number(ListBox1->count()) +
+                            QStringLiteral("  Łączny rozmiar : ") + QString::fromStdString(fragmetto::FormatSize(total)));
+    ListBox1->SetHorizontalExtent(widest + 20);
+}
+
+void TForm1::SuggestJoinName(const QString& path)
+{
+    const fragmetto::JoinName name = fragmetto::SuggestJoinName(NativePath(path));
+    Edit3->setText(FromNativePath(name.name));
+    Edit3->setCursorPosition(0);
+    SetHint(Edit3, FromNativePath(name.path));
+    EnableOutputControls(true);
+}
+
+void TForm1::AddFollowingParts(const QString& firstPart)
+{
+    QStringList parts;
+    for (const std::string& part : fragmetto::FollowingParts(NativePath(firstPart))) parts << FromNativePath(part);
+    ListBox1->addItems(parts);
+}
+
+void TForm1::EnableOutputControls(bool enabled)
+{
+    Edit3->setEnabled(enabled);
+    BitBtn5->setEnabled(enabled);
+    BitBtn6->setEnabled(enabled);
+}
+
+void TForm1::ClearOutputName()
+{
+    Edit3->clear();
+    SetHint(Edit3, QString());
+    EnableOutputControls(false);
+}
+
+// Add files.
+void TForm1::BitBtn9Click()
+{
+    const bool wasEmpty = ListBox1->count() == 0;
+    const QStringList chosen = FPlatform.OpenFiles(this);
+    if (chosen.isEmpty()) return;
+    ListBox1->addItems(chosen);
+    if (wasEmpty) {
+        const QString first = ListBox1->item(0)->text();
+        if (ListBox1->count() == 1 && fragmetto::IsFirstPart(NativePath(first))) AddFollowingParts(first);
+        SuggestJoinName(first);
+    }
+    UpdateJoinSummary();
+}
+
+// Remove the selected entries.
+void TForm1::BitBtn10Click()
+{
+    for (QListWidgetItem* item : ListBox1->selectedItems()) delete item;
+    if (ListBox1->count() == 0) ClearOutputName();
+    UpdateJoinSummary();
+}
+
+// Move the selected entries up by one place.
+void TForm1::BitBtn7Click()
+{
+    const int count = ListBox1->count();
+    if (ListBox1->selectedItems().isEmpty() || count < 2 || ListBox1->item(0)->isSelected()) return;
+    for (int i = 1; i < count; ++i) {
+        if (!ListBox1->item(i)->isSelected()) continue;
+        Exchange(ListBox1, i, i - 1);
+        ListBox1->item(i - 1)->setSelected(true);
+    }
+}
+
+// Move the selected entries down by one place.
+void TForm1::BitBtn8Click()
+{
+    const int count = ListBox1->count();
+    if (ListBox1->selectedItems().isEmpty() || count < 2 || ListBox1->item(count - 1)->isSelected()) return;
+    for (int i = count - 2; i >= 0; --i) {
+        if (!ListBox1->item(i)->isSelected()) continue;
+        Exchange(ListBox1, i, i + 1);
+        ListBox1->item(i + 1)->setSelected(true);
+    }
+}
+
+// Sort: the user's locale, letter case ignored, digits compared one by one.
+void TForm1::BitBtn11Click()
+{
+    if (ListBox1->count() == 0) return;
+    QCollator collator(QLocale::system());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    struct Keyed {
+        QCollatorSortKey key;
+        QString text;
+    };
+    std::vector<Keyed> entries;
+    entries.reserve(static_cast<std::size_t>(ListBox1->count()));
+    for (const QString& entry : Entries(ListBox1)) entries.push_back({collator.sortKey(entry), entry});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    ListBox1->clearSelection();
+    for (int i = 0; i < ListBox1->count(); ++i) ListBox1->item(i)->setText(entries[static_cast<std::size_t>(i)].text);
+    SuggestJoinName(ListBox1->item(0)->text());
+}
+
+// Clear the list.
+void TForm1::BitBtn12Click()
+{
+    if (!BitBtn6->isEnabled()) return;
+    ListBox1->clear();
+    ClearOutputName();
+    UpdateJoinSummary();
+}
+
+// Choose the output name.
+void TForm1::BitBtn5Click()
+{
+    const std::optional<QString> chosen = FPlatform.SaveFile(this, Hint(Edit3));
+    if (!chosen) return;
+    Edit3->setText(FromNativePath(fragmetto::ExtractFileName(NativePath(*chosen))));
+    Edit3->setCursorPosition(0);
+    SetHint(Edit3, *chosen);
+}
+
+// --- The join run ---------------------------------------------------------------------------
+
+void TForm1::BitBtn6Click()
+{
+    const QString output = Hint(Edit3);
+    if (output.isEmpty()) return;
+    if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
+    std::vector<std::string> inputs;
+    inputs.reserve(static_cast<std::size_t>(ListBox1->count()));
+    for (const QString& entry : Entries(ListBox1)) inputs.push_back(NativePath(entry));
+    // Creating the output empties it: it must not be one of the files it is made of.
+    if (const std::optional<std::string> same = fragmetto::InputSameAsOutput(NativePath(output), inputs)) {
+        FPlatform.MessageBox(this,
+                             QStringLiteral("Plik wyjściowy \"%1\" jest jednym z plików do połączenia (\"%2\").\n"
+                                            "Wybierz inną nazwę pliku wyjściowego.")
+                                 .arg(output, FromNativePath(*same)),
+                             QStringLiteral("Błąd"), Platform::Icon::Error);
+        return;
+    }
+    FRunning = true;
+    BeginLongOperation(FTotalSize);
+    fragmetto::OutputFile joined(NativePath(output));
+    RunProgress progress(*this);
+    fragmetto::JoinFiles(inputs, joined, progress);
+    joined.Close();
+    EndLongOperation(QStringLiteral("Zakończono łączenie plików"));
+}

@@ -1,0 +1,50 @@
+#include "program.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
+
+#include <fragmetto/bytesize.h>
+
+#include "exceptiondisplay.h"
+#include "fragmetto_.h"
+
+namespace {
+
+// Qt's own dialogs and buttons speak Polish when the system does.
+void LoadQtTranslation(FragmettoApplication& application)
+{
+    if (QLocale::system().language() != QLocale::Polish) return;
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        FragmettoApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+}  // namespace
+
+std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const QStringList& arguments)
+{
+    return std::make_unique<TForm1>(platform, arguments);
+}
+
+int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow)
+{
+    try {
+        SetExceptionPlatform(&platform);
+        std::setlocale(LC_ALL, "");
+        // Read once: numbers with decimals follow the user's locale from start-up on.
+        fragmetto::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+        LoadQtTranslation(application);
+        const std::unique_ptr<QWidget> form1 = createMainWindow(platform, FragmettoApplication::arguments());
+        form1->show();
+        FragmettoApplication::exec();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The program entry's steps, apart from creating the application object.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class FragmettoApplication;
+class Platform;
+
+using MainWindowFactory = std::function<std::unique_ptr<QWidget>(Platform&, const QStringList&)>;
+
+// Prepares the application (locale, Polish texts of Qt's own dialogs), creates the main window
+// with `createMainWindow` and runs the message loop until it closes. Any exception is shown by the
+// exception display; when creating the main window throws, the loop never runs. Returns the exit
+// code, which is always 0.
+int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow);
+
+// Creates the real main window.
+std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const QStringList& arguments);

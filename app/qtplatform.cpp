@@ -1,0 +1,68 @@
+#include "qtplatform.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <fragmetto/association.h>
+#include <fragmetto/file.h>
+
+#include "nativepath.h"
+
+namespace {
+
+// Every name matches: "*" is what "*.*" means on the system the program comes from.
+const QString kAllFiles = QStringLiteral("Wszystkie pliki (*)");
+
+}  // namespace
+
+void QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon)
+{
+    const QMessageBox::Icon shown = icon == Icon::Information ? QMessageBox::Information
+                                    : icon == Icon::Warning   ? QMessageBox::Warning
+                                                              : QMessageBox::Critical;
+    QMessageBox box(shown, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QStringList QtPlatform::OpenFiles(QWidget* owner)
+{
+    return QFileDialog::getOpenFileNames(owner, QString(), QString(), kAllFiles);
+}
+
+std::optional<QString> QtPlatform::SaveFile(QWidget* owner, const QString& fileName)
+{
+    const QString chosen =
+        QFileDialog::getSaveFileName(owner, QString(), fileName, kAllFiles, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> QtPlatform::SelectDirectory(QWidget* owner, const QString& caption, const QString& folder)
+{
+    QString chosen = QFileDialog::getExistingDirectory(owner, caption, folder, QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return std::nullopt;
+    while (chosen.size() > 1 && chosen.endsWith(u'/')) chosen.chop(1);
+    return chosen;
+}
+
+void QtPlatform::OpenUrl(const QString& url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+std::optional<std::int64_t> QtPlatform::FreeSpace(const QString& folder)
+{
+    return fragmetto::FreeSpace(NativePath(folder));
+}
+
+void QtPlatform::WriteAssociation(const QString& programPath)
+{
+    QFile icon(QStringLiteral(":/pictures/fragmetto.svg"));
+    icon.open(QIODevice::ReadOnly);
+    fragmetto::WriteAssociation(NativePath(programPath), icon.readAll().toStdString(),
+                                fragmetto::UserAssociationFolders());
+}

@@ -1,0 +1,15 @@
+// The platform operations of the real program, with Qt's dialogs and the desktop's services.
+#pragma once
+
+#include "platform.h"
+
+class QtPlatform : public Platform {
+public:
+    void MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon) override;
+    QStringList OpenFiles(QWidget* owner) override;
+    std::optional<QString> SaveFile(QWidget* owner, const QString& fileName) override;
+    std::optional<QString> SelectDirectory(QWidget* owner, const QString& caption, const QString& folder) override;
+    void OpenUrl(const QString& url) override;
+    std::optional<std::int64_t> FreeSpace(const QString& folder) override;
+    void WriteAssociation(const QString& programPath) override;
+};

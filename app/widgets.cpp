@@ -1,0 +1,184 @@
+#include "widgets.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <fragmetto/plan.h>
+
+QColor FromTColor(std::uint32_t colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+QPixmap Picture(const QString& name, QSize size)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/pictures/%1.svg").arg(name));
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+QIcon Glyph(const QString& normal, const QString& disabled, QSize size)
+{
+    QIcon icon;
+    icon.addPixmap(Picture(normal, size), QIcon::Normal);
+    if (!disabled.isEmpty()) icon.addPixmap(Picture(disabled, size), QIcon::Disabled);
+    return icon;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48}) icon.addPixmap(Picture(QStringLiteral("fragmetto"), QSize(size, size)));
+    return icon;
+}
+
+void SetCaption(QLabel* label, const QString& caption)
+{
+    label->setText(caption);
+    label->adjustSize();
+}
+
+QString Hint(const QWidget* widget)
+{
+    return widget->property("hint").toString();
+}
+
+void SetHint(QWidget* widget, const QString& hint)
+{
+    widget->setProperty("hint", hint);
+    widget->setToolTip(Qt::mightBeRichText(hint) ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped())
+                                                 : hint);
+}
+
+TImage::TImage(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click) emit clicked();
+}
+
+TUpDown::TUpDown(QLineEdit* associate, QWidget* parent)
+    : QWidget(parent), associate_(associate), up_(new QToolButton(this)), down_(new QToolButton(this))
+{
+    for (QToolButton* button : {up_, down_}) {
+        button->setArrowType(button == up_ ? Qt::UpArrow : Qt::DownArrow);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    up_->setAccessibleName(QStringLiteral("Więcej"));
+    down_->setAccessibleName(QStringLiteral("Mniej"));
+    connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+    associate_->installEventFilter(this);
+}
+
+int TUpDown::Position()
+{
+    if (const std::optional<int> typed = fragmetto::ReadPartCount(associate_->text().toStdString())) position_ = *typed;
+    return position_;
+}
+
+void TUpDown::SetPosition(int position)
+{
+    position_ = std::clamp(position, kMin, kMax);
+    associate_->setText(QString::number(position_));
+}
+
+void TUpDown::Step(int delta)
+{
+    const int before = Position();
+    const int after = std::clamp(before + delta, kMin, kMax);
+    if (after == before) return;
+    SetPosition(after);
+    emit clicked();
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == associate_ && event->type() == QEvent::KeyPress && isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Step(key == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TUpDown::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
+}
+
+TJoinList::TJoinList(QWidget* parent) : QListWidget(parent)
+{
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(true);
+}
+
+void TJoinList::SetHorizontalExtent(int extent)
+{
+    extent_ = extent;
+    updateGeometries();
+    viewport()->update();
+}
+
+void TJoinList::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setRange(0, std::max(0, extent_ - viewport()->width()));
+    bar->setPageStep(viewport()->width());
+}
+
+OwnerDrawDelegate::OwnerDrawDelegate(DrawItem draw, int rowHeight, QObject* parent)
+    : QStyledItemDelegate(parent), draw_(std::move(draw)), rowHeight_(rowHeight)
+{
+}
+
+void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    draw_(painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
+    painter->restore();
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = option.palette.color(QPalette::Base);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}
+
+QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), rowHeight_);
+}

@@ -1,0 +1,115 @@
+// Small widgets that give Qt the behaviour of the controls the windows are described with.
+#pragma once
+
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
+class QToolButton;
+
+// A colour stored as 0x00BBGGRR (red in the lowest byte).
+QColor FromTColor(std::uint32_t colour);
+
+// A picture of the program's resources, drawn at `size` device-independent pixels.
+QPixmap Picture(const QString& name, QSize size);
+
+// A button glyph: the picture, and its grey twin for the disabled state.
+QIcon Glyph(const QString& normal, const QString& disabled, QSize size);
+
+// The program icon at 16, 32 and 48 pixels.
+QIcon ProgramIcon();
+
+// Sets a label's caption and sizes the label to it, as an auto-sized label does.
+void SetCaption(QLabel* label, const QString& caption);
+
+// The hint of a control is its tool tip; it also holds state (a full path), so it is kept
+// verbatim beside the tool tip, which shows it as plain text.
+QString Hint(const QWidget* widget);
+void SetHint(QWidget* widget, const QString& hint);
+
+// A picture that can be clicked (hand cursor, hint as tool tip).
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// The spin arrows bound to an edit: they step a position within [1, 999] by one without
+// wrapping, also with the Up and Down keys in the edit, write the new number into the edit and
+// emit clicked() when the position changed. Reading the position takes the edit's number when its
+// text is a whole number in range, and otherwise keeps the position as it was.
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    TUpDown(QLineEdit* associate, QWidget* parent = nullptr);
+
+    int Position();
+    // Sets the position and writes it into the edit; emits nothing.
+    void SetPosition(int position);
+
+    static constexpr int kMin = 1;
+    static constexpr int kMax = 999;
+
+signals:
+    void clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Step(int delta);
+
+    QLineEdit* associate_;
+    QToolButton* up_;
+    QToolButton* down_;
+    int position_ = kMin;
+};
+
+// A list that scrolls horizontally over an extent set by the program, not by its rows.
+class TJoinList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TJoinList(QWidget* parent = nullptr);
+
+    int HorizontalExtent() const { return extent_; }
+    void SetHorizontalExtent(int extent);
+
+protected:
+    void updateGeometries() override;
+
+private:
+    int extent_ = 0;
+};
+
+// Paints each row of a list through `draw(painter, index, rect, selected)` and then the focus
+// rectangle of the focused row; every row is `rowHeight` pixels high.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using DrawItem = std::function<void(QPainter*, int, const QRect&, bool)>;
+    OwnerDrawDelegate(DrawItem draw, int rowHeight, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    DrawItem draw_;
+    int rowHeight_;
+};

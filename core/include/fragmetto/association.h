@@ -1,0 +1,40 @@
+// The ".001" file association in the freedesktop form: a MIME type for "*.001" files, a desktop
+// entry that opens them with the program, and that entry as the type's default application.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fragmetto {
+
+// The MIME type of first parts and the names of the files that declare it.
+inline constexpr std::string_view kPartMimeType = "application/x-fragmetto";
+inline constexpr std::string_view kDesktopEntryName = "fragmetto.desktop";
+inline constexpr std::string_view kIconName = "fragmetto";
+inline constexpr std::string_view kPartTypeComment = "Pliki do połączenia";
+
+// Where the association is written: the user's data folder ($XDG_DATA_HOME, by default
+// ~/.local/share) and configuration folder ($XDG_CONFIG_HOME, by default ~/.config).
+struct AssociationFolders {
+    std::string dataHome;
+    std::string configHome;
+};
+AssociationFolders UserAssociationFolders();
+
+// One argument of a desktop entry's Exec key, quoted by the Desktop Entry rules so that any
+// path (blanks, quotes, "$", backslashes, backticks, "%") reaches the program unchanged.
+std::string DesktopExecArgument(std::string_view argument);
+
+// `mimeappsList` (the text of a mimeapps.list) with `mimeType=desktopEntry` as the default in its
+// [Default Applications] group: the key's line is replaced where the group has it, else added
+// after the group's last entry, else the group is added at the end. Every other line is kept.
+std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType, std::string_view desktopEntry);
+
+// Writes the association for the program at `programPath` (absolute) with the program icon
+// `iconSvg`, then refreshes the MIME and desktop databases when their tools exist. Writing it
+// again gives the same result; the user's other associations and the other lines of
+// mimeapps.list are kept. Throws a FileError (Polish text naming the file and the reason) when a
+// file or folder cannot be written; what was written before stays.
+void WriteAssociation(const std::string& programPath, const std::string& iconSvg, const AssociationFolders& folders);
+
+}  // namespace fragmetto

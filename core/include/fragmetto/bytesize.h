@@ -1,0 +1,45 @@
+// Byte counts and the three forms in which the program shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fragmetto {
+
+// Sizes of files, parts, totals and free space.
+using ByteCount = std::int64_t;
+
+// Units of a size: index 0..3 for "B", "KB", "MB", "GB"; unit i is worth 1024^i bytes.
+inline constexpr int kUnitCount = 4;
+const char* UnitName(int unit);
+ByteCount UnitFactor(int unit);
+
+// The largest unit whose factor does not exceed `bytes` (strict less-than tests: 1024 is "KB").
+int UnitFor(ByteCount bytes);
+
+// The user's decimal separator, read once at start-up; "." until then and when the locale gives
+// none. Every number with decimals that the program writes or reads uses it.
+const std::string& DecimalSeparator();
+void SetDecimalSeparator(std::string separator);
+
+// `value` with exactly two decimals, no digit grouping, halves rounded away from zero:
+// 1.125 gives "1,13" where round-half-to-even formatting would give "1,12".
+std::string TwoDecimals(double value, std::string_view separator = DecimalSeparator());
+
+// "1,50 KB": two decimals in the largest unit that fits the unrounded value, a blank, the unit.
+// A negative count gives the empty text; there is no unit above "GB".
+std::string FormatSize(ByteCount count, std::string_view separator = DecimalSeparator());
+
+// "1536 B": plain decimal digits, no grouping.
+std::string ExactByteText(ByteCount count);
+
+// The number of a plan edit box: plain digits in unit 0, otherwise the count divided by the
+// unit's factor with two decimals and no unit behind it.
+std::string PlanNumber(ByteCount bytes, int unit, std::string_view separator = DecimalSeparator());
+
+// The size of an existing regular file, read from its metadata alone; 0 for a missing file, a
+// folder, anything that is not a regular file and every failure. Never throws.
+ByteCount FileSizeOf(const std::string& path);
+
+}  // namespace fragmetto

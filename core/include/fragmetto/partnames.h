@@ -1,0 +1,46 @@
+// The naming rule of numbered parts, the program's one external file format: a part is named
+// by its series base followed by a suffix ".001", ".002", ... ".999", ".1000", ...
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fragmetto {
+
+// Paths are POSIX: "/" is the only separator.
+// What follows the last "/".
+std::string ExtractFileName(std::string_view path);
+// Up to and including the last "/"; empty when there is none.
+std::string ExtractFilePath(std::string_view path);
+// From the last "." that comes after the last "/", dot included; empty when there is none.
+std::string ExtractFileExt(std::string_view path);
+// ASCII letters lowered; other bytes unchanged.
+std::string AsciiLowerCase(std::string_view text);
+
+// ".001" for 1, ".010" for 10, ".100" for 100, ".1000" for 1000: at least three digits.
+std::string PartSuffix(int number);
+
+// True when the extension of `path`, lower-cased, is ".001".
+bool IsFirstPart(std::string_view path);
+
+// The name of part `number` of a split: output folder (ending with "/") + the source's file
+// name with its own extension + the suffix. "/kopie/" and "/dane/film.avi" give
+// "/kopie/film.avi.003" for part 3.
+std::string SplitPartName(std::string_view folder, std::string_view sourcePath, int number);
+
+// The parts that follow the first part `firstPart` and exist, in number order: the series base
+// (the path without its extension) + ".002", ".003", ... up to the first number whose name does
+// not exist or is a folder. There is no upper limit: ".1000" follows ".999".
+std::vector<std::string> FollowingParts(std::string_view firstPart);
+
+// The output of a join derived from a list entry: `name` without folder, `path` with it.
+// Only an extension that is exactly ".001" is dropped; any other goes back after "_all".
+struct JoinName {
+    std::string name;
+    std::string path;
+};
+JoinName SuggestJoinName(std::string_view entry);
+
+}  // namespace fragmetto

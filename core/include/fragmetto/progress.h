@@ -1,0 +1,33 @@
+// The scale that maps the bytes of a run onto a progress bar whose range is a signed 32-bit
+// number: needs above 2^31 - 1 bytes are scaled down by a single-precision factor.
+#pragma once
+
+#include <cstdint>
+
+#include "fragmetto/bytesize.h"
+
+namespace fragmetto {
+
+class ProgressScale {
+public:
+    // Sets up the scale for a run that will copy `needed` bytes; the position starts at 0.
+    void Begin(ByteCount needed);
+
+    // Adds the bytes of one block and gives the new position: never above Max, never negative.
+    std::int32_t Advance(std::int32_t bytes);
+
+    // The bar's own step: one unit further than `shown`, but not beyond Max. Leaves Scaled alone,
+    // so the next Advance sets the position from Scaled again.
+    std::int32_t Step(std::int32_t shown) const;
+
+    std::int32_t max() const noexcept { return max_; }
+    float factor() const noexcept { return factor_; }
+    float scaled() const noexcept { return scaled_; }
+
+private:
+    std::int32_t max_ = 0;
+    float factor_ = 1.0f;
+    float scaled_ = 0.0f;
+};
+
+}  // namespace fragmetto

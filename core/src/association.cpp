@@ -1,0 +1,405 @@
+#include "fragmetto/association.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "fragmetto/file.h"
+
+extern char** environ;
+
+namespace fragmetto {
+namespace {
+
+constexpr std::string_view kMimePackageName = "fragmetto.xml";
+constexpr std::string_view kDefaultApplicationsGroup = "Default Applications";
+constexpr const char* kEntryComment = "Dzielenie plików na części i łączenie ich z powrotem";
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string Join(const std::string& folder, std::string_view name)
+{
+    std::string path = WithoutTrailingSlashes(folder);
+    if (path != "/") path += '/';
+    path += name;
+    return path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+    return "/";
+}
+
+// $variable when it holds an absolute path, else `fallback` under the home folder.
+std::string XdgFolder(const char* variable, std::string_view fallback)
+{
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return WithoutTrailingSlashes(value);
+    return Join(HomeFolder(), fallback);
+}
+
+// Like "mkdir -p": every missing folder of `folder` is made with mode 0755 (less the umask).
+void MakeFolders(const std::string& folder)
+{
+    std::string::size_type from = 1;
+    while (true) {
+        const auto slash = folder.find('/', from);
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && part.back() != '/') {
+            struct stat info {};
+            if (::stat(part.c_str(), &info) == 0) {
+                if (!S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Create, part, std::make_error_code(std::errc::not_a_directory));
+            } else if (errno != ENOENT) {
+                throw FileError(FileError::Operation::Create, part, LastError());
+            } else if (::mkdir(part.c_str(), 0755) != 0) {
+                const std::error_code failure = LastError();
+                // Someone else may have made it in the meantime.
+                if (!(failure == std::errc::file_exists && ::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+                    throw FileError(FileError::Operation::Create, part, failure);
+                }
+            }
+        }
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+}
+
+// The file that `path` finally names once its symbolic links are followed; the path itself when
+// it is no link. The last target need not exist.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(info.st_size) + 64, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) throw FileError(FileError::Operation::Open, current, LastError());
+        if (static_cast<std::size_t>(length) >= target.size()) continue;  // grew meanwhile: read it again
+        target.resize(static_cast<std::size_t>(length));
+        current = !target.empty() && target.front() == '/' ? target : Join(FolderOf(current), target);
+    }
+    throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+// The whole text of a file; empty when there is no such file.
+std::string ReadIfExists(const std::string& path)
+{
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const FileError& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) return {};
+        throw;
+    }
+    std::string text;
+    char buffer[16384];
+    while (const std::size_t count = file->Read(buffer, sizeof buffer)) text.append(buffer, count);
+    return text;
+}
+
+// A temporary file beside the one it will replace, removed again unless it was renamed over it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& target) : target_(target)
+    {
+        static std::atomic<unsigned> counter{0};
+        const std::string stem = Join(FolderOf(target), "." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-");
+        for (int attempt = 0;; ++attempt) {
+            path_ = stem + std::to_string(counter++);
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EEXIST || attempt >= 100) throw FileError(FileError::Operation::Create, target_, LastError());
+        }
+    }
+    ~TemporaryFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        if (!renamed_) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void SetMode(mode_t mode)
+    {
+        if (::fchmod(fd_, mode) != 0) throw FileError(FileError::Operation::Write, target_, LastError());
+    }
+
+    void Write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(FileError::Operation::Write, target_, LastError());
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    // Makes the written bytes durable, closes the file and puts it in the target's place.
+    void Replace()
+    {
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) throw FileError(FileError::Operation::Write, target_, LastError());
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, target_, LastError());
+        if (::rename(path_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Operation::Create, target_, LastError());
+        renamed_ = true;
+    }
+
+private:
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+// Replaces the file that `path` names (through its links) by `content` all at once: readers see
+// either the old file or the new one. An existing file keeps its permission bits.
+void WriteFileAtomically(const std::string& path, std::string_view content)
+{
+    const std::string target = FollowLinks(path);
+    MakeFolders(FolderOf(target));
+    std::optional<mode_t> keptMode;
+    if (struct stat info {}; ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) keptMode = info.st_mode & 07777;
+    TemporaryFile file(target);
+    if (keptMode) file.SetMode(*keptMode);
+    file.Write(content);
+    file.Replace();
+}
+
+// Runs a program found on PATH with no shell, its output discarded, and waits for it. A missing
+// program or a failing one changes nothing.
+void RunQuietly(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return;
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    const int started = ::posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::string MimePackage()
+{
+    std::string xml;
+    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    xml += "  <mime-type type=\"" + std::string(kPartMimeType) + "\">\n";
+    xml += "    <comment>" + std::string(kPartTypeComment) + "</comment>\n";
+    xml += "    <icon name=\"" + std::string(kIconName) + "\"/>\n";
+    xml += "    <glob pattern=\"*.001\"/>\n";
+    xml += "  </mime-type>\n";
+    xml += "</mime-info>\n";
+    return xml;
+}
+
+std::string DesktopEntry(const std::string& programPath)
+{
+    std::string entry;
+    entry += "[Desktop Entry]\n";
+    entry += "Type=Application\n";
+    entry += "Name=Fragmetto\n";
+    entry += std::string("Comment=") + kEntryComment + "\n";
+    entry += "Exec=" + DesktopExecArgument(programPath) + " %f\n";
+    entry += "Icon=" + std::string(kIconName) + "\n";
+    entry += "MimeType=" + std::string(kPartMimeType) + ";\n";
+    entry += "Terminal=false\n";
+    entry += "Categories=Utility;\n";
+    return entry;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The name of the group a "[name]" line opens.
+std::optional<std::string_view> GroupName(std::string_view line)
+{
+    line = Trimmed(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return line.substr(1, close - 1);
+}
+
+// The key of a "key=value" line; none for blank lines, comments and group lines.
+std::optional<std::string_view> KeyName(std::string_view line)
+{
+    line = Trimmed(line);
+    if (line.empty() || line.front() == '#' || line.front() == '[') return std::nullopt;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return Trimmed(line.substr(0, equals));
+}
+
+}  // namespace
+
+AssociationFolders UserAssociationFolders()
+{
+    return {XdgFolder("XDG_DATA_HOME", ".local/share"), XdgFolder("XDG_CONFIG_HOME", ".config")};
+}
+
+std::string DesktopExecArgument(std::string_view argument)
+{
+    // The Exec key's own quoting first: inside double quotes these four take a backslash, and
+    // "%" is doubled so that it is no field code.
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        switch (c) {
+        case '"':
+        case '`':
+        case '$':
+        case '\\': quoted += '\\'; quoted += c; break;
+        case '%': quoted += "%%"; break;
+        default: quoted += c; break;
+        }
+    }
+    quoted += '"';
+
+    // Then the escapes of every string value of a desktop entry.
+    std::string value;
+    for (const char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
+std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType, std::string_view desktopEntry)
+{
+    std::vector<std::string> lines;
+    bool endsWithNewline = false;
+    if (!mimeappsList.empty()) {
+        std::string_view rest = mimeappsList;
+        while (true) {
+            const auto newline = rest.find('\n');
+            lines.emplace_back(rest.substr(0, newline));
+            if (newline == std::string_view::npos) break;
+            rest.remove_prefix(newline + 1);
+        }
+        endsWithNewline = mimeappsList.back() == '\n';
+        if (endsWithNewline) lines.pop_back();
+    }
+
+    const std::string entry = std::string(mimeType) + "=" + std::string(desktopEntry);
+    bool inDefaults = false;
+    int defaultGroupsSeen = 0;
+    bool replaced = false;
+    std::optional<std::size_t> lastOfFirstGroup;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        if (const auto group = GroupName(line)) {
+            inDefaults = *group == kDefaultApplicationsGroup;
+            if (inDefaults && ++defaultGroupsSeen == 1) lastOfFirstGroup = i;
+            continue;
+        }
+        if (!inDefaults) continue;
+        const auto key = KeyName(line);
+        if (key && *key == mimeType) {
+            const bool crlf = !line.empty() && line.back() == '\r';
+            line = entry;
+            if (crlf) line += '\r';
+            replaced = true;
+        }
+        if (defaultGroupsSeen == 1 && key) lastOfFirstGroup = i;
+    }
+
+    if (!replaced) {
+        if (lastOfFirstGroup) {
+            const std::size_t at = *lastOfFirstGroup + 1;
+            const bool crlf = !lines[*lastOfFirstGroup].empty() && lines[*lastOfFirstGroup].back() == '\r';
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), crlf ? entry + '\r' : entry);
+            if (at + 1 == lines.size()) endsWithNewline = true;
+        } else {
+            if (!lines.empty() && !Trimmed(lines.back()).empty()) lines.emplace_back();
+            lines.push_back("[" + std::string(kDefaultApplicationsGroup) + "]");
+            lines.push_back(entry);
+            endsWithNewline = true;
+        }
+    }
+
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    if (endsWithNewline) text += '\n';
+    return text;
+}
+
+void WriteAssociation(const std::string& programPath, const std::string& iconSvg, const AssociationFolders& folders)
+{
+    const std::string mimeFolder = Join(folders.dataHome, "mime");
+    const std::string applications = Join(folders.dataHome, "applications");
+
+    WriteFileAtomically(Join(Join(mimeFolder, "packages"), kMimePackageName), MimePackage());
+    WriteFileAtomically(Join(folders.dataHome, "icons/hicolor/scalable/apps/" + std::string(kIconName) + ".svg"), iconSvg);
+    WriteFileAtomically(Join(applications, kDesktopEntryName), DesktopEntry(programPath));
+
+    const std::string mimeapps = Join(folders.configHome, "mimeapps.list");
+    WriteFileAtomically(mimeapps, WithDefaultApplication(ReadIfExists(mimeapps), kPartMimeType, kDesktopEntryName));
+
+    RunQuietly({"update-mime-database", mimeFolder});
+    RunQuietly({"update-desktop-database", applications});
+}
+
+}  // namespace fragmetto

@@ -1,0 +1,75 @@
+#include "fragmetto/partnames.h"
+
+#include "fragmetto/file.h"
+
+namespace fragmetto {
+
+std::string ExtractFileName(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+}
+
+std::string ExtractFileExt(std::string_view path)
+{
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos) return std::string();
+    const auto slash = path.rfind('/');
+    if (slash != std::string_view::npos && slash > dot) return std::string();
+    return std::string(path.substr(dot));
+}
+
+std::string AsciiLowerCase(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+}
+
+std::string PartSuffix(int number)
+{
+    if (number <= 9) return ".00" + std::to_string(number);
+    if (number <= 99) return ".0" + std::to_string(number);
+    return "." + std::to_string(number);
+}
+
+bool IsFirstPart(std::string_view path)
+{
+    return AsciiLowerCase(ExtractFileExt(path)) == ".001";
+}
+
+std::string SplitPartName(std::string_view folder, std::string_view sourcePath, int number)
+{
+    return std::string(folder) + ExtractFileName(sourcePath) + PartSuffix(number);
+}
+
+std::vector<std::string> FollowingParts(std::string_view firstPart)
+{
+    const std::string base(firstPart.substr(0, firstPart.size() - ExtractFileExt(firstPart).size()));
+    std::vector<std::string> parts;
+    for (int number = 2;; ++number) {
+        std::string candidate = base + PartSuffix(number);
+        if (!FileExists(candidate)) break;
+        parts.push_back(std::move(candidate));
+    }
+    return parts;
+}
+
+JoinName SuggestJoinName(std::string_view entry)
+{
+    std::string name = ExtractFileName(entry);
+    const std::string folder = ExtractFilePath(entry);
+    const std::string ext = ExtractFileExt(name);
+    name.resize(name.size() - ext.size());
+    if (ext != ".001") name += "_all" + ext;
+    return {name, folder + name};
+}
+
+}  // namespace fragmetto

@@ -1,0 +1,545 @@
+#include "fragmetto/association.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "fragmetto/file.h"
+
+extern char** environ;
+
+namespace fragmetto {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kIcon =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+    "<rect width=\"16\" height=\"16\" fill=\"#c33\"/></svg>\n";
+
+// Our four files, relative to the test's root folder.
+constexpr const char* kPackageFile = "data/mime/packages/fragmetto.xml";
+constexpr const char* kIconFile = "data/icons/hicolor/scalable/apps/fragmetto.svg";
+constexpr const char* kEntryFile = "data/applications/fragmetto.desktop";
+constexpr const char* kMimeappsFile = "config/mimeapps.list";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
+bool OnPath(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// The first of `tools` that is not on PATH.
+std::optional<std::string> MissingTool(std::initializer_list<const char*> tools)
+{
+    for (const char* tool : tools) {
+        if (!OnPath(tool)) return std::string(tool);
+    }
+    return std::nullopt;
+}
+
+struct Outcome {
+    int status = -1;  // the exit code; -1 when the program could not start or was killed
+    std::string output;  // standard output and error together
+};
+
+Outcome RunTool(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    pid_t child = 0;
+    const int started = ::posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+
+    Outcome outcome;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        outcome.output.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeEnds[0]);
+    if (started != 0) return outcome;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    return outcome;
+}
+
+// Sets and removes environment variables, and puts back what was there before on destruction.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+    void Set(const std::string& name, const std::string& value)
+    {
+        Remember(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Unset(const std::string& name)
+    {
+        Remember(name);
+        ::unsetenv(name.c_str());
+    }
+
+private:
+    void Remember(const std::string& name)
+    {
+        for (const auto& entry : saved_) {
+            if (entry.first == name) return;
+        }
+        const char* value = std::getenv(name.c_str());
+        saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Quoting a path for the Exec key.
+
+struct ExecCase {
+    const char* name;
+    std::string argument;
+    std::string written;  // as it stands in the desktop file
+};
+
+class AssociationExecArgumentTest : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(AssociationExecArgumentTest, QuotesAndEscapesForTheDesktopFile)
+{
+    EXPECT_EQ(DesktopExecArgument(GetParam().argument), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Association, AssociationExecArgumentTest,
+    ::testing::Values(
+        ExecCase{"plain", "/usr/bin/fragmetto", R"("/usr/bin/fragmetto")"},
+        ExecCase{"blanks", "/opt/My Apps/fragmetto", R"("/opt/My Apps/fragmetto")"},
+        ExecCase{"single_quote", "/home/it's/fragmetto", R"("/home/it's/fragmetto")"},
+        ExecCase{"double_quotes", R"(/home/say "hi"/fragmetto)", R"("/home/say \\"hi\\"/fragmetto")"},
+        ExecCase{"dollar", "/home/$USER/fragmetto", R"("/home/\\$USER/fragmetto")"},
+        ExecCase{"backslash", R"(/home/back\slash/fragmetto)", R"("/home/back\\\\slash/fragmetto")"},
+        ExecCase{"backtick", "/home/`id`/fragmetto", R"("/home/\\`id\\`/fragmetto")"},
+        ExecCase{"percent", "/home/100%f/fragmetto", R"("/home/100%%f/fragmetto")"},
+        ExecCase{"tab_and_newline", "/home/a\tb\nc\rd/fragmetto", R"("/home/a\tb\nc\rd/fragmetto")"},
+        ExecCase{"shell_operators", "/home/a;b|c&d<e>f~g*h?i#j/fragmetto", R"("/home/a;b|c&d<e>f~g*h?i#j/fragmetto")"},
+        ExecCase{"utf8", "/home/zażółć gęślą/fragmetto", R"("/home/zażółć gęślą/fragmetto")"}),
+    [](const ::testing::TestParamInfo<ExecCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Where the association goes.
+
+struct FoldersCase {
+    const char* name;
+    std::optional<std::string> dataHome;  // $XDG_DATA_HOME, none for unset
+    std::optional<std::string> configHome;  // $XDG_CONFIG_HOME
+    std::string expectedData;
+    std::string expectedConfig;
+};
+
+class AssociationFoldersTest : public ::testing::TestWithParam<FoldersCase> {};
+
+TEST_P(AssociationFoldersTest, FollowsXdgVariablesOrTheHomeFolder)
+{
+    const FoldersCase& c = GetParam();
+    ScopedEnvironment environment;
+    environment.Set("HOME", "/home/ala");
+    if (c.dataHome) environment.Set("XDG_DATA_HOME", *c.dataHome); else environment.Unset("XDG_DATA_HOME");
+    if (c.configHome) environment.Set("XDG_CONFIG_HOME", *c.configHome); else environment.Unset("XDG_CONFIG_HOME");
+
+    const AssociationFolders folders = UserAssociationFolders();
+    EXPECT_EQ(folders.dataHome, c.expectedData);
+    EXPECT_EQ(folders.configHome, c.expectedConfig);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Association, AssociationFoldersTest,
+    ::testing::Values(
+        FoldersCase{"set", "/srv/data", "/srv/conf", "/srv/data", "/srv/conf"},
+        FoldersCase{"unset", std::nullopt, std::nullopt, "/home/ala/.local/share", "/home/ala/.config"},
+        FoldersCase{"empty", "", "", "/home/ala/.local/share", "/home/ala/.config"},
+        FoldersCase{"relative", "data", "conf/x", "/home/ala/.local/share", "/home/ala/.config"},
+        FoldersCase{"only_data_set", "/srv/data", std::nullopt, "/srv/data", "/home/ala/.config"}),
+    [](const ::testing::TestParamInfo<FoldersCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Our line in mimeapps.list.
+
+struct MimeappsCase {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+class AssociationMimeappsTest : public ::testing::TestWithParam<MimeappsCase> {};
+
+TEST_P(AssociationMimeappsTest, SetsOnlyOurDefault)
+{
+    const std::string once = WithDefaultApplication(GetParam().before, kPartMimeType, kDesktopEntryName);
+    EXPECT_EQ(once, GetParam().after);
+    EXPECT_EQ(WithDefaultApplication(once, kPartMimeType, kDesktopEntryName), once) << "a second time must change nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Association, AssociationMimeappsTest,
+    ::testing::Values(
+        MimeappsCase{"missing_file", "", "[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"added_after_the_groups_last_entry",
+                     "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\n\n[Added Associations]\ntext/plain=vim.desktop;\n",
+                     "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\napplication/x-fragmetto=fragmetto.desktop\n\n"
+                     "[Added Associations]\ntext/plain=vim.desktop;\n"},
+        MimeappsCase{"replaced_in_place",
+                     "# mine\n[Default Applications]\napplication/x-fragmetto=old.desktop\ntext/plain=gedit.desktop\n",
+                     "# mine\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\ntext/plain=gedit.desktop\n"},
+        MimeappsCase{"replaced_with_blanks_around_equals",
+                     "[Default Applications]\n  application/x-fragmetto = old.desktop\n",
+                     "[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"other_groups_with_our_key_untouched",
+                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=fragmetto.desktop;\n",
+                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=fragmetto.desktop;\n"
+                     "\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"similar_keys_and_comments_kept",
+                     "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n",
+                     "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n"
+                     "application/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"key_in_a_repeated_group",
+                     "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default Applications]\napplication/x-fragmetto=old.desktop\n",
+                     "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default Applications]\n"
+                     "application/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"group_last_without_final_newline", "[Default Applications]\ntext/plain=a.desktop",
+                     "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"no_group_without_final_newline", "# nothing yet",
+                     "# nothing yet\n\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"no_group_after_a_blank_line", "[Added Associations]\nx/y=z.desktop;\n\n",
+                     "[Added Associations]\nx/y=z.desktop;\n\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"crlf_lines", "[Default Applications]\r\napplication/x-fragmetto=old.desktop\r\ntext/plain=a.desktop\r\n",
+                     "[Default Applications]\r\napplication/x-fragmetto=fragmetto.desktop\r\ntext/plain=a.desktop\r\n"}),
+    [](const ::testing::TestParamInfo<MimeappsCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Writing the association into a temporary data and configuration folder.
+
+class AssociationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "fragmetto-association-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folders_ = {(root_ / "data").string(), (root_ / "config").string()};
+        // The freedesktop tools run by the tests look here, and in no desktop's own settings.
+        environment_.Set("XDG_DATA_HOME", folders_.dataHome);
+        environment_.Set("XDG_CONFIG_HOME", folders_.configHome);
+        for (const char* variable : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                     "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "DISPLAY",
+                                     "WAYLAND_DISPLAY"}) {
+            environment_.Unset(variable);
+        }
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path At(const std::string& relative) const { return root_ / relative; }
+
+    std::map<std::string, std::string> OurFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const char* file : {kPackageFile, kIconFile, kEntryFile, kMimeappsFile}) files[file] = ReadFile(At(file));
+        return files;
+    }
+
+    // Every file (not folder) under the root, relative to it.
+    std::set<std::string> AllFiles() const
+    {
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root_).string());
+        }
+        return files;
+    }
+
+    fs::path root_;
+    AssociationFolders folders_;
+    ScopedEnvironment environment_;
+};
+
+TEST_F(AssociationTest, PartsAreRecognisedAsTheType)
+{
+    if (const auto missing = MissingTool({"update-mime-database", "xdg-mime", "mimetype"})) GTEST_SKIP() << *missing << " is not installed";
+    WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+    WriteFile(At("film.avi.001"), "first part of a film");
+
+    const Outcome query = RunTool({"xdg-mime", "query", "filetype", At("film.avi.001").string()});
+    EXPECT_EQ(query.status, 0) << query.output;
+    EXPECT_EQ(Trimmed(query.output), kPartMimeType);
+    // The database made from our package carries the type's Polish name.
+    EXPECT_NE(ReadFile(At("data/mime/application/x-fragmetto.xml")).find(std::string(kPartTypeComment)), std::string::npos);
+}
+
+TEST_F(AssociationTest, EntryIsTheTypesDefaultApplication)
+{
+    if (const auto missing = MissingTool({"update-desktop-database", "xdg-mime"})) GTEST_SKIP() << *missing << " is not installed";
+    WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+
+    const Outcome query = RunTool({"xdg-mime", "query", "default", std::string(kPartMimeType)});
+    EXPECT_EQ(query.status, 0) << query.output;
+    EXPECT_EQ(Trimmed(query.output), kDesktopEntryName);
+    // The entry declares that it opens the type.
+    const std::string cache = ReadFile(At("data/applications/mimeinfo.cache"));
+    EXPECT_NE(cache.find("application/x-fragmetto=fragmetto.desktop;"), std::string::npos) << cache;
+}
+
+TEST_F(AssociationTest, KeepsTheUsersOtherLinesAndRepeatsExactly)
+{
+    const std::string users =
+        "# my associations\n"
+        "[Added Associations]\n"
+        "text/plain=org.gnome.TextEditor.desktop;\n"
+        "application/x-fragmetto=other.desktop;\n"
+        "\n"
+        "[Default Applications]\n"
+        "text/plain=org.gnome.TextEditor.desktop\n"
+        "  # indented comment\n"
+        "image/png=org.gnome.Loupe.desktop\n"
+        "\n"
+        "[Removed Associations]\n"
+        "video/mp4=totem.desktop;\n";
+    WriteFile(At(kMimeappsFile), users);
+    ASSERT_EQ(::chmod(At(kMimeappsFile).c_str(), 0600), 0);
+
+    WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+    const auto once = OurFiles();
+    WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+    const auto twice = OurFiles();
+
+    std::string expected = users;
+    const std::string after = "image/png=org.gnome.Loupe.desktop\n";
+    expected.insert(expected.find(after) + after.size(), "application/x-fragmetto=fragmetto.desktop\n");
+    EXPECT_EQ(once.at(kMimeappsFile), expected);
+    EXPECT_EQ(once.at(kIconFile), kIcon);
+    EXPECT_EQ(twice, once);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(At(kMimeappsFile).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "the user's permissions are kept";
+    std::set<std::string> configFiles;
+    for (const auto& entry : fs::directory_iterator(At("config"))) configFiles.insert(entry.path().filename().string());
+    EXPECT_EQ(configFiles, std::set<std::string>{"mimeapps.list"}) << "no temporary file is left behind";
+}
+
+struct LinkCase {
+    const char* name;
+    std::string linkText;  // where config/mimeapps.list points
+    std::optional<std::string> targetText;  // the target's text before, none for a missing target
+    std::string expectedTarget;  // the target's text after
+};
+
+class AssociationLinkTest : public AssociationTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(AssociationLinkTest, WritesThroughALinkedMimeapps)
+{
+    const LinkCase& c = GetParam();
+    fs::create_directories(At("config"));
+    fs::create_symlink(c.linkText, At(kMimeappsFile));
+    const fs::path target = At("config") / c.linkText;
+    if (c.targetText) WriteFile(target, *c.targetText);
+
+    WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+
+    ASSERT_TRUE(fs::is_symlink(At(kMimeappsFile)));
+    EXPECT_EQ(fs::read_symlink(At(kMimeappsFile)).string(), c.linkText);
+    EXPECT_EQ(ReadFile(target), c.expectedTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Association, AssociationLinkTest,
+    ::testing::Values(LinkCase{"existing_target", "../dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=a.desktop\n",
+                               "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=fragmetto.desktop\n"},
+                      LinkCase{"target_in_a_missing_folder", "../dotfiles/new/mimeapps.list", std::nullopt,
+                               "[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// The desktop entry is opened by GLib's own launcher, which must start the program at exactly its
+// path and give it the part.
+struct LaunchCase {
+    const char* name;
+    std::string program;  // relative to the test's root
+};
+
+class AssociationLaunchTest : public AssociationTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(AssociationLaunchTest, DesktopEntryStartsTheProgramWithThePart)
+{
+    if (const auto missing = MissingTool({"gio", "desktop-file-validate"})) GTEST_SKIP() << *missing << " is not installed";
+    if (RunTool({"gio", "help", "launch"}).status != 0) GTEST_SKIP() << "this gio has no \"launch\" command";
+
+    const fs::path program = At(GetParam().program);
+    const fs::path record = At("record");
+    // Each argument, "$0" first, ended by a NUL; the record appears whole or not at all.
+    const std::string script = "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + record.string() + ".tmp' && mv '" + record.string() +
+                               ".tmp' '" + record.string() + "'\n";
+    WriteFile(program, script);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    // GLib checks that the program exists before it turns "%%" into "%", so it looks for the path
+    // with every "%" doubled. A decoy stands there; should it be the one started, the record names it.
+    if (std::string decoy = program.string(); decoy.find('%') != std::string::npos) {
+        for (auto at = decoy.find('%'); at != std::string::npos; at = decoy.find('%', at + 2)) decoy.insert(at, 1, '%');
+        WriteFile(decoy, script);
+        ASSERT_EQ(::chmod(decoy.c_str(), 0755), 0);
+    }
+    const fs::path part = At("film.avi.001");
+    WriteFile(part, "first part of a film");
+
+    WriteAssociation(program.string(), kIcon, folders_);
+
+    const Outcome validation = RunTool({"desktop-file-validate", At(kEntryFile).string()});
+    EXPECT_EQ(validation.status, 0) << validation.output;
+    std::string lowered = validation.output;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lowered.find("error"), std::string::npos) << validation.output;
+
+    const Outcome launch = RunTool({"gio", "launch", At(kEntryFile).string(), part.string()});
+    ASSERT_EQ(launch.status, 0) << launch.output;
+    // The launcher does not wait for the program; give it ample time to finish.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(record)) << "the program did not run";
+
+    std::vector<std::string> arguments;
+    std::stringstream recorded(ReadFile(record));
+    for (std::string argument; std::getline(recorded, argument, '\0');) arguments.push_back(argument);
+    EXPECT_EQ(arguments, (std::vector<std::string>{program.string(), part.string()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Association, AssociationLaunchTest,
+    ::testing::Values(LaunchCase{"plain", "bin/fragmetto"},
+                      LaunchCase{"blanks_and_quotes", "my programs/it's \"the\" one/fragmetto run"},
+                      LaunchCase{"shell_characters", R"($HOME `id` $(id)/back\slash \\ \"/a;b|c&d<e>f~g*h?i#j/fragmetto)"},
+                      LaunchCase{"field_codes", "100% sure/%f %u %%/fragmetto %F"},
+                      LaunchCase{"tab_and_newline", "tab\there/new\nline/fragmetto"},
+                      LaunchCase{"utf8", "zażółć gęślą jaźń/fragmetto"}),
+    [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+// A folder that cannot be made or a file that cannot be replaced stops the writing with an error
+// naming it; what was written before stays, and nothing half-written is left.
+struct FailureCase {
+    const char* name;
+    std::string blocker;  // relative to the root
+    bool blockerIsFolder;  // else a file stands where a folder must go
+    std::set<std::string> written;  // our files that exist afterwards
+};
+
+class AssociationFailureTest : public AssociationTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AssociationFailureTest, ThrowsNamingThePathAndKeepsEarlierFiles)
+{
+    const FailureCase& c = GetParam();
+    if (c.blockerIsFolder) {
+        fs::create_directories(At(c.blocker));
+    } else {
+        WriteFile(At(c.blocker), "in the way");
+    }
+
+    try {
+        WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(At(c.blocker).string()), std::string::npos) << error.what();
+        EXPECT_TRUE(error.code()) << error.what();
+    }
+
+    std::set<std::string> expected = c.written;
+    if (!c.blockerIsFolder) expected.insert(c.blocker);
+    EXPECT_EQ(AllFiles(), expected);
+    if (!c.blockerIsFolder) {
+        EXPECT_EQ(ReadFile(At(c.blocker)), "in the way");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Association, AssociationFailureTest,
+    ::testing::Values(FailureCase{"mime_folder_is_a_file", "data/mime", false, {}},
+                      FailureCase{"icon_folder_is_a_file", "data/icons/hicolor", false, {kPackageFile}},
+                      FailureCase{"entry_is_a_folder", kEntryFile, true, {kPackageFile, kIconFile}},
+                      FailureCase{"config_folder_is_a_file", "config", false, {kPackageFile, kIconFile, kEntryFile}},
+                      FailureCase{"mimeapps_is_a_folder", kMimeappsFile, true, {kPackageFile, kIconFile, kEntryFile}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fragmetto

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <fragmetto/progress.h>
+
+namespace fragmetto {
+namespace {
+
+TEST(ProgressScaleTest, RangeAndFactor)
+{
+    struct Case {
+        ByteCount needed;
+        std::int32_t max;
+        float factor;
+    };
+    const Case cases[] = {
+        {0, 0, 1.0f},
+        {100, 100, 1.0f},
+        {2147483647, 2147483647, 1.0f},
+        {2147483648LL, 2147483647, 1.0f},
+        {4294967296LL, 2147483647, 0.5f},
+        {1099511627776LL, 2147483647, 1.0f / 512},
+    };
+    for (const Case& c : cases) {
+        ProgressScale scale;
+        scale.Begin(c.needed);
+        EXPECT_EQ(scale.max(), c.max) << c.needed;
+        EXPECT_EQ(scale.factor(), c.factor) << c.needed;
+        EXPECT_EQ(scale.scaled(), 0.0f) << c.needed;
+    }
+}
+
+TEST(ProgressScaleTest, FourGibibytesAfter64Blocks)
+{
+    ProgressScale scale;
+    scale.Begin(4294967296LL);
+    std::int32_t position = 0;
+    for (int block = 0; block < 64; ++block) position = scale.Advance(16384);
+    EXPECT_EQ(position, 524288);
+}
+
+TEST(ProgressScaleTest, NeverAboveMaxNeverNegative)
+{
+    // 2^31 bytes: the last blocks bring Scaled to 2^31, one above Max.
+    ProgressScale scale;
+    scale.Begin(2147483648LL);
+    std::int32_t position = 0;
+    for (int block = 0; block < 131072; ++block) {
+        position = scale.Advance(16384);
+        ASSERT_GE(position, 0);
+        ASSERT_LE(position, scale.max());
+    }
+    EXPECT_EQ(scale.scaled(), 2147483648.0f);
+    EXPECT_EQ(position, 2147483647);
+    // More bytes than planned (a grown source) keep the bar at Max.
+    EXPECT_EQ(scale.Advance(16384), 2147483647);
+    // A step after the bar reached Max stays at Max.
+    EXPECT_EQ(scale.Step(position), 2147483647);
+}
+
+TEST(ProgressScaleTest, ZeroNeedsStayAtZero)
+{
+    ProgressScale scale;
+    scale.Begin(0);
+    EXPECT_EQ(scale.Advance(0), 0);
+    EXPECT_EQ(scale.Advance(4096), 0);
+    EXPECT_EQ(scale.Step(0), 0);
+}
+
+TEST(ProgressScaleTest, StepMovesOneUnitAndLeavesScaled)
+{
+    ProgressScale scale;
+    scale.Begin(100);
+    EXPECT_EQ(scale.Advance(10), 10);
+    EXPECT_EQ(scale.Step(10), 11);
+    EXPECT_EQ(scale.scaled(), 10.0f);
+    EXPECT_EQ(scale.Advance(0), 10);  // the next block sets the position from Scaled again
+    EXPECT_EQ(scale.Step(100), 100);
+}
+
+}  // namespace
+}  // namespace fragmetto
