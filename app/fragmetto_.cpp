@@ -200,7 +200,8 @@ void TForm1::showEvent(QShowEvent* event)
         FCentred = true;
         if (const QScreen* desktop = screen()) {
             const QRect area = desktop->geometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+            const QSize outer = frameGeometry().size();
+            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
         }
     }
     QWidget::showEvent(event);

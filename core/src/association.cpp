@@ -81,14 +81,14 @@ void MakeFolders(const std::string& folder)
         if (!part.empty() && part.back() != '/') {
             struct stat info {};
             if (::stat(part.c_str(), &info) == 0) {
-                if (!S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Create, part, std::make_error_code(std::errc::not_a_directory));
+                if (!S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::CreateFolder, part, std::make_error_code(std::errc::not_a_directory));
             } else if (errno != ENOENT) {
-                throw FileError(FileError::Operation::Create, part, LastError());
+                throw FileError(FileError::Operation::CreateFolder, part, LastError());
             } else if (::mkdir(part.c_str(), 0755) != 0) {
                 const std::error_code failure = LastError();
                 // Someone else may have made it in the meantime.
                 if (!(failure == std::errc::file_exists && ::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-                    throw FileError(FileError::Operation::Create, part, failure);
+                    throw FileError(FileError::Operation::CreateFolder, part, failure);
                 }
             }
         }

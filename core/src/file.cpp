@@ -19,6 +19,7 @@ std::string Describe(FileError::Operation operation, const std::string& path, st
     switch (operation) {
     case FileError::Operation::Open: what = "Nie można otworzyć pliku \""; break;
     case FileError::Operation::Create: what = "Nie można utworzyć pliku \""; break;
+    case FileError::Operation::CreateFolder: what = "Nie można utworzyć katalogu \""; break;
     case FileError::Operation::Read: what = "Błąd odczytu pliku \""; break;
     case FileError::Operation::Write: what = "Błąd zapisu pliku \""; break;
     }

@@ -1,8 +1,284 @@
-#include "guitest.h"
+// Files and folders dropped on the main window, and the command-line argument.
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
 
-class Placeholder : public QObject {
+#include "fakeplatform.h"
+#include "fragmetto_.h"
+#include "guitest.h"
+#include "widgets.h"
+
+namespace {
+
+const QString kFolderRefused = QStringLiteral("Nie można dodawać katalogów do podzielenia (-:");
+
+QStringList Entries(const TForm1& form)
+{
+    QStringList entries;
+    for (int i = 0; i < form.ListBox1->count(); ++i) entries << form.ListBox1->item(i)->text();
+    return entries;
+}
+
+// Drops `names` on the window through its real drop handler; gives whether the drag was accepted.
+bool Drop(TForm1& form, const QStringList& names)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& name : names) urls << QUrl::fromLocalFile(name);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+    return true;
+}
+
+}  // namespace
+
+class DropsTest : public QObject {
     Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Make(const QString& name, qsizetype size) const { return guitest::WriteFile(Path(name), guitest::Bytes(size)); }
+    QString Folder(const QString& name) const
+    {
+        QDir(dir_.path()).mkpath(name);
+        return Path(name);
+    }
+
+private slots:
+    void init()
+    {
+        fragmetto::SetDecimalSeparator(",");
+        QVERIFY(dir_.isValid());
+        for (const QString& entry : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            QFileInfo info(Path(entry));
+            if (info.isDir())
+                QDir(info.filePath()).removeRecursively();
+            else
+                QFile::remove(info.filePath());
+        }
+    }
+
+    void filesOnTheSplittingTabAreChosenInTurn()
+    {
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        const QString first = Make(QStringLiteral("first.bin"), 10);
+        const QString empty = Make(QStringLiteral("empty.bin"), 0);
+        const QString last = Make(QStringLiteral("last.bin"), 30);
+        QVERIFY(Drop(form, {first, empty, last}));
+        // Each went through the choice: the empty one was refused on its own.
+        QCOMPARE(platform.BoxTexts(), QStringList{QStringLiteral("Błąd otwarcia pliku\nPlik jest pusty")});
+        QCOMPARE(Hint(form.Edit1), last);
+        QCOMPARE(form.FFileSize, 30);
+        QCOMPARE(form.ListBox1->count(), 0);
+        // A drop on the splitting tab refreshes the join summary too: the size text of 0 bytes.
+        QCOMPARE(form.Label10->text(), QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0,00 B"));
+    }
+
+    void foldersOnTheSplittingTabAreRefusedOneByOne()
+    {
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        const QString file = Make(QStringLiteral("film.avi"), 100);
+        QVERIFY(Drop(form, {Folder(QStringLiteral("a")), file, Folder(QStringLiteral("b")), Path(QStringLiteral("missing"))}));
+        // A name that cannot be examined counts as a folder.
+        QCOMPARE(platform.BoxTexts(), QStringList(3, kFolderRefused));
+        for (const FakePlatform::Box& box : platform.boxes) {
+            QCOMPARE(box.caption, QStringLiteral("Informacja"));
+            QCOMPARE(box.icon, Platform::Icon::Information);
+            QCOMPARE(box.owner, &form);
+        }
+        QCOMPARE(Hint(form.Edit1), file);
+    }
+
+    void onTheJoiningTab_data()
+    {
+        QTest::addColumn<QStringList>("before");      // already on the list
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QStringList>("expected");    // the list afterwards
+        QTest::addColumn<QString>("name");            // the output name afterwards
+
+        QTest::newRow("a lone first part brings its series up to the gap")
+            << QStringList() << QStringList{"X.001"} << QStringList{"X.001", "X.002", "X.003"} << "X";
+        QTest::newRow("a first part on a filled list comes alone; the name follows the first entry")
+            << QStringList{"Y.001"} << QStringList{"X.001"} << QStringList{"Y.001", "X.001"} << "Y";
+        QTest::newRow("several files with a first part: no series")
+            << QStringList() << QStringList{"a.txt", "X.001", "b.txt"} << QStringList{"a.txt", "X.001", "b.txt"}
+            << "a_all.txt";
+        QTest::newRow("a missing name adds nothing")
+            << QStringList() << QStringList{"missing", "a.txt"} << QStringList{"a.txt"} << "a_all.txt";
+    }
+    void onTheJoiningTab()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, name);
+        for (const char* part : {"X.001", "X.002", "X.003", "X.005", "Y.001", "Y.002", "a.txt", "b.txt"})
+            Make(part, 3);
+
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        form.PageControl1->setCurrentIndex(1);
+        for (const QString& entry : before) form.ListBox1->addItem(Path(entry));
+        QStringList paths;
+        for (const QString& entry : dropped) paths << Path(entry);
+        QVERIFY(Drop(form, paths));
+
+        QStringList expectedPaths;
+        for (const QString& entry : expected) expectedPaths << Path(entry);
+        QCOMPARE(Entries(form), expectedPaths);
+        QCOMPARE(form.Edit3->text(), name);
+        QCOMPARE(Hint(form.Edit3), Path(name));
+        QVERIFY(form.BitBtn6->isEnabled());
+        QCOMPARE(form.Label10->text(), QStringLiteral("Ilość plików : %1  Łączny rozmiar : %2")
+                                           .arg(expectedPaths.size())
+                                           .arg(QString::fromStdString(fragmetto::FormatSize(
+                                               [&] {
+                                                   qint64 total = 0;
+                                                   for (const QString& p : expectedPaths) total += QFileInfo(p).size();
+                                                   return total;
+                                               }()))));
+        QVERIFY(platform.boxes.empty());
+    }
+
+    void aFolderContributesItsPlainFiles()
+    {
+        const QString folder = Folder(QStringLiteral("parts"));
+        Make(QStringLiteral("parts/b.bin"), 2);
+        Make(QStringLiteral("parts/.hidden"), 3);
+        Make(QStringLiteral("parts/a.001"), 4);
+        Folder(QStringLiteral("parts/sub"));
+        Make(QStringLiteral("parts/sub/deep.bin"), 5);
+        const QString loose = Make(QStringLiteral("loose.txt"), 6);
+
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(Drop(form, {folder, loose}));
+
+        // The folder's files in the order the system lists them, hidden ones included, the
+        // subfolder skipped; then the loose file.
+        QStringList expected;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+            expected << folder + u'/' + name;
+        QCOMPARE(expected.size(), 3);
+        expected << loose;
+        QCOMPARE(Entries(form), expected);
+        QCOMPARE(form.FTotalSize, 2 + 3 + 4 + 6);
+        // More than one entry: no series, even when a first part came from the folder.
+        QCOMPARE(form.ListBox1->count(), 4);
+    }
+
+    void anEmptyFolderLeavesAnEmptyList()
+    {
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(Drop(form, {Folder(QStringLiteral("nothing"))}));
+        QCOMPARE(form.ListBox1->count(), 0);
+        QCOMPARE(form.Edit3->text(), QString());
+        QCOMPARE(Hint(form.Edit3), QString());
+        QVERIFY(!form.BitBtn6->isEnabled());
+        QCOMPARE(form.Label10->text(), QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0,00 B"));
+    }
+
+    void dropsDuringARunAreRefused()
+    {
+        const QString source = Make(QStringLiteral("source.bin"), 200000);
+        const QString other = Make(QStringLiteral("other.bin"), 50);
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        platform.openAnswers.push_back({source});
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        form.Edit4->setText(QStringLiteral("2"));
+        QTest::keyClick(form.Edit4, Qt::Key_Return);
+        QCOMPARE(form.FPartSize, 100000);
+
+        bool accepted = true;
+        bool tried = false;
+        QTimer::singleShot(0, &form, [&] {
+            tried = form.IsRunning();
+            accepted = Drop(form, {other});
+            form.WMDropFiles({other});  // even a drop that got through changes nothing
+        });
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QVERIFY(tried);
+        QVERIFY(!accepted);
+        QCOMPARE(Hint(form.Edit1), source);
+        QCOMPARE(guitest::ReadFile(source + QStringLiteral(".001")) + guitest::ReadFile(source + QStringLiteral(".002")),
+                 guitest::ReadFile(source));
+        QCOMPARE(platform.BoxTexts(), QStringList{QStringLiteral("Zakończono dzielenie plików")});
+        // Once the run has ended, drops are taken again.
+        QVERIFY(Drop(form, {other}));
+        QCOMPARE(Hint(form.Edit1), other);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // after the program's path; %1 is the folder
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("a first part opens the joining tab with its series")
+            << QStringList{"%1/X.001"} << 1 << QStringList{"%1/X.001", "%1/X.002", "%1/X.003"} << "X";
+        QTest::newRow("further arguments are ignored")
+            << QStringList{"%1/X.001", "%1/a.txt"} << 1 << QStringList{"%1/X.001", "%1/X.002", "%1/X.003"} << "X";
+        QTest::newRow("a second part is ignored") << QStringList{"%1/X.002"} << 0 << QStringList() << "";
+        QTest::newRow("a folder is ignored") << QStringList{"%1/dir.001"} << 0 << QStringList() << "";
+        QTest::newRow("a missing file is ignored") << QStringList{"%1/Z.001"} << 0 << QStringList() << "";
+        QTest::newRow("another extension is ignored") << QStringList{"%1/a.txt"} << 0 << QStringList() << "";
+        QTest::newRow("no argument") << QStringList() << 0 << QStringList() << "";
+        QTest::newRow("an empty argument") << QStringList{""} << 0 << QStringList() << "";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, tab);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, name);
+        for (const char* part : {"X.001", "X.002", "X.003", "X.005", "a.txt"}) Make(part, 5);
+        Folder(QStringLiteral("dir.001"));
+
+        QStringList commandLine{QStringLiteral("fragmetto")};
+        for (const QString& argument : arguments) commandLine << QString(argument).replace("%1", dir_.path());
+        FakePlatform platform;
+        TForm1 form(platform, commandLine);
+        QCOMPARE(form.PageControl1->currentIndex(), tab);
+        QStringList expected;
+        for (const QString& entry : entries) expected << QString(entry).replace("%1", dir_.path());
+        QCOMPARE(Entries(form), expected);
+        QCOMPARE(form.Edit3->text(), name);
+        QCOMPARE(form.BitBtn6->isEnabled(), !entries.isEmpty());
+        QCOMPARE(form.FTotalSize, qint64(5) * entries.size());
+        QVERIFY(platform.boxes.empty());
+    }
+
+    void theArgumentIsUsedAsGiven()
+    {
+        Make(QStringLiteral("rel.001"), 1);
+        Make(QStringLiteral("rel.002"), 1);
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        FakePlatform platform;
+        TForm1 form(platform, {QStringLiteral("fragmetto"), QStringLiteral("rel.001")});
+        QDir::setCurrent(saved);
+        QCOMPARE(Entries(form), (QStringList{"rel.001", "rel.002"}));
+        QCOMPARE(Hint(form.Edit3), QStringLiteral("rel"));
+    }
 };
 
-FRAGMETTO_GUI_TEST_MAIN(Placeholder)
+FRAGMETTO_GUI_TEST_MAIN(DropsTest)
 #include "tst_drops.moc"

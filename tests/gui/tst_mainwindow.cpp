@@ -51,7 +51,10 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect desktop = form.screen()->geometry();
-        QCOMPARE(form.pos(), QPoint(desktop.x() + (desktop.width() - 322) / 2, desktop.y() + (desktop.height() - 385) / 2));
+        const QSize outer = form.frameGeometry().size();
+        QVERIFY(outer.width() >= 322 && outer.height() >= 385);
+        QCOMPARE(form.pos(), QPoint(desktop.x() + (desktop.width() - outer.width()) / 2,
+                                    desktop.y() + (desktop.height() - outer.height()) / 2));
     }
 
     void sidePicturesAreSharedAcrossTheTabs()

@@ -17,7 +17,7 @@ namespace fragmetto {
 // `Nie można otworzyć pliku "/dane/film.avi". No such file or directory`.
 class FileError : public std::runtime_error {
 public:
-    enum class Operation { Open, Create, Read, Write };
+    enum class Operation { Open, Create, CreateFolder, Read, Write };
     FileError(Operation operation, const std::string& path, std::error_code code);
 
     Operation operation() const noexcept { return operation_; }
