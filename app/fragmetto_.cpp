@@ -324,7 +324,7 @@ void TForm1::SetUpProgress(std::int64_t needed)
 void TForm1::ShowProgress()
 {
     ShowProgressBar();
-    Pump();
+    PumpNow();
 }
 
 void TForm1::BeginLongOperation(std::int64_t needed)
@@ -348,15 +348,26 @@ void TForm1::StepIt()
 void TForm1::EndLongOperation(const QString& text)
 {
     ProgressBar1->setValue(ProgressBar1->maximum());
-    Pump();
+    PumpNow();
     HideProgressBar();
     FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
     PageControl1->setEnabled(true);
 }
 
+// Lets the window process its pending messages during a run. A pass of the event loop costs more
+// than copying a block, so within a few milliseconds of the last pass the loop is not entered
+// again: the window is still served some 250 times a second.
 void TForm1::Pump()
 {
+    constexpr qint64 kPumpIntervalNs = 4'000'000;
+    if (FLastPump.isValid() && FLastPump.nsecsElapsed() < kPumpIntervalNs) return;
+    PumpNow();
+}
+
+void TForm1::PumpNow()
+{
     QCoreApplication::processEvents();
+    FLastPump.start();
 }
 
 void TForm1::ShowProgressBar()

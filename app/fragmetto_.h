@@ -4,6 +4,7 @@
 // list the items of ListBox1, the join output path the hint of Edit3.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -170,6 +171,7 @@ private:
     void StepIt();
     void EndLongOperation(const QString& text);
     void Pump();
+    void PumpNow();
     void ShowProgressBar();
     void HideProgressBar();
     void RestoreIdle();
@@ -183,6 +185,7 @@ private:
     QStringList FArguments;
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
     fragmetto::ProgressScale FScale;
+    QElapsedTimer FLastPump;  // when the event loop was last served during a run
     bool FRunning = false;
     bool FCloseRequested = false;
     bool FCentred = false;

@@ -358,6 +358,10 @@ private:
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform reports every change of the window's fixed height; not news here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     FragmettoApplication application(argc, argv);
     const Options options = ParseOptions(argc, argv);
     std::printf("Fragmetto benchmark in %s: %lld bytes and %lld bytes, median of %d runs\n", options.folder.c_str(),

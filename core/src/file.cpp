@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -56,18 +57,37 @@ InputFile::~InputFile()
     Close();
 }
 
+std::size_t InputFile::ReadOnce(char* into, std::size_t count)
+{
+    while (true) {
+        const ssize_t n = ::read(fd_, into, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw FileError(FileError::Operation::Read, path_, LastError());
+    }
+}
+
 std::size_t InputFile::Read(void* buffer, std::size_t count)
 {
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(FileError::Operation::Read, path_, LastError());
+        if (begin_ == end_) {
+            // Nothing read ahead: a request as large as the buffer goes straight to the caller.
+            if (count - done >= kFileBufferSize) {
+                const std::size_t n = ReadOnce(out + done, count - done);
+                if (n == 0) break;
+                done += n;
+                continue;
+            }
+            if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferSize);
+            begin_ = 0;
+            end_ = ReadOnce(buffer_.get(), kFileBufferSize);
+            if (end_ == 0) break;
         }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+        const std::size_t n = std::min(count - done, end_ - begin_);
+        std::memcpy(out + done, buffer_.get() + begin_, n);
+        begin_ += n;
+        done += n;
     }
     return done;
 }
@@ -88,21 +108,51 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
 
 OutputFile::~OutputFile()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    try {
+        Flush();
+    } catch (const FileError&) {
+        // Reported by the failure that is unwinding, or by nobody: the file keeps what it could.
+    }
+    ::close(fd_);
 }
 
-void OutputFile::Write(const void* buffer, std::size_t count)
+void OutputFile::WriteAll(const char* from, std::size_t count)
 {
-    const auto* in = static_cast<const char*>(buffer);
     while (count > 0) {
-        const ssize_t n = ::write(fd_, in, count);
+        const ssize_t n = ::write(fd_, from, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError(FileError::Operation::Write, path_, LastError());
         }
         if (n == 0) throw FileError(FileError::Operation::Write, path_, std::make_error_code(std::errc::io_error));
-        in += n;
+        from += n;
         count -= static_cast<std::size_t>(n);
+    }
+}
+
+void OutputFile::Flush()
+{
+    const std::size_t used = used_;
+    used_ = 0;  // what could not be written is not offered again
+    WriteAll(buffer_.get(), used);
+}
+
+void OutputFile::Write(const void* buffer, std::size_t count)
+{
+    const auto* in = static_cast<const char*>(buffer);
+    if (used_ == 0 && count >= kFileBufferSize) {
+        WriteAll(in, count);
+        return;
+    }
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferSize);
+    while (count > 0) {
+        const std::size_t n = std::min(count, kFileBufferSize - used_);
+        std::memcpy(buffer_.get() + used_, in, n);
+        used_ += n;
+        in += n;
+        count -= n;
+        if (used_ == kFileBufferSize) Flush();
     }
 }
 
@@ -110,6 +160,13 @@ void OutputFile::Close()
 {
     if (fd_ < 0) return;
     const int fd = fd_;
+    try {
+        Flush();
+    } catch (...) {
+        fd_ = -1;
+        ::close(fd);
+        throw;
+    }
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, path_, LastError());
 }

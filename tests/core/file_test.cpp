@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include <fragmetto/file.h>
@@ -77,15 +80,39 @@ TEST(OutputFileTest, CreatesOrEmptiesAndWritesEverything)
     EXPECT_THROW(OutputFile{folder.Path("no/such/folder")}, FileError);
 }
 
-TEST(OutputFileTest, AFullDiskIsReported)
+// Writes are gathered and written behind: a full disk is reported by the Write that finds it, or
+// at the latest by Close, and never goes unreported.
+TEST(OutputFileTest, AFullDiskIsReportedAtTheLatestOnClose)
 {
-    OutputFile full("/dev/full");
-    try {
-        full.Write("x", 1);
-        FAIL() << "a write to a full disk went unreported";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.operation(), FileError::Operation::Write);
-        EXPECT_EQ(e.code(), std::errc::no_space_on_device);
+    const auto expectNoSpace = [](const std::function<void()>& action, const char* what) {
+        try {
+            action();
+            ADD_FAILURE() << what << ": a write to a full disk went unreported";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Write) << what;
+            EXPECT_EQ(e.code(), std::errc::no_space_on_device) << what;
+            EXPECT_EQ(e.path(), "/dev/full") << what;
+        }
+    };
+    {
+        OutputFile full("/dev/full");
+        full.Write("x", 1);  // gathered
+        expectNoSpace([&] { full.Close(); }, "discovered on close");
+    }
+    {
+        OutputFile full("/dev/full");
+        const std::string large(kFileBufferSize, 'x');
+        expectNoSpace([&] { full.Write(large.data(), large.size()); }, "a write as large as the buffer");
+    }
+    {
+        OutputFile full("/dev/full");
+        const std::string block(4096, 'x');
+        expectNoSpace(
+            [&] {
+                for (std::size_t written = 0; written <= kFileBufferSize; written += block.size())
+                    full.Write(block.data(), block.size());
+            },
+            "blocks that fill the buffer");
     }
 }
 
@@ -105,6 +132,7 @@ TEST(OutputFileTest, AFileSizeLimitStopsTheWrite)
         OutputFile output(folder.Path("limited"));
         try {
             output.Write("0123456789abcdef", 16);  // 10 bytes fit, the rest fails
+            output.Close();
         } catch (const FileError& e) {
             thrown = true;
             EXPECT_EQ(e.code(), std::errc::file_too_large);
@@ -114,6 +142,81 @@ TEST(OutputFileTest, AFileSizeLimitStopsTheWrite)
     ::sigaction(SIGXFSZ, &saved, nullptr);
     EXPECT_TRUE(thrown);
     EXPECT_EQ(TempFolder::Read(folder.Path("limited")), "0123456789");
+}
+
+TEST(OutputFileTest, WhatWasWrittenSurvivesAStoppedRun)
+{
+    // A run that stops by an exception destroys its output without Close: the gathered bytes
+    // still reach the file.
+    TempFolder folder;
+    {
+        OutputFile output(folder.Path("partial"));
+        output.Write("kept", 4);
+    }
+    EXPECT_EQ(TempFolder::Read(folder.Path("partial")), "kept");
+}
+
+// Blocks of every size, across the edges of the read-ahead and write-behind buffers, arrive whole
+// and in order.
+TEST(BufferedFilesTest, BlocksStraddlingTheBuffersCopyExactly)
+{
+    TempFolder folder;
+    std::string bytes(2 * kFileBufferSize + 12345, '\0');
+    unsigned x = 1;
+    for (char& c : bytes) c = static_cast<char>(x = x * 1103515245 + 12345, x >> 16);
+    const std::string source = folder.Write("source", bytes);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{4093}, std::size_t{4096},
+                                    std::size_t{16384}, kFileBufferSize - 1, kFileBufferSize, kFileBufferSize + 7}) {
+        const std::string copy = folder.Path("copy");
+        std::vector<char> buffer(block);
+        std::size_t reads = 0, total = 0;
+        {
+            InputFile input(source);
+            OutputFile output(copy);
+            std::size_t n = 0;
+            do {
+                n = input.Read(buffer.data(), block);
+                output.Write(buffer.data(), n);
+                total += n;
+                ++reads;
+                // Only the read that meets the end of the file comes back short.
+                if (n < block) {
+                    EXPECT_EQ(total, bytes.size()) << block;
+                }
+            } while (n == block);
+            EXPECT_EQ(input.Read(buffer.data(), block), 0u) << block;
+            output.Close();
+        }
+        EXPECT_EQ(total, bytes.size()) << block;
+        EXPECT_EQ(TempFolder::Read(copy), bytes) << block;
+    }
+}
+
+TEST(BufferedFilesTest, AnEmptyFile)
+{
+    TempFolder folder;
+    const std::string empty = folder.Write("empty", "");
+    char buffer[16];
+    InputFile input(empty);
+    EXPECT_EQ(input.Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(input.Read(buffer, sizeof buffer), 0u);
+    OutputFile output(folder.Path("out"));
+    output.Write(buffer, 0);
+    output.Close();
+    EXPECT_EQ(TempFolder::Read(folder.Path("out")), "");
+}
+
+TEST(BufferedFilesTest, BytesAddedAfterTheEndAreReadLater)
+{
+    // A source that grows while it is read: reaching its end is not remembered.
+    TempFolder folder;
+    const std::string path = folder.Write("growing", "abc");
+    InputFile input(path);
+    char buffer[8];
+    EXPECT_EQ(input.Read(buffer, 8), 3u);
+    std::ofstream(path, std::ios::app) << "de";
+    EXPECT_EQ(input.Read(buffer, 8), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "de");
 }
 
 TEST(FileQueriesTest, ExistenceFoldersIdentityAndListing)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,13 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file opened for reading from its start.
+// Files are read ahead and written behind in pieces of this size: the copy loops hand over blocks
+// of 4 or 16 KiB, and a system call per block would cost more than the copying itself. 1 MiB keeps
+// the number of calls per gibibyte near a thousand while the buffers stay small.
+inline constexpr std::size_t kFileBufferSize = std::size_t{1} << 20;
+
+// A file opened for reading from its start. It reads ahead: blocks are served from a buffer that
+// is refilled with one read of kFileBufferSize bytes.
 class InputFile {
 public:
     explicit InputFile(const std::string& path);
@@ -54,11 +61,19 @@ public:
 
 private:
     friend std::optional<FileIdentity> IdentityOf(const InputFile& file);
+    // One read of up to `count` bytes from the file, retried when interrupted; 0 at its end.
+    std::size_t ReadOnce(char* into, std::size_t count);
+
     std::string path_;
     int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;  // the bytes read ahead and not yet handed out: [begin_, end_)
+    std::size_t end_ = 0;
 };
 
-// A file created, or emptied when it exists, and opened for writing from its start.
+// A file created, or emptied when it exists, and opened for writing from its start. It writes
+// behind: bytes are gathered in a buffer and written in pieces of kFileBufferSize bytes, so a
+// failure to store them may be reported by a later Write or by Close.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path);
@@ -66,16 +81,23 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes all `count` bytes or throws; a short write is retried until done or failed.
+    // Takes all `count` bytes or throws.
     void Write(const void* buffer, std::size_t count);
-    // Closes the file and reports a failure to do so. The destructor closes silently.
+    // Writes what is gathered and closes the file; throws when either fails. The destructor writes
+    // and closes without reporting, so that a stopped run leaves what it had copied.
     void Close();
 
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // Writes all `count` bytes to the file: a short write is retried until done or failed.
+    void WriteAll(const char* from, std::size_t count);
+    void Flush();
+
     std::string path_;
     int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
 };
 
 // The identity of a named file or of an open one; none when it cannot be read.
