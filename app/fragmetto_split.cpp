@@ -162,9 +162,11 @@ void TForm1::CreateSplittingTab()
 
 void TForm1::SelectSourceFile(const QString& path)
 {
-    // The icon comes first, so that a refused file still shows it.
+    // The icon comes first, so that a refused file still shows it; a name the system has no
+    // icon for (one that no longer exists) shows the plain file icon.
     if (FIconProvider) {
-        const QIcon icon = FIconProvider->icon(QFileInfo(path));
+        QIcon icon = FIconProvider->icon(QFileInfo(path));
+        if (icon.isNull()) icon = FIconProvider->icon(QAbstractFileIconProvider::File);
         if (!icon.isNull()) Image3->setPixmap(icon.pixmap(16, 16));
     }
     const std::string native = NativePath(path);

@@ -20,24 +20,12 @@
     {                                                                            \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                      \
             qputenv("QT_QPA_PLATFORM", "offscreen");                             \
-        guitest::QuietOffscreenNotices();                                        \
         FragmettoApplication application(argc, argv);                            \
         TestClass test;                                                          \
         return QTest::qExec(&test, argc, argv);                                  \
     }
 
 namespace guitest {
-
-// The offscreen platform reports every change of a fixed window size as unsupported; the tests
-// read the sizes themselves, so that notice is dropped.
-inline void QuietOffscreenNotices()
-{
-    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (message.contains(QLatin1String("propagateSizeHints"))) return;
-        if (previous) previous(type, context, message);
-    });
-}
 
 inline QString WriteFile(const QString& path, const QByteArray& bytes)
 {
