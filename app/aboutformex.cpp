@@ -1,7 +1,11 @@
 #include "aboutformex.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 #include "exceptiondisplay.h"
 #include "platform.h"
@@ -64,6 +68,46 @@ Label* MakeLabel(QWidget* parent, const char* name, int top, const QString& text
     return label;
 }
 
+// To assistive tools a link label is a link: named by its accessible name, followed by its action.
+class TLinkLabelAccessible : public QAccessibleWidget {
+public:
+    explicit TLinkLabelAccessible(TLinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        return text.isEmpty() && t == QAccessible::Name ? static_cast<const QLabel*>(widget())->text() : text;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (!widget()->isEnabled()) return;
+        // Followed once the request has been answered, as a click would come.
+        QPointer<TLinkLabel> link = static_cast<TLinkLabel*>(widget());
+        QTimer::singleShot(0, link, [link] {
+            if (link) emit link->clicked();
+        });
+    }
+};
+
+QAccessibleInterface* TLinkLabelAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TLinkLabel") && object && object->isWidgetType())
+        return new TLinkLabelAccessible(static_cast<TLinkLabel*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 void TLinkLabel::mousePressEvent(QMouseEvent* event)
@@ -92,6 +136,8 @@ void TLinkLabel::leaveEvent(QEvent* event)
 TForm3::TForm3(Platform& platform, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FPlatform(platform), FOwner(owner)
 {
+    static const bool accessibleLinks = (QAccessible::installFactory(TLinkLabelAccessibleFactory), true);
+    Q_UNUSED(accessibleLinks);
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("o programie"));
     setModal(true);
@@ -131,6 +177,9 @@ TForm3::TForm3(Platform& platform, QWidget* owner)
     }
     Label4->setAccessibleName(QStringLiteral("Napisz do autora: ") + ProgramInfo::kAuthorMail);
     Label5->setAccessibleName(QStringLiteral("Strona programu: ") + ProgramInfo::kHomePage);
+    // The headings name what stands under them.
+    Label2->setBuddy(Label3);
+    Label7->setBuddy(Label5);
     connect(Label4, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label4Click(); }); });
     connect(Label5, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label5Click(); }); });
 }

@@ -74,7 +74,12 @@ void TForm1::CreateJoiningTab()
     QWidget* tab = TabSheet2;
     Label8 = MakeJoinLabel(tab, "Label8", 8, 8, 136, 14, QStringLiteral("Lista plików do połączenia : "));
 
-    ListBox1 = new TJoinList(tab);
+    ListBox1 = new TJoinList(
+        kRowHeight,
+        [this](QPainter* painter, int index, const QRect& rect, bool selected) {
+            ListBox1DrawItem(painter, index, rect, selected);
+        },
+        tab);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(8, 28, 265, 213);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -85,11 +90,6 @@ void TForm1::CreateJoiningTab()
     listPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleGreen));
     listPalette.setColor(QPalette::Text, Qt::black);
     ListBox1->setPalette(listPalette);
-    ListBox1->setItemDelegate(new OwnerDrawDelegate(
-        [this](QPainter* painter, int index, const QRect& rect, bool selected) {
-            ListBox1DrawItem(painter, index, rect, selected);
-        },
-        kRowHeight, ListBox1));
     ListBox1->setAccessibleName(QStringLiteral("Lista plików do połączenia"));
     Label8->setBuddy(ListBox1);
 
@@ -269,17 +269,13 @@ void TForm1::BitBtn11Click()
     QCollator collator(QLocale::system());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
-    struct Keyed {
-        QCollatorSortKey key;
-        QString text;
-    };
-    std::vector<Keyed> entries;
-    entries.reserve(static_cast<std::size_t>(ListBox1->count()));
-    for (const QString& entry : Entries(ListBox1)) entries.push_back({collator.sortKey(entry), entry});
+    // Compared directly, not through sort keys: under the C locale Qt's sort keys are the plain
+    // UTF-8 bytes and would put "B" before "a".
+    QStringList entries = Entries(ListBox1);
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     ListBox1->clearSelection();
-    for (int i = 0; i < ListBox1->count(); ++i) ListBox1->item(i)->setText(entries[static_cast<std::size_t>(i)].text);
+    for (int i = 0; i < ListBox1->count(); ++i) ListBox1->item(i)->setText(entries[i]);
     SuggestJoinName(ListBox1->item(0)->text());
 }
 

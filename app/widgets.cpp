@@ -1,13 +1,17 @@
 #include "widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <fragmetto/plan.h>
@@ -62,8 +66,55 @@ void SetHint(QWidget* widget, const QString& hint)
                                                  : hint);
 }
 
+namespace {
+
+// To assistive tools a clickable picture is a button: named by its hint, pressed by its action.
+class TImageAccessible : public QAccessibleWidget {
+public:
+    explicit TImageAccessible(TImage* image) : QAccessibleWidget(image, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        return text.isEmpty() && t == QAccessible::Name ? widget()->toolTip() : text;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (!widget()->isEnabled()) return;
+        // Pressed once the request has been answered, as a click would come: the modal window it
+        // opens must not keep the assistive tool waiting.
+        QPointer<TImage> image = static_cast<TImage*>(widget());
+        QTimer::singleShot(0, image, [image] {
+            if (image) emit image->clicked();
+        });
+    }
+};
+
+QAccessibleInterface* TImageAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TImage") && object && object->isWidgetType())
+        return new TImageAccessible(static_cast<TImage*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 TImage::TImage(QWidget* parent) : QLabel(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(TImageAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -138,47 +189,50 @@ void TUpDown::resizeEvent(QResizeEvent* event)
     down_->setGeometry(0, half, width(), height() - half);
 }
 
-TJoinList::TJoinList(QWidget* parent) : QListWidget(parent)
+// Every row is as wide as the list's extent, so that the view's own layout gives the horizontal
+// scroll range; the view paints each row across its whole width.
+class TJoinList::RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(TJoinList* list, int rowHeight, DrawItem draw)
+        : QStyledItemDelegate(list), list_(list), rowHeight_(rowHeight), draw_(std::move(draw))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        draw_(painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
+        painter->restore();
+        // The focus rectangle of the focused row comes after the row.
+        if (option.state.testFlag(QStyle::State_HasFocus)) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor = option.palette.color(QPalette::Base);
+            list_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, list_);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(list_->HorizontalExtent(), rowHeight_);
+    }
+
+private:
+    TJoinList* list_;
+    int rowHeight_;
+    DrawItem draw_;
+};
+
+TJoinList::TJoinList(int rowHeight, DrawItem draw, QWidget* parent) : QListWidget(parent)
 {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(true);
+    setItemDelegate(new RowDelegate(this, rowHeight, std::move(draw)));
 }
 
 void TJoinList::SetHorizontalExtent(int extent)
 {
+    if (extent == extent_) return;
     extent_ = extent;
-    updateGeometries();
-    viewport()->update();
-}
-
-void TJoinList::updateGeometries()
-{
-    QListWidget::updateGeometries();
-    QScrollBar* bar = horizontalScrollBar();
-    bar->setRange(0, std::max(0, extent_ - viewport()->width()));
-    bar->setPageStep(viewport()->width());
-}
-
-OwnerDrawDelegate::OwnerDrawDelegate(DrawItem draw, int rowHeight, QObject* parent)
-    : QStyledItemDelegate(parent), draw_(std::move(draw)), rowHeight_(rowHeight)
-{
-}
-
-void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    painter->save();
-    draw_(painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
-    painter->restore();
-    if (option.state.testFlag(QStyle::State_HasFocus)) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.backgroundColor = option.palette.color(QPalette::Base);
-        const QWidget* widget = option.widget;
-        (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
-}
-
-QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    return QSize(option.rect.width(), rowHeight_);
+    doItemsLayout();
 }

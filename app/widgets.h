@@ -82,34 +82,19 @@ private:
     int position_ = kMin;
 };
 
-// A list that scrolls horizontally over an extent set by the program, not by its rows.
+// A list of rows `rowHeight` pixels high, each painted through `draw(painter, index, rect,
+// selected)` across the whole width, that scrolls horizontally over an extent set by the program
+// rather than by its rows.
 class TJoinList : public QListWidget {
     Q_OBJECT
 public:
-    explicit TJoinList(QWidget* parent = nullptr);
+    using DrawItem = std::function<void(QPainter*, int, const QRect&, bool)>;
+    TJoinList(int rowHeight, DrawItem draw, QWidget* parent = nullptr);
 
     int HorizontalExtent() const { return extent_; }
     void SetHorizontalExtent(int extent);
 
-protected:
-    void updateGeometries() override;
-
 private:
+    class RowDelegate;
     int extent_ = 0;
-};
-
-// Paints each row of a list through `draw(painter, index, rect, selected)` and then the focus
-// rectangle of the focused row; every row is `rowHeight` pixels high.
-class OwnerDrawDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using DrawItem = std::function<void(QPainter*, int, const QRect&, bool)>;
-    OwnerDrawDelegate(DrawItem draw, int rowHeight, QObject* parent = nullptr);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    DrawItem draw_;
-    int rowHeight_;
 };

@@ -1,8 +1,378 @@
-#include "guitest.h"
+// The join run: what it writes, the window during and after it, the free-space guard, the
+// refusal to overwrite an input, failures half way, and a split undone by a join.
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
 
-class Placeholder : public QObject {
-    Q_OBJECT
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+
+#include <fragmetto/bytesize.h>
+
+#include "fakeplatform.h"
+#include "fragmetto_.h"
+#include "guitest.h"
+#include "widgets.h"
+
+namespace {
+
+// What the window looked like at one moment of a run.
+struct WindowState {
+    int height;
+    bool barVisible;
+    bool tabsEnabled;
+    int barValue;
+    int barMaximum;
 };
 
-FRAGMETTO_GUI_TEST_MAIN(Placeholder)
+// The main window on its joining tab, with a folder for the files of one test.
+struct JoinRun {
+    FakePlatform platform;
+    TForm1 form{platform, {QStringLiteral("fragmetto")}};
+    QTemporaryDir dir;
+    std::vector<WindowState> duringRun;  // at every move of the bar
+    std::vector<WindowState> atBoxes;    // when each message box is shown
+
+    JoinRun()
+    {
+        SetExceptionPlatform(&platform);
+        form.show();
+        form.PageControl1->setCurrentIndex(1);
+        QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [this] { duringRun.push_back(State()); });
+        platform.onMessageBox = [this](const FakePlatform::Box&) { atBoxes.push_back(State()); };
+    }
+    ~JoinRun() { SetExceptionPlatform(nullptr); }
+
+    WindowState State() const
+    {
+        return {form.height(), form.ProgressBar1->isVisible(), form.PageControl1->isEnabled(), form.ProgressBar1->value(),
+                form.ProgressBar1->maximum()};
+    }
+
+    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
+
+    // Writes input `index` with `size` bytes of its own pattern.
+    QString Input(int index, int size) const
+    {
+        return guitest::WriteFile(Path(QStringLiteral("in%1.bin").arg(index)), guitest::Bytes(size, index + 1));
+    }
+
+    void Add(const QStringList& paths)
+    {
+        platform.openAnswers.push_back(paths);
+        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
+    }
+
+    void ChooseOutput(const QString& path)
+    {
+        platform.saveAnswers.push_back(path);
+        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+    }
+
+    // Clicks "join"; click() keeps the test's own event processing out of the run.
+    void Join() { form.BitBtn6->click(); }
+
+    // The window is idle: no bar, the short height, the tabs usable.
+    bool Idle() const
+    {
+        const WindowState state = State();
+        return state.height == 385 && !state.barVisible && state.tabsEnabled && !form.IsRunning();
+    }
+
+    bool CompletionShown() const
+    {
+        return platform.BoxTexts().contains(QStringLiteral("Zakończono łączenie plików"));
+    }
+};
+
+QString ErrorReason(int code)
+{
+    return QString::fromStdString(std::generic_category().message(code));
+}
+
+// A limit on the size of files this process writes, lifted again when it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+class JoinRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { fragmetto::SetDecimalSeparator(","); }
+
+    void joinsTheListInOrder_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");    // of the files in0.bin, in1.bin, ...
+        QTest::addColumn<QList<int>>("listed");   // the list, as indexes of those files
+        QTest::addColumn<QByteArray>("existing");  // the output before the run; null: none
+
+        QTest::newRow("3, 0 and 5 bytes give 8") << QList<int>{3, 0, 5} << QList<int>{0, 1, 2} << QByteArray();
+        QTest::newRow("all inputs empty give an empty output") << QList<int>{0, 0} << QList<int>{0, 1} << QByteArray();
+        QTest::newRow("an existing longer output is replaced")
+            << QList<int>{3, 5} << QList<int>{0, 1} << guitest::Bytes(100, 99);
+        QTest::newRow("the list order, not the name order") << QList<int>{4, 6, 2} << QList<int>{2, 0, 1}
+                                                            << QByteArray();
+        QTest::newRow("a file listed twice is copied twice") << QList<int>{4, 6} << QList<int>{0, 1, 0}
+                                                             << QByteArray();
+        QTest::newRow("inputs of many blocks") << QList<int>{10000, 4096, 1} << QList<int>{0, 1, 2} << QByteArray();
+    }
+    void joinsTheListInOrder()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(QList<int>, listed);
+        QFETCH(QByteArray, existing);
+
+        JoinRun run;
+        QStringList inputs;
+        for (int i = 0; i < sizes.size(); ++i) inputs << run.Input(i, sizes[i]);
+        QStringList list;
+        QByteArray expected;
+        for (int index : listed) {
+            list << inputs[index];
+            expected += guitest::ReadFile(inputs[index]);
+        }
+        run.Add(list);
+        const QString output = run.Path(QStringLiteral("wynik.bin"));
+        if (!existing.isNull()) guitest::WriteFile(output, existing);
+        run.ChooseOutput(output);
+        run.Join();
+
+        QCOMPARE(QFileInfo(output).size(), qint64(expected.size()));
+        QCOMPARE(guitest::ReadFile(output), expected);
+        for (int i = 0; i < sizes.size(); ++i) QCOMPARE(QFileInfo(inputs[i]).size(), qint64(sizes[i]));  // untouched
+
+        // The free space asked about is that of the output's folder.
+        QCOMPARE(run.platform.freeSpaceFolders.size(), std::size_t(1));
+        QCOMPARE(QDir::cleanPath(run.platform.freeSpaceFolders[0]), run.dir.path());
+
+        // During the run: the bar under the tabs, the window taller, the tabs disabled.
+        if (!expected.isEmpty()) QVERIFY(!run.duringRun.empty());
+        for (const WindowState& state : run.duringRun) {
+            QCOMPARE(state.height, 402);
+            QVERIFY(state.barVisible);
+            QVERIFY(!state.tabsEnabled);
+        }
+
+        // At the end: one box, shown with the bar full and hidden and the tabs still disabled.
+        QCOMPARE(run.platform.boxes.size(), std::size_t(1));
+        QCOMPARE(run.platform.boxes[0].text, QStringLiteral("Zakończono łączenie plików"));
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Informacja"));
+        QCOMPARE(run.platform.boxes[0].icon, Platform::Icon::Information);
+        const WindowState atBox = run.atBoxes[0];
+        QCOMPARE(atBox.barValue, atBox.barMaximum);
+        QVERIFY(!atBox.barVisible);
+        QCOMPARE(atBox.height, 385);
+        QVERIFY(!atBox.tabsEnabled);
+        QVERIFY(run.Idle());
+    }
+
+    void freeSpaceGuard_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<QByteArray>("existing");  // the output before the run; null: none
+        QTest::addColumn<bool>("refused");
+
+        const QByteArray old = guitest::Bytes(20, 7);
+        QTest::newRow("one byte short creates nothing") << qint64(7) << QByteArray() << true;
+        QTest::newRow("one byte short leaves an existing output alone") << qint64(7) << old << true;
+        QTest::newRow("exactly enough runs") << qint64(8) << old << false;
+    }
+    void freeSpaceGuard()
+    {
+        QFETCH(qint64, free);
+        QFETCH(QByteArray, existing);
+        QFETCH(bool, refused);
+
+        JoinRun run;
+        const QStringList inputs{run.Input(0, 3), run.Input(1, 5)};
+        run.Add(inputs);
+        const QString output = run.Path(QStringLiteral("wynik.bin"));
+        if (!existing.isNull()) guitest::WriteFile(output, existing);
+        run.ChooseOutput(output);
+        run.platform.freeSpace = free;
+        run.Join();
+
+        QCOMPARE(run.platform.freeSpaceFolders.size(), std::size_t(1));
+        QCOMPARE(QDir::cleanPath(run.platform.freeSpaceFolders[0]), run.dir.path());
+        QVERIFY(run.Idle());
+        if (!refused) {
+            QCOMPARE(guitest::ReadFile(output), guitest::ReadFile(inputs[0]) + guitest::ReadFile(inputs[1]));
+            QVERIFY(run.CompletionShown());
+            return;
+        }
+        QCOMPARE(run.platform.boxes.size(), std::size_t(1));
+        QCOMPARE(run.platform.boxes[0].text,
+                 QStringLiteral("Na wybranym dysku jest 7,00 B wolnego dla użytkownika miejsca.\n"
+                                "Dla połączonych plików potrzebne jest 8,00 B"));
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Brak miejsca dla plików"));
+        QCOMPARE(run.platform.boxes[0].icon, Platform::Icon::Warning);
+        QCOMPARE(QFileInfo::exists(output), !existing.isNull());
+        if (!existing.isNull()) QCOMPARE(guitest::ReadFile(output), existing);
+        QVERIFY(run.duringRun.empty());  // the bar never moved
+    }
+
+    void outputThatIsAnInputIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the same name") << "same";
+        QTest::newRow("another path to it") << "dots";
+        QTest::newRow("a symbolic link to it") << "symlink";
+        QTest::newRow("a hard link to it") << "hardlink";
+    }
+    void outputThatIsAnInputIsRefused()
+    {
+        QFETCH(QString, how);
+
+        JoinRun run;
+        const QStringList inputs{run.Input(0, 3), run.Input(1, 5)};
+        const QByteArray first = guitest::ReadFile(inputs[0]);
+        const QByteArray second = guitest::ReadFile(inputs[1]);
+        QString output = inputs[1];
+        if (how == QLatin1String("dots")) {
+            QDir(run.dir.path()).mkdir(QStringLiteral("sub"));
+            output = run.Path(QStringLiteral("sub/../in1.bin"));
+        } else if (how == QLatin1String("symlink")) {
+            output = run.Path(QStringLiteral("link.bin"));
+            QVERIFY(QFile::link(inputs[1], output));
+        } else if (how == QLatin1String("hardlink")) {
+            output = run.Path(QStringLiteral("hard.bin"));
+            QCOMPARE(::link(QFile::encodeName(inputs[1]).constData(), QFile::encodeName(output).constData()), 0);
+        }
+        run.Add(inputs);
+        run.ChooseOutput(output);
+        const QStringList before = QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        run.Join();
+
+        QCOMPARE(run.platform.boxes.size(), std::size_t(1));
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
+        QCOMPARE(run.platform.boxes[0].icon, Platform::Icon::Error);
+        QVERIFY2(run.platform.boxes[0].text.contains(output), qPrintable(run.platform.boxes[0].text));
+        QCOMPARE(guitest::ReadFile(inputs[0]), first);
+        QCOMPARE(guitest::ReadFile(inputs[1]), second);
+        QCOMPARE(guitest::ReadFile(output), second);
+        QCOMPARE(QFileInfo(output).isSymLink(), how == QLatin1String("symlink"));
+        QCOMPARE(QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QVERIFY(run.duringRun.empty());
+        QVERIFY(run.Idle());
+    }
+
+    void failureHalfWay_data()
+    {
+        QTest::addColumn<bool>("writeFails");  // otherwise the second input is deleted after listing
+        QTest::newRow("an input deleted after listing") << false;
+        QTest::newRow("a write that fails") << true;
+    }
+    void failureHalfWay()
+    {
+        QFETCH(bool, writeFails);
+
+        JoinRun run;
+        const QStringList inputs{run.Input(0, 3), run.Input(1, 4), run.Input(2, 5)};
+        run.Add(inputs);
+        const QString output = run.Path(QStringLiteral("wynik.bin"));
+        run.ChooseOutput(output);
+        QString expected;
+        if (writeFails) {
+            // Room for the first input only.
+            const FileSizeLimit limit(3);
+            run.Join();
+            expected = QStringLiteral("Błąd zapisu pliku \"%1\". %2.").arg(output, ErrorReason(EFBIG));
+        } else {
+            QVERIFY(QFile::remove(inputs[1]));
+            run.Join();
+            expected = QStringLiteral("Nie można otworzyć pliku \"%1\". %2.").arg(inputs[1], ErrorReason(ENOENT));
+        }
+
+        QCOMPARE(run.platform.BoxTexts(), QStringList{expected});
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Fragmetto"));
+        QCOMPARE(run.platform.boxes[0].icon, Platform::Icon::Error);
+        QCOMPARE(guitest::ReadFile(output), guitest::ReadFile(inputs[0]));
+        // The window is idle again before the error is shown.
+        const WindowState atBox = run.atBoxes[0];
+        QCOMPARE(atBox.height, 385);
+        QVERIFY(!atBox.barVisible);
+        QVERIFY(atBox.tabsEnabled);
+        QVERIFY(run.Idle());
+
+        // And a later run works.
+        run.Input(1, 4);
+        run.Join();
+        QVERIFY(run.CompletionShown());
+        QCOMPARE(QFileInfo(output).size(), qint64(12));
+    }
+
+    void splitThenJoinGivesTheSourceBack_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("parts");
+        QTest::newRow("one part") << 5 << 1;
+        QTest::newRow("equal parts") << 12 << 4;
+        QTest::newRow("a shorter last part") << 11 << 4;
+        QTest::newRow("10 bytes in 9 parts, the last ones empty") << 10 << 9;
+        QTest::newRow("parts of many blocks") << 100000 << 7;
+        QTest::newRow("more than 99 parts") << 150 << 120;
+    }
+    void splitThenJoinGivesTheSourceBack()
+    {
+        QFETCH(int, size);
+        QFETCH(int, parts);
+
+        JoinRun run;
+        const QByteArray source = guitest::Bytes(size, 42);
+        const QString sourcePath = guitest::WriteFile(run.Path(QStringLiteral("zrodlo.dat")), source);
+
+        // Split on the first tab.
+        run.form.PageControl1->setCurrentIndex(0);
+        run.platform.openAnswers.push_back({sourcePath});
+        QTest::mouseClick(run.form.BitBtn1, Qt::LeftButton);
+        run.form.Edit4->selectAll();
+        QTest::keyClicks(run.form.Edit4, QString::number(parts));
+        QTest::keyClick(run.form.Edit4, Qt::Key_Return);
+        QTest::mouseClick(run.form.BitBtn3, Qt::LeftButton);
+        QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono dzielenie plików")});
+
+        // Join on the second: the first part alone brings all the others.
+        run.form.PageControl1->setCurrentIndex(1);
+        run.Add({sourcePath + QStringLiteral(".001")});
+        QCOMPARE(run.form.ListBox1->count(), parts);
+        QCOMPARE(run.form.Edit3->text(), QStringLiteral("zrodlo.dat"));
+        const QString output = run.Path(QStringLiteral("odtworzony.dat"));
+        run.ChooseOutput(output);
+        run.Join();
+
+        QVERIFY(run.CompletionShown());
+        QCOMPARE(guitest::ReadFile(output), source);
+        QCOMPARE(guitest::ReadFile(sourcePath), source);
+    }
+};
+
+FRAGMETTO_GUI_TEST_MAIN(JoinRunTest)
 #include "tst_joinrun.moc"
