@@ -317,6 +317,7 @@ void TForm1::DisableTabs()
 void TForm1::SetUpProgress(std::int64_t needed)
 {
     FScale.Begin(needed);
+    FPosition = 0;
     ProgressBar1->setMaximum(FScale.max());
     ProgressBar1->setValue(0);
 }
@@ -336,27 +337,28 @@ void TForm1::BeginLongOperation(std::int64_t needed)
 
 void TForm1::AdvanceProgress(std::int32_t bytes)
 {
-    ProgressBar1->setValue(FScale.Advance(bytes));
+    FPosition = FScale.Advance(bytes);
     Pump();
 }
 
 void TForm1::StepIt()
 {
-    ProgressBar1->setValue(FScale.Step(ProgressBar1->value()));
+    FPosition = FScale.Step(FPosition);
 }
 
 void TForm1::EndLongOperation(const QString& text)
 {
-    ProgressBar1->setValue(ProgressBar1->maximum());
+    FPosition = ProgressBar1->maximum();
     PumpNow();
     HideProgressBar();
     FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
     PageControl1->setEnabled(true);
 }
 
-// Lets the window process its pending messages during a run. A pass of the event loop costs more
-// than copying a block, so within a few milliseconds of the last pass the loop is not entered
-// again: the window is still served some 250 times a second.
+// Lets the window process its pending messages during a run, the bar showing the position
+// reached. A pass of the event loop, and a repaint of the bar, cost more than copying a block: within
+// a few milliseconds of the last pass neither happens again, and the window is still served some
+// 250 times a second.
 void TForm1::Pump()
 {
     constexpr qint64 kPumpIntervalNs = 4'000'000;
@@ -366,6 +368,7 @@ void TForm1::Pump()
 
 void TForm1::PumpNow()
 {
+    ProgressBar1->setValue(FPosition);
     QCoreApplication::processEvents();
     FLastPump.start();
 }

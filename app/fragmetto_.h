@@ -186,6 +186,7 @@ private:
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
     fragmetto::ProgressScale FScale;
     QElapsedTimer FLastPump;  // when the event loop was last served during a run
+    std::int32_t FPosition = 0;  // the bar's position, shown whenever the event loop is served
     bool FRunning = false;
     bool FCloseRequested = false;
     bool FCentred = false;
