@@ -1,15 +1,12 @@
 #include "aboutformex.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 
 #include "exceptiondisplay.h"
 #include "platform.h"
 #include "programinfo.h"
+#include "widgets.h"
 #include "windowplacement.h"
 
 namespace {
@@ -30,7 +27,7 @@ protected:
         const QColor light = palette().color(QPalette::Light);
         const QColor shadow = palette().color(QPalette::Dark);
         painter.fillRect(rect(), palette().color(QPalette::Window));
-        const QRect outer = rect().adjusted(0, 0, -1, -1);
+        const QRect outer = rect();
         const QRect inner = outer.adjusted(1, 1, -1, -1);
         auto bevel = [&painter](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
             painter.setPen(topLeft);
@@ -68,76 +65,11 @@ Label* MakeLabel(QWidget* parent, const char* name, int top, const QString& text
     return label;
 }
 
-// To assistive tools a link label is a link: named by its accessible name, followed by its action.
-class TLinkLabelAccessible : public QAccessibleWidget {
-public:
-    explicit TLinkLabelAccessible(TLinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        const QString text = QAccessibleWidget::text(t);
-        return text.isEmpty() && t == QAccessible::Name ? static_cast<const QLabel*>(widget())->text() : text;
-    }
-
-    QStringList actionNames() const override
-    {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (widget()->isEnabled()) names.prepend(pressAction());
-        return names;
-    }
-
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
-        }
-        if (!widget()->isEnabled()) return;
-        // Followed once the request has been answered, as a click would come.
-        QPointer<TLinkLabel> link = static_cast<TLinkLabel*>(widget());
-        QTimer::singleShot(0, link, [link] {
-            if (link) emit link->clicked();
-        });
-    }
-};
-
-QAccessibleInterface* TLinkLabelAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TLinkLabel") && object && object->isWidgetType())
-        return new TLinkLabelAccessible(static_cast<TLinkLabel*>(object));
-    return nullptr;
-}
-
 }  // namespace
-
-void TLinkLabel::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
-}
-
-void TLinkLabel::enterEvent(QEnterEvent* event)
-{
-    QLabel::enterEvent(event);
-    emit mouseEntered();
-}
-
-void TLinkLabel::leaveEvent(QEvent* event)
-{
-    QLabel::leaveEvent(event);
-    emit mouseLeft();
-}
 
 TForm3::TForm3(Platform& platform, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FPlatform(platform), FOwner(owner)
 {
-    static const bool accessibleLinks = (QAccessible::installFactory(TLinkLabelAccessibleFactory), true);
-    Q_UNUSED(accessibleLinks);
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("o programie"));
     setModal(true);

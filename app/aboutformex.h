@@ -6,25 +6,7 @@
 #include <QLabel>
 
 class Platform;
-
-// A label that acts as a link: hand cursor, underlined while the mouse is over it, and a click
-// that does not reach the window behind it.
-class TLinkLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void clicked();
-    void mouseEntered();
-    void mouseLeft();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-};
+class TLinkLabel;
 
 class TForm3 : public QDialog {
     Q_OBJECT

@@ -1,6 +1,8 @@
 // The main window: construction, creation steps, drops, and the frame of long operations.
 #include "fragmetto_.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +36,14 @@ constexpr int kClientWidth = 322;
 constexpr int kTabsHeight = 385;
 constexpr int kBarHeight = 17;
 
+// To assistive tools the main window is a window (a plain widget would be a filler).
+QAccessibleInterface* MainWindowAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm1") && object != nullptr && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 TForm1::TForm1(Platform& platform, const QStringList& arguments, QWidget* parent)
@@ -42,6 +52,8 @@ TForm1::TForm1(Platform& platform, const QStringList& arguments, QWidget* parent
       FPlatform(platform),
       FArguments(arguments)
 {
+    static const bool accessible = (QAccessible::installFactory(MainWindowAccessibleFactory), true);
+    Q_UNUSED(accessible);
     CreateFrame();
     CreateSplittingTab();
     CreateJoiningTab();
@@ -72,6 +84,8 @@ void TForm1::CreateFrame()
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QStringLiteral("Dzielenie plików"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Łączenie plików"));
+    TabSheet1->setAccessibleName(PageControl1->tabText(0));
+    TabSheet2->setAccessibleName(PageControl1->tabText(1));
     PageControl1->setCurrentIndex(0);
 
     auto image = [](QWidget* parent, const char* name, int left, int hintIsAbout) {

@@ -27,15 +27,6 @@ namespace {
 
 constexpr int kRowHeight = 17;
 
-QLabel* MakeJoinLabel(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& caption)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(left, top, width, height);
-    label->adjustSize();
-    return label;
-}
-
 QPushButton* MakeListButton(QWidget* parent, const char* name, int top, const QString& picture, const QString& hint)
 {
     auto* button = new QPushButton(parent);
@@ -72,7 +63,7 @@ void Exchange(QListWidget* list, int i, int j)
 void TForm1::CreateJoiningTab()
 {
     QWidget* tab = TabSheet2;
-    Label8 = MakeJoinLabel(tab, "Label8", 8, 8, 136, 14, QStringLiteral("Lista plików do połączenia : "));
+    Label8 = MakeLabel(tab, "Label8", 8, 8, QStringLiteral("Lista plików do połączenia : "));
 
     ListBox1 = new TJoinList(
         kRowHeight,
@@ -93,8 +84,8 @@ void TForm1::CreateJoiningTab()
     ListBox1->setAccessibleName(QStringLiteral("Lista plików do połączenia"));
     Label8->setBuddy(ListBox1);
 
-    Label10 = MakeJoinLabel(tab, "Label10", 8, 247, 177, 14, QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B"));
-    Label9 = MakeJoinLabel(tab, "Label9", 8, 264, 137, 14, QStringLiteral("Nazwa pliku wyjściowego : "));
+    Label10 = MakeLabel(tab, "Label10", 8, 247, QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B"));
+    Label9 = MakeLabel(tab, "Label9", 8, 264, QStringLiteral("Nazwa pliku wyjściowego : "));
 
     Edit3 = new QLineEdit(tab);
     Edit3->setObjectName(QStringLiteral("Edit3"));

@@ -36,15 +36,6 @@ void Paint(QWidget* widget, std::uint32_t colour)
     widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& caption)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(left, top, width, height);
-    label->adjustSize();
-    return label;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
     auto* edit = new QLineEdit(parent);
@@ -78,7 +69,7 @@ void InformationFont(QLabel* label, Qt::GlobalColor colour)
 void TForm1::CreateSplittingTab()
 {
     QWidget* tab = TabSheet1;
-    Label1 = MakeLabel(tab, "Label1", 8, 8, 93, 14, QStringLiteral("Plik do podzielenia :"));
+    Label1 = MakeLabel(tab, "Label1", 8, 8, QStringLiteral("Plik do podzielenia :"));
     Edit1 = MakeEdit(tab, "Edit1", 3, 26, 223, 22);
     Edit1->setReadOnly(true);
     Edit1->setFocusPolicy(Qt::ClickFocus);
@@ -88,7 +79,8 @@ void TForm1::CreateSplittingTab()
     Image3 = new QLabel(tab);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setGeometry(8, 54, 16, 16);
-    Label2 = MakeLabel(tab, "Label2", 32, 56, 79, 14, QStringLiteral("Rozmiar : 0,00 B"));
+    Image3->setAccessibleName(QStringLiteral("Ikona pliku"));
+    Label2 = MakeLabel(tab, "Label2", 32, 56, QStringLiteral("Rozmiar : 0,00 B"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Plik podzielić według : "), tab);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -126,21 +118,22 @@ void TForm1::CreateSplittingTab()
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEnabled(false);
     ComboBox1->setAccessibleName(QStringLiteral("Jednostka"));
+    ComboBox1->setAccessibleDescription(QStringLiteral("Jednostka rozmiaru części"));
     Paint(ComboBox1, fragmetto::kPaleGreen);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Informacje : "), tab);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(8, 200, 297, 57);
-    Label3 = MakeLabel(GroupBox2, "Label3", 16, 24, 70, 15, QStringLiteral("Ilość plików :"));
+    Label3 = MakeLabel(GroupBox2, "Label3", 16, 24, QStringLiteral("Ilość plików :"));
     InformationFont(Label3, Qt::blue);
-    Label4 = MakeLabel(GroupBox2, "Label4", 96, 24, 7, 15, QStringLiteral("1"));
+    Label4 = MakeLabel(GroupBox2, "Label4", 96, 24, QStringLiteral("1"));
     InformationFont(Label4, Qt::blue);
-    Label5 = MakeLabel(GroupBox2, "Label5", 136, 24, 20, 15, QStringLiteral("po :"));
+    Label5 = MakeLabel(GroupBox2, "Label5", 136, 24, QStringLiteral("po :"));
     InformationFont(Label5, Qt::red);
-    Label6 = MakeLabel(GroupBox2, "Label6", 168, 24, 35, 15, QStringLiteral("0,00 B"));
+    Label6 = MakeLabel(GroupBox2, "Label6", 168, 24, QStringLiteral("0,00 B"));
     InformationFont(Label6, Qt::red);
 
-    Label7 = MakeLabel(tab, "Label7", 8, 264, 99, 14, QStringLiteral("Katalog wyjściowy :"));
+    Label7 = MakeLabel(tab, "Label7", 8, 264, QStringLiteral("Katalog wyjściowy :"));
     Edit2 = MakeEdit(tab, "Edit2", 8, 280, 218, 22);
     Edit2->setReadOnly(true);
     Edit2->setEnabled(false);
@@ -154,6 +147,8 @@ void TForm1::CreateSplittingTab()
     // The labels name the fields they stand beside.
     Label1->setBuddy(Edit1);
     Label7->setBuddy(Edit2);
+    Label3->setBuddy(Label4);
+    Label5->setBuddy(Label6);
     Edit1->setAccessibleName(QStringLiteral("Plik do podzielenia"));
     Edit2->setAccessibleName(QStringLiteral("Katalog wyjściowy"));
     BitBtn1->setAccessibleDescription(QStringLiteral("Wybierz plik do podzielenia"));

@@ -7,11 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTextDocument>
-#include <QTimer>
 #include <QToolButton>
 
 #include <fragmetto/plan.h>
@@ -48,6 +46,15 @@ QIcon ProgramIcon()
     return icon;
 }
 
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
 void SetCaption(QLabel* label, const QString& caption)
 {
     label->setText(caption);
@@ -68,15 +75,20 @@ void SetHint(QWidget* widget, const QString& hint)
 
 namespace {
 
-// To assistive tools a clickable picture is a button: named by its hint, pressed by its action.
-class TImageAccessible : public QAccessibleWidget {
+// To assistive tools a clickable picture is a button named by its hint, a link label a link
+// named by its text; both are pressed by their action.
+class ClickableAccessible : public QAccessibleWidget {
 public:
-    explicit TImageAccessible(TImage* image) : QAccessibleWidget(image, QAccessible::Button) {}
+    ClickableAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
     QString text(QAccessible::Text t) const override
     {
-        const QString text = QAccessibleWidget::text(t);
-        return text.isEmpty() && t == QAccessible::Name ? widget()->toolTip() : text;
+        QString text = QAccessibleWidget::text(t);
+        if (text.isEmpty() && t == QAccessible::Name) {
+            text = widget()->toolTip();
+            if (text.isEmpty()) text = static_cast<const QLabel*>(widget())->text();
+        }
+        return text;
     }
 
     QStringList actionNames() const override
@@ -92,29 +104,32 @@ public:
             QAccessibleWidget::doAction(action);
             return;
         }
-        if (!widget()->isEnabled()) return;
-        // Pressed once the request has been answered, as a click would come: the modal window it
+        // Pressed once the request has been answered, as a click would come: a modal window it
         // opens must not keep the assistive tool waiting.
-        QPointer<TImage> image = static_cast<TImage*>(widget());
-        QTimer::singleShot(0, image, [image] {
-            if (image) emit image->clicked();
-        });
+        if (widget()->isEnabled()) QMetaObject::invokeMethod(widget(), "clicked", Qt::QueuedConnection);
     }
 };
 
-QAccessibleInterface* TImageAccessibleFactory(const QString& className, QObject* object)
+QAccessibleInterface* ClickableAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("TImage") && object && object->isWidgetType())
-        return new TImageAccessible(static_cast<TImage*>(object));
+    if (object == nullptr || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("TImage")) return new ClickableAccessible(widget, QAccessible::Button);
+    if (className == QLatin1String("TLinkLabel")) return new ClickableAccessible(widget, QAccessible::Link);
     return nullptr;
+}
+
+void InstallClickableAccessible()
+{
+    static const bool installed = (QAccessible::installFactory(ClickableAccessibleFactory), true);
+    Q_UNUSED(installed);
 }
 
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QLabel(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(TImageAccessibleFactory), true);
-    Q_UNUSED(accessible);
+    InstallClickableAccessible();
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -131,6 +146,34 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click) emit clicked();
+}
+
+TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    InstallClickableAccessible();
+}
+
+void TLinkLabel::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void TLinkLabel::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    emit mouseEntered();
+}
+
+void TLinkLabel::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    emit mouseLeft();
 }
 
 TUpDown::TUpDown(QLineEdit* associate, QWidget* parent)

@@ -25,6 +25,9 @@ QIcon Glyph(const QString& normal, const QString& disabled, QSize size);
 // The program icon at 16, 32 and 48 pixels.
 QIcon ProgramIcon();
 
+// A label at `left`, `top` that sizes itself to `caption`, as an auto-sized label does.
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption);
+
 // Sets a label's caption and sizes the label to it, as an auto-sized label does.
 void SetCaption(QLabel* label, const QString& caption);
 
@@ -48,6 +51,25 @@ protected:
 
 private:
     bool pressed_ = false;
+};
+
+// A label that acts as a link: underlined while the mouse is over it (by its owner, through
+// mouseEntered and mouseLeft), and a click that does not reach the window behind it.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLinkLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+    void mouseEntered();
+    void mouseLeft();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 };
 
 // The spin arrows bound to an edit: they step a position within [1, 999] by one without
