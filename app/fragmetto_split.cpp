@@ -120,6 +120,7 @@ void TForm1::CreateSplittingTab()
     ComboBox1->setAccessibleName(QStringLiteral("Jednostka"));
     ComboBox1->setAccessibleDescription(QStringLiteral("Jednostka rozmiaru części"));
     Paint(ComboBox1, fragmetto::kPaleGreen);
+    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(201, 250, 225); }"));
 
     GroupBox2 = new QGroupBox(QStringLiteral("Informacje : "), tab);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
