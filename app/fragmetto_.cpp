@@ -116,27 +116,33 @@ void TForm1::CreateFrame()
 
 void TForm1::ConnectHandlers()
 {
-    connect(Image1, &TImage::clicked, this, [this] { Guarded([this] { Image1Click(); }); });
-    connect(Image2, &TImage::clicked, this, [this] { Guarded([this] { Image1Click(); }); });
-    connect(Image4, &TImage::clicked, this, [this] { Guarded([this] { Image4Click(); }); });
-    connect(Image5, &TImage::clicked, this, [this] { Guarded([this] { Image4Click(); }); });
+    // Every handler runs under the exception display; a run also under the run frame.
+    const auto handler = [this](void (TForm1::*handle)()) {
+        return [this, handle] { Guarded([this, handle] { (this->*handle)(); }); };
+    };
+    const auto run = [this](void (TForm1::*handle)()) { return [this, handle] { RunCommand(handle); }; };
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::BitBtn3Click); });
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton1Click(); }); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton1Click(); }); });
-    connect(UpDown1, &TUpDown::clicked, this, [this] { Guarded([this] { UpDown1Click(); }); });
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ComboBox1Change(); }); });
+    connect(Image1, &TImage::clicked, this, handler(&TForm1::Image1Click));
+    connect(Image2, &TImage::clicked, this, handler(&TForm1::Image1Click));
+    connect(Image4, &TImage::clicked, this, handler(&TForm1::Image4Click));
+    connect(Image5, &TImage::clicked, this, handler(&TForm1::Image4Click));
 
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn5Click(); }); });
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::BitBtn6Click); });
-    connect(BitBtn7, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn7Click(); }); });
-    connect(BitBtn8, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn8Click(); }); });
-    connect(BitBtn9, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn9Click(); }); });
-    connect(BitBtn10, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn10Click(); }); });
-    connect(BitBtn11, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn11Click(); }); });
-    connect(BitBtn12, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn12Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, handler(&TForm1::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, handler(&TForm1::BitBtn2Click));
+    connect(BitBtn3, &QPushButton::clicked, this, run(&TForm1::BitBtn3Click));
+    connect(RadioButton1, &QRadioButton::clicked, this, handler(&TForm1::RadioButton1Click));
+    connect(RadioButton2, &QRadioButton::clicked, this, handler(&TForm1::RadioButton1Click));
+    connect(UpDown1, &TUpDown::clicked, this, handler(&TForm1::UpDown1Click));
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, handler(&TForm1::ComboBox1Change));
+
+    connect(BitBtn5, &QPushButton::clicked, this, handler(&TForm1::BitBtn5Click));
+    connect(BitBtn6, &QPushButton::clicked, this, run(&TForm1::BitBtn6Click));
+    connect(BitBtn7, &QPushButton::clicked, this, handler(&TForm1::BitBtn7Click));
+    connect(BitBtn8, &QPushButton::clicked, this, handler(&TForm1::BitBtn8Click));
+    connect(BitBtn9, &QPushButton::clicked, this, handler(&TForm1::BitBtn9Click));
+    connect(BitBtn10, &QPushButton::clicked, this, handler(&TForm1::BitBtn10Click));
+    connect(BitBtn11, &QPushButton::clicked, this, handler(&TForm1::BitBtn11Click));
+    connect(BitBtn12, &QPushButton::clicked, this, handler(&TForm1::BitBtn12Click));
 
     // Double clicks, Enter and leaving a field.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) edit->installEventFilter(this);

@@ -68,7 +68,7 @@ struct Options {
     std::string folder = "/dev/shm";
     long long size = 1LL << 30;
     long long smallSize = 64LL << 20;
-    int runs = 5;
+    int runs = 7;
 };
 
 long long ParseSize(const char* text)

@@ -36,7 +36,7 @@ status=0
 [[ $title == "Fragmetto v1.2.3" ]] || { echo "FAIL: title '$title'"; status=1; }
 [[ $geometry == "322x385" ]] || { echo "FAIL: client area $geometry, expected 322x385"; status=1; }
 
-/usr/bin/python3 "$here/close_window.py" "$window"
+/usr/bin/python3 -c "import sys; sys.path.insert(0, sys.argv[1]); from xwindows import close_window; close_window(int(sys.argv[2]))" "$here/../e2e" "$window"
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then
   echo "FAIL: the program did not end after its window was asked to close"
