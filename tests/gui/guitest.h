@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <fragmetto/bytesize.h>
 
 #include "exceptiondisplay.h"
@@ -55,6 +59,31 @@ inline QByteArray Bytes(qsizetype size, quint32 seed = 1)
     }
     return bytes;
 }
+
+// Caps the size of files this process writes while it exists: a write beyond the cap fails with
+// "File too large" instead of raising a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = SIG_DFL;
+};
 
 // Closes the active modal window as soon as it appears (for windows shown with exec()).
 inline void CloseModalSoon(const std::function<void(QWidget*)>& inspect = {})

@@ -96,30 +96,6 @@ QString ErrorReason(int code)
     return QString::fromStdString(std::generic_category().message(code));
 }
 
-// A limit on the size of files this process writes, lifted again when it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int) = nullptr;
-};
-
 }  // namespace
 
 class JoinRunTest : public QObject {
@@ -302,7 +278,7 @@ private slots:
         QString expected;
         if (writeFails) {
             // Room for the first input only.
-            const FileSizeLimit limit(3);
+            const guitest::FileSizeLimit limit(3);
             run.Join();
             expected = QStringLiteral("Błąd zapisu pliku \"%1\". %2.").arg(output, ErrorReason(EFBIG));
         } else {

@@ -85,30 +85,6 @@ void CompareParts(const QString& base, const QByteArray& source, const QList<qin
     QCOMPARE(offset, qint64(source.size()));
 }
 
-// Caps the size of files this process writes; a write beyond it fails instead of raising a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*handler_)(int) = SIG_DFL;
-};
-
 QString Reason(std::errc error)
 {
     return QString::fromStdString(std::make_error_code(error).message());
@@ -329,7 +305,7 @@ private slots:
         if (fault == 1) QVERIFY(QDir(folder).mkdir(QFileInfo(Part(base, 2)).fileName()));
         if (fault == 3) QVERIFY(QFile::link(source, Part(base, 2)));
         if (fault == 2) {
-            const FileSizeLimit limit(kLimit);
+            const guitest::FileSizeLimit limit(kLimit);
             Run(window);
         } else {
             Run(window);
