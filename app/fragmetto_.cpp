@@ -28,6 +28,7 @@
 #include "fragmetto___.h"
 #include "nativepath.h"
 #include "platform.h"
+#include "programinfo.h"
 #include "widgets.h"
 
 namespace {
@@ -67,7 +68,7 @@ TForm1::~TForm1() = default;
 void TForm1::CreateFrame()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Fragmetto v1.2.3"));
+    setWindowTitle(ProgramInfo::kTitle);
     setWindowIcon(ProgramIcon());
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);

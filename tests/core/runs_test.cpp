@@ -8,6 +8,7 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
+#include "casenames.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"parts of 1000 bytes", 2500, 3, 1000, {1000, 1000, 500}, {1000, 1000, 500}},
         SplitCase{"a last part longer than the part size", 100, 2, 30, {30, 70}, {30, 30, 30, 10}},
         SplitCase{"an odd part size", 7, 4, 2, {2, 2, 2, 1}, {2, 2, 2, 1}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return CaseName(info.param.what); });
 
 TEST(WritePartsTest2, NineHundredNinetyNineParts)
 {
