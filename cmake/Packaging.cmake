@@ -15,8 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zespół Fragmetto <fragmetto@example.org>"
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "cut a file into numbered parts and join them back
-Fragmetto is a small graphical program with a Polish interface that cuts one
+# (CPack puts the summary above as the first line.)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Fragmetto is a small graphical program with a Polish interface that cuts one
 file into a series of numbered part files (film.avi.001, film.avi.002, ...)
 and joins a list of files back into one. A part is a plain byte range of its
 source, with no header or checksum, so the parts can also be joined with cat.
