@@ -30,6 +30,7 @@
 #include "platform.h"
 #include "programinfo.h"
 #include "widgets.h"
+#include "windowplacement.h"
 
 namespace {
 
@@ -217,13 +218,11 @@ void TForm1::HandleCommandLine()
 void TForm1::showEvent(QShowEvent* event)
 {
     if (!FCentred) {
-        // Centred on the desktop when first shown.
+        // Centred on the desktop when first shown, and again once the window manager's frame is
+        // known.
         FCentred = true;
-        if (const QScreen* desktop = screen()) {
-            const QRect area = desktop->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-        }
+        CentreOnDesktop(this);
+        PlaceAgainWhenFramed(this, [this](const QMargins& frame) { CentreOnDesktop(this, frame); });
     }
     QWidget::showEvent(event);
 }

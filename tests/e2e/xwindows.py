@@ -40,3 +40,21 @@ def close_window(window_id, screen=None):
                                            data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=0)
     screen.flush()
+
+
+def frame_geometry(window_id, screen=None):
+    """(x, y, width, height) of the window with the frame its window manager put around it: the
+    top-level window that holds it, borders included."""
+    screen = screen or _display()
+    root = screen.screen().root
+    window = screen.create_resource_object("window", window_id)
+    outer = window
+    while True:
+        parent = outer.query_tree().parent
+        if parent is None or parent.id == root.id:
+            break
+        outer = parent
+    geometry = outer.get_geometry()
+    position = outer.translate_coords(root, 0, 0)
+    border = geometry.border_width
+    return -position.x - border, -position.y - border, geometry.width + 2 * border, geometry.height + 2 * border
