@@ -58,3 +58,14 @@ def frame_geometry(window_id, screen=None):
     position = outer.translate_coords(root, 0, 0)
     border = geometry.border_width
     return -position.x - border, -position.y - border, geometry.width + 2 * border, geometry.height + 2 * border
+
+
+def give_focus(window_id, screen=None):
+    """Gives a window the keyboard focus, as a window manager does when the window is shown or
+    clicked."""
+    if window_id is None:
+        raise AssertionError("no X window to give the focus to")
+    screen = screen or _display()
+    window = screen.create_resource_object("window", window_id)
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    screen.sync()
