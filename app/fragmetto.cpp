@@ -1,4 +1,9 @@
 // The program entry.
+#include <string>
+#include <vector>
+
+#include <fragmetto/file.h>
+
 #include "exceptiondisplay.h"
 #include "program.h"
 #include "qtplatform.h"
@@ -6,9 +11,15 @@
 int main(int argc, char** argv)
 {
     try {
-        FragmettoApplication application(argc, argv);
+        fragmetto::PrepareProcessForFiles();
+        // The command line as given: Qt would take its own options ("-reverse", "-title", ...)
+        // out of it, and would decode the names. Qt sees the program's name alone.
+        const std::vector<std::string> arguments(argv, argv + argc);
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        FragmettoApplication application(qtArgc, qtArgv);
         QtPlatform platform;
-        return RunProgram(application, platform, CreateMainWindow);
+        return RunProgram(application, platform, CreateMainWindow, arguments);
     } catch (...) {
         return 0;
     }

@@ -27,12 +27,13 @@ void LoadQtTranslation(FragmettoApplication& application)
 
 }  // namespace
 
-std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const QStringList& arguments)
+std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments)
 {
     return std::make_unique<TForm1>(platform, arguments);
 }
 
-int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow)
+int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow,
+               const std::vector<std::string>& arguments)
 {
     try {
         SetExceptionPlatform(&platform);
@@ -40,7 +41,7 @@ int RunProgram(FragmettoApplication& application, Platform& platform, const Main
         // Read once: numbers with decimals follow the user's locale from start-up on.
         fragmetto::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
         LoadQtTranslation(application);
-        const std::unique_ptr<QWidget> form1 = createMainWindow(platform, FragmettoApplication::arguments());
+        const std::unique_ptr<QWidget> form1 = createMainWindow(platform, arguments);
         form1->show();
         FragmettoApplication::exec();
     } catch (...) {
