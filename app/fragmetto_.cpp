@@ -303,8 +303,10 @@ void TForm1::closeEvent(QCloseEvent* event)
         if (FRun) FRun->RequestStop();
     }
     if (FFinishPending) {
+        // The run ended while the question was shown; finished once this close request is over,
+        // so that the window can close then.
         FFinishPending = false;
-        FinishRun();
+        QMetaObject::invokeMethod(this, &TForm1::FinishRun, Qt::QueuedConnection);
     }
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +79,31 @@ TEST(SourceFileTest, OpensRegularFilesAndRefusesTheRest)
     } catch (const FileError& e) {
         EXPECT_EQ(e.code(), std::errc::is_a_directory);
     }
+}
+
+// A file-size limit is an ordinary write error once the program has prepared itself: a child
+// process that writes past the limit gets EFBIG and lives on, instead of dying by SIGXFSZ.
+TEST(PrepareProcessForFilesTest, AFileSizeLimitIsAWriteError)
+{
+    TempFolder folder;
+    const std::string path = folder.Path("limited");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        PrepareProcessForFiles();
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const char bytes[16] = {};
+        const ssize_t first = ::write(fd, bytes, sizeof bytes);  // 10 fit
+        const ssize_t second = ::write(fd, bytes, sizeof bytes);
+        ::_exit(first == 10 && second < 0 && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // On ext4 a folder lists its entries in hash order; a dropped folder of parts must come in order.

@@ -10,9 +10,11 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fakeplatform.h"
@@ -81,12 +83,10 @@ private slots:
     {
         fragmetto::SetDecimalSeparator(",");
         QVERIFY(dir_.isValid());
-        for (const QString& entry : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            QFileInfo info(Path(entry));
-            if (info.isDir())
-                QDir(info.filePath()).removeRecursively();
-            else
-                QFile::remove(info.filePath());
+        // FIFOs and links too, which QDir does not list as files.
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString())) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
         }
     }
 
@@ -247,6 +247,33 @@ private slots:
         form.BitBtn6->click();
         QVERIFY(guitest::WaitForIdle(form));
         QCOMPARE(guitest::ReadFile(output), QByteArray("CCCBBA") + "1" + "12345");
+    }
+
+    // A FIFO or a device is refused by name, at once: nothing may wait for a writer or read
+    // /dev/zero until the disk is full.
+    void specialFilesAreRefusedWithoutWaiting()
+    {
+        const QString fifo = Path(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString zero = Path(QStringLiteral("zero"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        const QString folder = Folder(QStringLiteral("mixed"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+        const QString plain = Make(QStringLiteral("mixed/plain.bin"), 7);
+
+        FakePlatform platform;
+        TForm1 form(platform, {"fragmetto"});
+        QVERIFY(Drop(form, {fifo, zero}));
+        const QString refused = QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
+        QCOMPARE(platform.BoxTexts(), (QStringList{refused.arg(fifo), refused.arg(zero)}));
+        QCOMPARE(platform.boxes[0].caption, QStringLiteral("Błąd"));
+        QCOMPARE(form.FFileSize, 0);
+        QVERIFY(!form.BitBtn3->isEnabled());
+
+        // On the joining tab a folder gives its regular files only.
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(Drop(form, {folder}));
+        QCOMPARE(Entries(form), QStringList{plain});
     }
 
     void aDropIsHandledOnceTheDragHasEnded()
