@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 
 namespace fragmetto {
 namespace {
@@ -13,6 +14,14 @@ namespace {
 // system calls cost little beside the copying, small enough to stay in the caches.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+// Aligned to a page: the kernel copies into a buffer that starts inside a page several times
+// more slowly, and a large plain allocation starts 16 bytes into one.
+struct PageAligned {
+    static constexpr std::align_val_t kAlignment{4096};
+    void operator()(char* buffer) const { ::operator delete[](buffer, kAlignment); }
+};
+using Buffer = std::unique_ptr<char[], PageAligned>;
+
 std::error_code LastError()
 {
     return {errno, std::generic_category()};
@@ -20,9 +29,9 @@ std::error_code LastError()
 
 // Copies up to `count` bytes with reads and writes; fewer only at the source's end.
 std::size_t ReadWrite(const SourceFile& source, std::int64_t& sourceOffset, int fd, const std::string& outputPath,
-                      std::int64_t& outputOffset, std::size_t count, std::unique_ptr<char[]>& buffer)
+                      std::int64_t& outputOffset, std::size_t count, Buffer& buffer)
 {
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    if (!buffer) buffer.reset(static_cast<char*>(::operator new[](kBufferSize, PageAligned::kAlignment)));
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = std::min(count - done, kBufferSize);
@@ -57,7 +66,7 @@ std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int
 {
     const std::size_t chunk = std::max<std::size_t>(options.chunk, 1);
     bool kernel = options.kernelCopy;
-    std::unique_ptr<char[]> buffer;
+    Buffer buffer;
     std::int64_t copied = 0;
     while (!length || copied < *length) {
         const std::size_t want =

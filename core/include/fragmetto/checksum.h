@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fragmetto/bytesize.h"
+#include "fragmetto/file.h"  // RunStopped, FileError
 
 struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
 
@@ -57,13 +58,6 @@ private:
     DigestKind kind_;
     std::unique_ptr<evp_md_ctx_st, ContextFree> context_;  // SHA-256, SHA-1, MD5
     unsigned long crc_ = 0;                                // CRC32
-};
-
-// A run stopped by its caller (here: a chunk callback that returned false). Nothing failed; the
-// caller removes what the run was making.
-class RunStopped : public std::exception {
-public:
-    const char* what() const noexcept override { return "Przerwano."; }
 };
 
 // Files are hashed in chunks of this size: each is one pread, large enough that the system calls
