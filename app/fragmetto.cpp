@@ -1,5 +1,9 @@
 // The program entry.
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fragmetto/file.h>
 
 #include "commandline.h"
 #include "exceptiondisplay.h"
@@ -14,9 +18,15 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
-        FragmettoApplication application(argc, argv);
+        fragmetto::PrepareProcessForFiles();
+        // The command line as given: Qt would take its own options ("-reverse", "-title", ...)
+        // out of it, and would decode the names. Qt sees the program's name alone.
+        const std::vector<std::string> arguments(argv, argv + argc);
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        FragmettoApplication application(qtArgc, qtArgv);
         QtPlatform platform;
-        return RunProgram(application, platform, CreateMainWindow);
+        return RunProgram(application, platform, CreateMainWindow, arguments);
     } catch (...) {
         return 0;
     }

@@ -16,8 +16,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
+
+#include <cmath>
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/file.h>
@@ -29,6 +33,7 @@
 #include "nativepath.h"
 #include "platform.h"
 #include "programinfo.h"
+#include "runthread.h"
 #include "widgets.h"
 #include "windowplacement.h"
 
@@ -37,6 +42,34 @@ namespace {
 constexpr int kClientWidth = 322;
 constexpr int kTabsHeight = 385;
 constexpr int kBarHeight = 17;
+
+// How often the window shows the worker's progress, and how often it works out the speed.
+constexpr int kProgressIntervalMs = 40;
+constexpr qint64 kRateIntervalMs = 1000;
+
+// "12 s", "3 min 05 s", "1 h 02 min".
+QString Duration(qint64 seconds)
+{
+    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600) return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The text of a drag's "text/uri-list" as the file system's bytes of its local files, in order:
+// the percent-encoded bytes of each "file:" address decoded to bytes, never through a text.
+std::vector<std::string> LocalFiles(const QMimeData& data)
+{
+    std::vector<std::string> files;
+    const QByteArray list = data.data(QStringLiteral("text/uri-list"));
+    for (QByteArray line : list.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile()) continue;
+        files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    return files;
+}
 
 // To assistive tools the main window is a window (a plain widget would be a filler).
 QAccessibleInterface* MainWindowAccessibleFactory(const QString& className, QObject* object)
@@ -48,7 +81,7 @@ QAccessibleInterface* MainWindowAccessibleFactory(const QString& className, QObj
 
 }  // namespace
 
-TForm1::TForm1(Platform& platform, const QStringList& arguments, QWidget* parent)
+TForm1::TForm1(Platform& platform, const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FPlatform(platform),
@@ -64,7 +97,10 @@ TForm1::TForm1(Platform& platform, const QStringList& arguments, QWidget* parent
     Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    FRun.reset();  // stops a run still going and waits for its temporaries to be removed
+}
 
 void TForm1::CreateFrame()
 {
@@ -112,8 +148,16 @@ void TForm1::CreateFrame()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
     ProgressBar1->setOrientation(Qt::Horizontal);
     ProgressBar1->setAccessibleName(QStringLiteral("Postęp"));
+
+    FProgressTimer.setInterval(kProgressIntervalMs);
+    connect(&FProgressTimer, &QTimer::timeout, this, &TForm1::ShowProgress);
+    FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    FEscape->setContext(Qt::WindowShortcut);
+    FEscape->setEnabled(false);
+    connect(FEscape, &QShortcut::activated, this, &TForm1::StopRun);
 }
 
 void TForm1::ConnectHandlers()
@@ -122,7 +166,16 @@ void TForm1::ConnectHandlers()
     const auto handler = [this](void (TForm1::*handle)()) {
         return [this, handle] { Guarded([this, handle] { (this->*handle)(); }); };
     };
-    const auto run = [this](void (TForm1::*handle)()) { return [this, handle] { RunCommand(handle); }; };
+    // A run's button starts the run, or stops it while it lasts.
+    const auto run = [this](void (TForm1::*handle)()) {
+        return [this, handle] {
+            if (FRun) {
+                StopRun();
+                return;
+            }
+            Guarded([this, handle] { (this->*handle)(); });
+        };
+    };
 
     connect(Image1, &TImage::clicked, this, handler(&TForm1::Image1Click));
     connect(Image2, &TImage::clicked, this, handler(&TForm1::Image1Click));
@@ -204,14 +257,15 @@ void TForm1::FormCreate()
 
 void TForm1::HandleCommandLine()
 {
-    const QString argument = FArguments.value(1);
-    if (argument.isEmpty() || !fragmetto::FileExists(NativePath(argument)) ||
-        fragmetto::AsciiLowerCase(fragmetto::ExtractFileExt(NativePath(argument))) != ".001")
+    // The first argument the program was given, before any toolkit could take it for an option.
+    const std::string argument = FArguments.size() > 1 ? FArguments[1] : std::string();
+    if (argument.empty() || !fragmetto::FileExists(argument) ||
+        fragmetto::AsciiLowerCase(fragmetto::ExtractFileExt(argument)) != ".001")
         return;
     PageControl1->setCurrentIndex(1);
-    ListBox1->addItem(argument);
+    ListBox1->AddPaths({argument});
     AddFollowingParts(argument);
-    SuggestJoinName(ListBox1->item(0)->text());
+    SuggestJoinName(ListBox1->Path(0));
     UpdateJoinSummary();
 }
 
@@ -229,13 +283,30 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A run is never cut short: the window closes once the run has ended.
-    if (FRunning) {
-        FCloseRequested = true;
-        event->ignore();
+    if (!FRun) {
+        QWidget::closeEvent(event);
         return;
     }
-    QWidget::closeEvent(event);
+    // During a run the user chooses: stop it and close ("Tak"), or let it finish and close then.
+    event->ignore();
+    if (FAsking) return;
+    FAsking = true;
+    const bool stop = FPlatform.Ask(this,
+                                    FRunKind == RunKind::Split ? QStringLiteral("Przerwać dzielenie plików?")
+                                                               : QStringLiteral("Przerwać łączenie plików?"),
+                                    QStringLiteral("Fragmetto"));
+    FAsking = false;
+    FCloseRequested = true;
+    if (stop) {
+        FCloseQuietly = true;
+        if (FRun) FRun->RequestStop();
+    }
+    if (FFinishPending) {
+        // The run ended while the question was shown; finished once this close request is over,
+        // so that the window can close then.
+        FFinishPending = false;
+        QMetaObject::invokeMethod(this, &TForm1::FinishRun, Qt::QueuedConnection);
+    }
 }
 
 // --- Dropped files --------------------------------------------------------------------------
@@ -243,32 +314,31 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
     // Drops are refused while a split or join runs.
-    if (!FRunning && event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!FRun && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!FRunning && event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!FRun && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    if (FRunning || !event->mimeData()->hasUrls()) {
+    if (FRun || !event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
-    QStringList names;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) names << url.toLocalFile();
+    const std::vector<std::string> names = LocalFiles(*event->mimeData());
     event->acceptProposedAction();
-    Guarded([&] { WMDropFiles(names); });
+    // Handled once the drag has ended: a message box must not hold the program the files came from.
+    QMetaObject::invokeMethod(this, [this, names] { Guarded([&] { WMDropFiles(names); }); }, Qt::QueuedConnection);
 }
 
-void TForm1::WMDropFiles(const QStringList& names)
+void TForm1::WMDropFiles(const std::vector<std::string>& names)
 {
-    if (FRunning) return;
-    for (const QString& name : names) {
-        const bool folder = fragmetto::CountsAsFolder(NativePath(name));
+    if (FRun) return;
+    for (const std::string& name : names) {
+        const bool folder = fragmetto::CountsAsFolder(name);
         if (PageControl1->currentIndex() == 0) {
             if (folder)
                 FPlatform.MessageBox(this, QStringLiteral("Nie można dodawać katalogów do podzielenia (-:"),
@@ -276,23 +346,22 @@ void TForm1::WMDropFiles(const QStringList& names)
             else
                 SelectSourceFile(name);
         } else if (folder) {
-            AddFolderFiles(name.endsWith(u'/') ? name : name + u'/');
+            AddFolderFiles(!name.empty() && name.back() == '/' ? name : name + '/');
         } else {
-            ListBox1->addItem(name);
+            ListBox1->AddPaths({name});
         }
     }
     if (PageControl1->currentIndex() == 1) {
-        if (ListBox1->count() == 1 &&
-            fragmetto::AsciiLowerCase(fragmetto::ExtractFileExt(NativePath(ListBox1->item(0)->text()))) == ".001")
-            AddFollowingParts(ListBox1->item(0)->text());
-        if (ListBox1->count() > 0) SuggestJoinName(ListBox1->item(0)->text());
+        if (ListBox1->count() == 1 && fragmetto::AsciiLowerCase(fragmetto::ExtractFileExt(ListBox1->Path(0))) == ".001")
+            AddFollowingParts(ListBox1->Path(0));
+        if (ListBox1->count() > 0) SuggestJoinName(ListBox1->Path(0));
     }
     UpdateJoinSummary();
 }
 
-void TForm1::AddFolderFiles(const QString& folder)
+void TForm1::AddFolderFiles(const std::string& folder)
 {
-    for (const std::string& file : fragmetto::FolderFiles(NativePath(folder))) ListBox1->addItem(FromNativePath(file));
+    ListBox1->AddPaths(fragmetto::FolderFiles(folder));
 }
 
 // --- The side windows -----------------------------------------------------------------------
@@ -311,11 +380,11 @@ void TForm1::Image4Click()
 
 // --- Long operations ------------------------------------------------------------------------
 
-bool TForm1::CheckFreeSpace(const QString& target, std::int64_t needed, RunKind kind)
+bool TForm1::CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind)
 {
     // The folder the target lives in: the output folder of a split, the output file's folder of a join.
-    QString folder = kind == RunKind::Split ? target : FromNativePath(fragmetto::ExtractFilePath(NativePath(target)));
-    if (folder.isEmpty()) folder = QStringLiteral(".");
+    std::string folder = kind == RunKind::Split ? target : fragmetto::ExtractFilePath(target);
+    if (folder.empty()) folder.push_back('.');
     const std::optional<std::int64_t> free = FPlatform.FreeSpace(folder);
     // When the system cannot tell, the run goes on; creating its first file then reports why.
     if (!free || *free >= needed) return true;
@@ -329,68 +398,166 @@ bool TForm1::CheckFreeSpace(const QString& target, std::int64_t needed, RunKind 
     return false;
 }
 
+bool TForm1::TabsEnabled() const
+{
+    return PageControl1->tabBar()->isEnabled();
+}
+
+QPushButton* TForm1::RunButton(RunKind kind) const
+{
+    return kind == RunKind::Split ? BitBtn3 : BitBtn6;
+}
+
+// No tab can be switched to and no control on them takes input, but the run's own button, which
+// stops the run. The controls that were enabled are noted, so that each gets its state back.
 void TForm1::DisableTabs()
 {
-    PageControl1->setEnabled(false);
+    PageControl1->tabBar()->setEnabled(false);
+    FDisabledForRun.clear();
+    QWidget* keep = RunButton(FRunKind);
+    for (QWidget* sheet : {TabSheet1, TabSheet2}) {
+        for (QWidget* control : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control == keep || !control->isEnabledTo(sheet)) continue;
+            control->setEnabled(false);
+            FDisabledForRun.emplace_back(control);
+        }
+    }
 }
 
-void TForm1::SetUpProgress(std::int64_t needed)
+void TForm1::EnableTabs()
 {
-    FScale.Begin(needed);
-    FPosition = 0;
-    ProgressBar1->setMaximum(FScale.max());
-    ProgressBar1->setValue(0);
+    for (const QPointer<QWidget>& control : FDisabledForRun)
+        if (control) control->setEnabled(true);
+    FDisabledForRun.clear();
+    PageControl1->tabBar()->setEnabled(true);
 }
 
+// Starts a run on a worker thread: the tabs are disabled, the window grows to show the bar, and
+// the run's button reads "Przerwij" until the run ends.
+void TForm1::BeginLongOperation(RunKind kind, std::int64_t needed, const QString& doneText,
+                                std::function<void(fragmetto::RunObserver&, QString& note)> work)
+{
+    FRunKind = kind;
+    FRunText = doneText;
+    // Written by the worker, read here once it has ended.
+    FRunNote = std::make_shared<QString>();
+    FRun = std::make_unique<TRun>(
+        needed, [work = std::move(work), note = FRunNote](fragmetto::RunObserver& observer) { work(observer, *note); },
+        FAfterChunk);
+    connect(FRun.get(), &TRun::finished, this, &TForm1::FinishRun);
+    DisableTabs();
+    ProgressBar1->setMaximum(FRun->Max());
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFormat(QStringLiteral("0%"));
+    ProgressBar1->setTextVisible(true);
+    ShowProgressBar();
+    RunButton(kind)->setText(QStringLiteral("Przerwij"));
+    FEscape->setEnabled(true);
+    FRate.clear();
+    FLastRateAt = 0;
+    FRunClock.start();
+    FRun->Start();
+    FProgressTimer.start();
+}
+
+// Shows what the worker has reached: the bar, its percentage and, once a second, the speed and
+// the time left; the window's title carries the percentage for task bars.
 void TForm1::ShowProgress()
 {
-    ShowProgressBar();
-    PumpNow();
+    if (!FRun) return;
+    const std::int32_t max = FRun->Max();
+    const std::int32_t position = FRun->Position();
+    ProgressBar1->setValue(position);
+    const int percent = max > 0 ? static_cast<int>(static_cast<qint64>(position) * 100 / max) : 0;
+    const qint64 elapsed = FRunClock.elapsed();
+    if (elapsed - FLastRateAt >= kRateIntervalMs) {
+        FLastRateAt = elapsed;
+        const double seconds = static_cast<double>(elapsed) / 1000.0;
+        const std::int64_t done = FRun->BytesDone();
+        const double rate = static_cast<double>(done) / seconds;
+        if (rate >= 1.0) {
+            const auto left = static_cast<qint64>(std::ceil(static_cast<double>(std::max<std::int64_t>(FRun->Needed() - done, 0)) / rate));
+            FRate = QString::fromStdString(fragmetto::FormatSize(static_cast<std::int64_t>(rate))) + QStringLiteral("/s  ·  zostało ") +
+                    Duration(left);
+        }
+    }
+    ProgressBar1->setFormat(FRate.isEmpty() ? QStringLiteral("%1%").arg(percent) : QStringLiteral("%1%  ·  %2").arg(percent).arg(FRate));
+    setWindowTitle(QStringLiteral("%1% — ").arg(percent) + ProgramInfo::kTitle);
 }
 
-void TForm1::BeginLongOperation(std::int64_t needed)
+// The worker has ended: the window returns to idle and says how the run ended.
+void TForm1::FinishRun()
 {
-    DisableTabs();
-    SetUpProgress(needed);
+    if (!FRun) return;
+    if (FAsking) {
+        // Answered once the question on closing is gone.
+        FFinishPending = true;
+        return;
+    }
+    FProgressTimer.stop();
     ShowProgress();
+    const std::unique_ptr<TRun> run = std::move(FRun);
+    const RunKind kind = FRunKind;
+    RunButton(kind)->setText(kind == RunKind::Split ? QStringLiteral("Podziel plik") : QStringLiteral("Połącz pliki"));
+    FEscape->setEnabled(false);
+    setWindowTitle(ProgramInfo::kTitle);
+    ProgressBar1->setTextVisible(false);
+    const bool active = isActiveWindow();
+
+    if (!run->Error()) {
+        const QString text = FRunNote->isEmpty() ? FRunText : FRunText + u'\n' + *FRunNote;
+        if (!active) FPlatform.Notify(ProgramInfo::kTitle, text);
+        EndLongOperation(text);
+    } else if (run->Stopped()) {
+        RestoreIdle();
+        const QString text = kind == RunKind::Split ? QStringLiteral("Przerwano dzielenie plików") : QStringLiteral("Przerwano łączenie plików");
+        if (!active && !FCloseQuietly) FPlatform.Notify(ProgramInfo::kTitle, text);
+        if (!FCloseQuietly) FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
+    } else {
+        RestoreIdle();
+        if (!active) {
+            QString message;
+            try {
+                std::rethrow_exception(run->Error());
+            } catch (const std::exception& e) {
+                message = Shown(e.what());
+            } catch (...) {
+            }
+            FPlatform.Notify(ProgramInfo::kTitle, ExceptionText(message));
+        }
+        ShowRunError(run->Error());
+    }
+    if (FCloseRequested) {
+        FCloseRequested = false;
+        FCloseQuietly = false;
+        close();
+    }
 }
 
-void TForm1::AdvanceProgress(std::int32_t bytes)
+// A refusal (a file that is not a regular file, a file used by another window) is the program's
+// own message, with the caption "Błąd"; any other failure goes to the exception display.
+void TForm1::ShowRunError(std::exception_ptr error)
 {
-    FPosition = FScale.Advance(bytes);
-    Pump();
+    try {
+        std::rethrow_exception(error);
+    } catch (const fragmetto::Refusal& refusal) {
+        FPlatform.MessageBox(this, Shown(refusal.what()), QStringLiteral("Błąd"), Platform::Icon::Error);
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
 }
 
-void TForm1::StepIt()
+void TForm1::StopRun()
 {
-    FPosition = FScale.Step(FPosition);
+    if (FRun) FRun->RequestStop();
 }
 
 void TForm1::EndLongOperation(const QString& text)
 {
-    FPosition = ProgressBar1->maximum();
-    PumpNow();
+    ProgressBar1->setValue(ProgressBar1->maximum());
     HideProgressBar();
     FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
-    PageControl1->setEnabled(true);
-}
-
-// Lets the window process its pending messages during a run, the bar showing the position
-// reached. A pass of the event loop, and a repaint of the bar, cost more than copying a block: within
-// a few milliseconds of the last pass neither happens again, and the window is still served some
-// 250 times a second.
-void TForm1::Pump()
-{
-    constexpr qint64 kPumpIntervalNs = 4'000'000;
-    if (FLastPump.isValid() && FLastPump.nsecsElapsed() < kPumpIntervalNs) return;
-    PumpNow();
-}
-
-void TForm1::PumpNow()
-{
-    ProgressBar1->setValue(FPosition);
-    QCoreApplication::processEvents();
-    FLastPump.start();
+    EnableTabs();
 }
 
 void TForm1::ShowProgressBar()
@@ -408,25 +575,5 @@ void TForm1::HideProgressBar()
 void TForm1::RestoreIdle()
 {
     if (ProgressBar1->isVisible()) HideProgressBar();
-    PageControl1->setEnabled(true);
-}
-
-// Runs a split or a join. A failed run returns the window to idle before the error is shown;
-// a close requested during the run takes effect once the run has ended.
-void TForm1::RunCommand(void (TForm1::*run)())
-{
-    Guarded([&] {
-        try {
-            (this->*run)();
-        } catch (...) {
-            FRunning = false;
-            RestoreIdle();
-            throw;
-        }
-        FRunning = false;
-    });
-    if (FCloseRequested) {
-        FCloseRequested = false;
-        close();
-    }
+    EnableTabs();
 }

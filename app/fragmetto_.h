@@ -5,13 +5,18 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include <fragmetto/progress.h>
+#include <fragmetto/copy.h>
 #include <fragmetto/runs.h>
 
 class Platform;
@@ -23,71 +28,82 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QTabWidget;
 class TImage;
 class TJoinList;
+class TRun;
 class TUpDown;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // `arguments` is the command line, the program's path first.
-    TForm1(Platform& platform, const QStringList& arguments, QWidget* parent = nullptr);
+    // `arguments` is the command line as the program was given it, its own path first, each
+    // argument the bytes it was given as.
+    TForm1(Platform& platform, const std::vector<std::string>& arguments, QWidget* parent = nullptr);
+    // A run still going is stopped and its temporaries removed.
     ~TForm1() override;
 
     Platform& platform() const { return FPlatform; }
-    bool IsRunning() const { return FRunning; }
+    bool IsRunning() const { return FRun != nullptr; }
+    // False while a run lasts: no tab can be switched to and no control on them takes input but
+    // the run's own button, which stops it.
+    bool TabsEnabled() const;
 
-    // Handles one drop of files and folders, in the order given.
-    void WMDropFiles(const QStringList& names);
+    // Handles one drop of files and folders (the file system's bytes), in the order given.
+    void WMDropFiles(const std::vector<std::string>& names);
+
+    // Seams for tests: how runs copy, and a call on the worker after every chunk copied.
+    fragmetto::CopyOptions FCopyOptions;
+    std::function<void()> FAfterChunk;
 
     // The frame.
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    TImage* Image1;
-    TImage* Image2;
-    TImage* Image4;
-    TImage* Image5;
-    QProgressBar* ProgressBar1;
+    QTabWidget* PageControl1;  // the two tabs
+    QWidget* TabSheet1;        // splitting tab
+    QWidget* TabSheet2;        // joining tab
+    TImage* Image1;            // about picture (speech bubble), splitting tab
+    TImage* Image2;            // about picture, joining tab
+    TImage* Image4;            // settings picture (cog), splitting tab
+    TImage* Image5;            // settings picture, joining tab
+    QProgressBar* ProgressBar1;  // progress of a run, shown only while one lasts
 
     // The splitting tab.
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* BitBtn1;
-    QLabel* Image3;
-    QLabel* Label2;
-    QGroupBox* GroupBox1;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QLineEdit* Edit4;
-    TUpDown* UpDown1;
-    QLineEdit* Edit5;
-    QComboBox* ComboBox1;
-    QGroupBox* GroupBox2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLineEdit* Edit2;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
+    QLabel* Label1;             // "Plik do podzielenia :"
+    QLineEdit* Edit1;           // name of the file to split; its path is kept beside it
+    QPushButton* BitBtn1;       // choose the file to split
+    QLabel* Image3;             // small icon of the file to split
+    QLabel* Label2;             // size line of the file to split
+    QGroupBox* GroupBox1;       // plan by count or by size
+    QRadioButton* RadioButton1; // plan by the number of parts
+    QRadioButton* RadioButton2; // plan by the size of a part
+    QLineEdit* Edit4;           // number of parts
+    TUpDown* UpDown1;           // arrows of the number of parts
+    QLineEdit* Edit5;           // size of a part
+    QComboBox* ComboBox1;       // unit of the size of a part
+    QGroupBox* GroupBox2;       // the plan in force
+    QLabel* Label3;             // "Ilość plików :"
+    QLabel* Label4;             // number of parts in force
+    QLabel* Label5;             // "po :"
+    QLabel* Label6;             // part size in force, in bytes
+    QLabel* Label7;             // "Katalog wyjściowy :"
+    QLineEdit* Edit2;           // output folder
+    QPushButton* BitBtn2;       // choose the output folder
+    QPushButton* BitBtn3;       // split the file; "Przerwij" during the split
 
     // The joining tab.
-    QLabel* Label8;
-    TJoinList* ListBox1;
-    QLabel* Label10;
-    QLabel* Label9;
-    QLineEdit* Edit3;
-    QPushButton* BitBtn5;
-    QPushButton* BitBtn6;
-    QPushButton* BitBtn9;
-    QPushButton* BitBtn10;
-    QPushButton* BitBtn7;
-    QPushButton* BitBtn8;
-    QPushButton* BitBtn11;
-    QPushButton* BitBtn12;
+    QLabel* Label8;        // "Lista plików do połączenia : "
+    TJoinList* ListBox1;   // the files to join, in join order
+    QLabel* Label10;       // number and total size of the files to join
+    QLabel* Label9;        // "Nazwa pliku wyjściowego : "
+    QLineEdit* Edit3;      // name of the joined file; its path is kept beside it
+    QPushButton* BitBtn5;  // choose another output name
+    QPushButton* BitBtn6;  // join the files; "Przerwij" during the join
+    QPushButton* BitBtn9;  // add files to the list
+    QPushButton* BitBtn10; // remove the selected files
+    QPushButton* BitBtn7;  // move the selection up
+    QPushButton* BitBtn8;  // move the selection down
+    QPushButton* BitBtn11; // sort the list
+    QPushButton* BitBtn12; // clear the list
 
     // Working state.
     std::int64_t FFileSize = 0;   // size of the file chosen for splitting
@@ -108,18 +124,6 @@ protected:
 private:
     enum class RunKind { Split, Join };
 
-    // Reports the copy's blocks to the window's progress display.
-    class RunProgress : public fragmetto::RunObserver {
-    public:
-        explicit RunProgress(TForm1& form) : form_(form) {}
-        void AdvanceProgress(std::int32_t bytes) override { form_.AdvanceProgress(bytes); }
-        void StepIt() override { form_.StepIt(); }
-        void Pump() override { form_.Pump(); }
-
-    private:
-        TForm1& form_;
-    };
-
     // Building the window.
     void CreateFrame();
     void CreateSplittingTab();
@@ -130,7 +134,8 @@ private:
     void HandleCommandLine();
 
     // Splitting tab (plan).
-    void SelectSourceFile(const QString& path);
+    void SelectSourceFile(const std::string& path);
+    void PlanPendingEntry();
     void PlanByCount();
     void PlanBySize();
     void SelectUnit(int unit);
@@ -143,9 +148,9 @@ private:
     void ComboBox1Change();
 
     // Joining tab (list).
-    void AddFollowingParts(const QString& firstPart);
-    void AddFolderFiles(const QString& folder);
-    void SuggestJoinName(const QString& path);
+    void AddFollowingParts(const std::string& firstPart);
+    void AddFolderFiles(const std::string& folder);
+    void SuggestJoinName(const std::string& path);
     void UpdateJoinSummary();
     void EnableOutputControls(bool enabled);
     void ClearOutputName();
@@ -162,32 +167,44 @@ private:
     void Image4Click();
 
     // Long operations.
-    bool CheckFreeSpace(const QString& target, std::int64_t needed, RunKind kind);
+    bool CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind);
     void DisableTabs();
-    void SetUpProgress(std::int64_t needed);
+    void EnableTabs();
+    void BeginLongOperation(RunKind kind, std::int64_t needed, const QString& doneText,
+                            std::function<void(fragmetto::RunObserver&, QString& note)> work);
     void ShowProgress();
-    void BeginLongOperation(std::int64_t needed);
-    void AdvanceProgress(std::int32_t bytes);
-    void StepIt();
+    void FinishRun();
     void EndLongOperation(const QString& text);
-    void Pump();
-    void PumpNow();
+    void StopRun();
     void ShowProgressBar();
     void HideProgressBar();
     void RestoreIdle();
-    void RunCommand(void (TForm1::*run)());
+    void ShowRunError(std::exception_ptr error);
+    QPushButton* RunButton(RunKind kind) const;
 
     // The runs.
     void BitBtn3Click();
     void BitBtn6Click();
 
     Platform& FPlatform;
-    QStringList FArguments;
+    std::vector<std::string> FArguments;
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
-    fragmetto::ProgressScale FScale;
-    QElapsedTimer FLastPump;  // when the event loop was last served during a run
-    std::int32_t FPosition = 0;  // the bar's position, shown whenever the event loop is served
-    bool FRunning = false;
-    bool FCloseRequested = false;
+    QString FPlannedSize;  // the text PlanByCount or PlanBySize last wrote into Edit5
+
+    // The run in progress.
+    std::unique_ptr<TRun> FRun;
+    RunKind FRunKind = RunKind::Split;
+    QString FRunText;               // the completion text of the run
+    std::shared_ptr<QString> FRunNote;  // a line the worker adds to it (old parts removed, say)
+    QTimer FProgressTimer;          // shows the worker's progress on the window's thread
+    QElapsedTimer FRunClock;        // since the run started
+    qint64 FLastRateAt = -1;        // when the speed and time left were last worked out (ms)
+    QString FRate;                  // "180,00 MB/s  ·  zostało 12 s", once a second
+    std::vector<QPointer<QWidget>> FDisabledForRun;  // controls the run disabled, to enable again
+    QShortcut* FEscape = nullptr;   // Escape stops a run
+    bool FAsking = false;           // the question on closing is shown
+    bool FFinishPending = false;    // the run ended while the question was shown
+    bool FCloseRequested = false;   // close once the run has ended
+    bool FCloseQuietly = false;     // and without saying that it was stopped
     bool FCentred = false;
 };

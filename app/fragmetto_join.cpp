@@ -38,25 +38,6 @@ QPushButton* MakeListButton(QWidget* parent, const char* name, int top, const QS
     return button;
 }
 
-QStringList Entries(const QListWidget* list)
-{
-    QStringList entries;
-    entries.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
-    return entries;
-}
-
-// Swaps the texts of entries i and j; afterwards neither of them is selected.
-void Exchange(QListWidget* list, int i, int j)
-{
-    QListWidgetItem* a = list->item(i);
-    QListWidgetItem* b = list->item(j);
-    const QString text = a->text();
-    a->setText(b->text());
-    b->setText(text);
-    a->setSelected(false);
-    b->setSelected(false);
-}
 
 }  // namespace
 
@@ -168,7 +149,7 @@ void TForm1::UpdateJoinSummary()
     const QFontMetrics metrics(ListBox1->font());
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QString entry = ListBox1->item(i)->text();
-        const std::int64_t size = fragmetto::FileSizeOf(NativePath(entry));
+        const std::int64_t size = fragmetto::FileSizeOf(ListBox1->Path(i));
         total = size > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
                                                                         : total + size;
         widest = std::max(widest, metrics.horizontalAdvance(entry));
@@ -180,20 +161,25 @@ void TForm1::UpdateJoinSummary()
     ListBox1->SetHorizontalExtent(widest + 20);
 }
 
-void TForm1::SuggestJoinName(const QString& path)
+void TForm1::SuggestJoinName(const std::string& path)
 {
-    const fragmetto::JoinName name = fragmetto::SuggestJoinName(NativePath(path));
-    Edit3->setText(FromNativePath(name.name));
+    const fragmetto::JoinName name = fragmetto::SuggestJoinName(path);
+    Edit3->setText(ShownPath(name.name));
     Edit3->setCursorPosition(0);
-    SetHint(Edit3, FromNativePath(name.path));
+    SetPath(Edit3, name.path);
     EnableOutputControls(true);
 }
 
-void TForm1::AddFollowingParts(const QString& firstPart)
+void TForm1::AddFollowingParts(const std::string& firstPart)
 {
-    QStringList parts;
-    for (const std::string& part : fragmetto::FollowingParts(NativePath(firstPart))) parts << FromNativePath(part);
-    ListBox1->addItems(parts);
+    const std::vector<std::string> parts = fragmetto::FollowingParts(firstPart);
+    ListBox1->AddPaths(parts);
+    // The series is listed up to its first gap; a later part beside it means a part is missing.
+    const int missing = static_cast<int>(parts.size()) + 2;
+    if (const std::optional<std::string> gap = fragmetto::MissingPartBeforeLater(firstPart, missing))
+        FPlatform.MessageBox(this,
+                             QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(ShownPath(*gap)),
+                             QStringLiteral("Informacja"), Platform::Icon::Information);
 }
 
 void TForm1::EnableOutputControls(bool enabled)
@@ -206,7 +192,7 @@ void TForm1::EnableOutputControls(bool enabled)
 void TForm1::ClearOutputName()
 {
     Edit3->clear();
-    SetHint(Edit3, QString());
+    SetPath(Edit3, std::string());
     EnableOutputControls(false);
 }
 
@@ -216,10 +202,13 @@ void TForm1::BitBtn9Click()
     const bool wasEmpty = ListBox1->count() == 0;
     const QStringList chosen = FPlatform.OpenFiles(this);
     if (chosen.isEmpty()) return;
-    ListBox1->addItems(chosen);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
+    for (const QString& path : chosen) paths.push_back(NativePath(path));
+    ListBox1->AddPaths(paths);
     if (wasEmpty) {
-        const QString first = ListBox1->item(0)->text();
-        if (ListBox1->count() == 1 && fragmetto::IsFirstPart(NativePath(first))) AddFollowingParts(first);
+        const std::string first = ListBox1->Path(0);
+        if (ListBox1->count() == 1 && fragmetto::IsFirstPart(first)) AddFollowingParts(first);
         SuggestJoinName(first);
     }
     UpdateJoinSummary();
@@ -228,33 +217,48 @@ void TForm1::BitBtn9Click()
 // Remove the selected entries.
 void TForm1::BitBtn10Click()
 {
-    for (QListWidgetItem* item : ListBox1->selectedItems()) delete item;
+    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
+    const std::vector<bool> selected = ListBox1->SelectedRows();
+    std::vector<TJoinList::Entry> kept;
+    kept.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!selected[i]) kept.push_back(std::move(entries[i]));
+    if (kept.size() != entries.size()) ListBox1->SetEntries(kept, std::vector<bool>(kept.size(), false));
     if (ListBox1->count() == 0) ClearOutputName();
     UpdateJoinSummary();
 }
 
-// Move the selected entries up by one place.
+// Move the selected entries up by one place: every selected entry passes the one above it, which
+// ends unselected; a run of selected entries moves as a block.
 void TForm1::BitBtn7Click()
 {
     const int count = ListBox1->count();
-    if (ListBox1->selectedItems().isEmpty() || count < 2 || ListBox1->item(0)->isSelected()) return;
-    for (int i = 1; i < count; ++i) {
-        if (!ListBox1->item(i)->isSelected()) continue;
-        Exchange(ListBox1, i, i - 1);
-        ListBox1->item(i - 1)->setSelected(true);
+    std::vector<bool> selected = ListBox1->SelectedRows();
+    if (std::find(selected.begin(), selected.end(), true) == selected.end() || count < 2 || selected[0]) return;
+    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (!selected[i]) continue;
+        std::swap(entries[i], entries[i - 1]);
+        selected[i] = false;
+        selected[i - 1] = true;
     }
+    ListBox1->SetEntries(entries, selected);
 }
 
 // Move the selected entries down by one place.
 void TForm1::BitBtn8Click()
 {
     const int count = ListBox1->count();
-    if (ListBox1->selectedItems().isEmpty() || count < 2 || ListBox1->item(count - 1)->isSelected()) return;
-    for (int i = count - 2; i >= 0; --i) {
-        if (!ListBox1->item(i)->isSelected()) continue;
-        Exchange(ListBox1, i, i + 1);
-        ListBox1->item(i + 1)->setSelected(true);
+    std::vector<bool> selected = ListBox1->SelectedRows();
+    if (std::find(selected.begin(), selected.end(), true) == selected.end() || count < 2 || selected.back()) return;
+    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
+    for (std::size_t i = entries.size() - 1; i-- > 0;) {
+        if (!selected[i]) continue;
+        std::swap(entries[i], entries[i + 1]);
+        selected[i] = false;
+        selected[i + 1] = true;
     }
+    ListBox1->SetEntries(entries, selected);
 }
 
 // Sort: the user's locale, letter case ignored, digits compared one by one.
@@ -266,12 +270,12 @@ void TForm1::BitBtn11Click()
     collator.setNumericMode(false);
     // Compared directly, not through sort keys: under the C locale Qt's sort keys are the plain
     // UTF-8 bytes and would put "B" before "a".
-    QStringList entries = Entries(ListBox1);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    ListBox1->clearSelection();
-    for (int i = 0; i < ListBox1->count(); ++i) ListBox1->item(i)->setText(entries[i]);
-    SuggestJoinName(ListBox1->item(0)->text());
+    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
+    std::stable_sort(entries.begin(), entries.end(), [&collator](const TJoinList::Entry& a, const TJoinList::Entry& b) {
+        return collator.compare(a.shown, b.shown) < 0;
+    });
+    ListBox1->SetEntries(entries, std::vector<bool>(entries.size(), false));
+    SuggestJoinName(ListBox1->Path(0));
 }
 
 // Clear the list.
@@ -286,37 +290,34 @@ void TForm1::BitBtn12Click()
 // Choose the output name.
 void TForm1::BitBtn5Click()
 {
-    const std::optional<QString> chosen = FPlatform.SaveFile(this, Hint(Edit3));
+    const std::optional<QString> chosen = FPlatform.SaveFile(this, ShownPath(PathOf(Edit3)));
     if (!chosen) return;
-    Edit3->setText(FromNativePath(fragmetto::ExtractFileName(NativePath(*chosen))));
+    const std::string path = NativePath(*chosen);
+    Edit3->setText(ShownPath(fragmetto::ExtractFileName(path)));
     Edit3->setCursorPosition(0);
-    SetHint(Edit3, *chosen);
+    SetPath(Edit3, path);
 }
 
 // --- The join run ---------------------------------------------------------------------------
 
 void TForm1::BitBtn6Click()
 {
-    const QString output = Hint(Edit3);
-    if (output.isEmpty()) return;
+    const std::string output = PathOf(Edit3);
+    if (output.empty()) return;
     if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
-    std::vector<std::string> inputs;
-    inputs.reserve(static_cast<std::size_t>(ListBox1->count()));
-    for (const QString& entry : Entries(ListBox1)) inputs.push_back(NativePath(entry));
-    // Creating the output empties it: it must not be one of the files it is made of.
-    if (const std::optional<std::string> same = fragmetto::InputSameAsOutput(NativePath(output), inputs)) {
+    std::vector<std::string> inputs = ListBox1->Paths();
+    // Creating the output would replace it: it must not be one of the files it is made of.
+    if (const std::optional<std::string> same = fragmetto::InputSameAsOutput(output, inputs)) {
         FPlatform.MessageBox(this,
                              QStringLiteral("Plik wyjściowy \"%1\" jest jednym z plików do połączenia (\"%2\").\n"
                                             "Wybierz inną nazwę pliku wyjściowego.")
-                                 .arg(output, FromNativePath(*same)),
+                                 .arg(ShownPath(output), ShownPath(*same)),
                              QStringLiteral("Błąd"), Platform::Icon::Error);
         return;
     }
-    FRunning = true;
-    BeginLongOperation(FTotalSize);
-    fragmetto::OutputFile joined(NativePath(output));
-    RunProgress progress(*this);
-    fragmetto::JoinFiles(inputs, joined, progress);
-    joined.Close();
-    EndLongOperation(QStringLiteral("Zakończono łączenie plików"));
+    const fragmetto::CopyOptions options = FCopyOptions;
+    BeginLongOperation(RunKind::Join, FTotalSize, QStringLiteral("Zakończono łączenie plików"),
+                       [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString&) {
+                           fragmetto::JoinFiles(request, observer, options);
+                       });
 }

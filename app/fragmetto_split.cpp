@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -155,17 +156,33 @@ void TForm1::CreateSplittingTab()
     BitBtn2->setAccessibleDescription(QStringLiteral("Wybierz katalog wyjściowy"));
 }
 
-void TForm1::SelectSourceFile(const QString& path)
+namespace {
+
+// The small icon of a file, found by its name alone: looking at the file's contents would open a
+// user's file on the window's thread (and wait for ever on a FIFO).
+QIcon FileIcon(QFileIconProvider& provider, const std::string& path)
 {
-    // The icon comes first, so that a refused file still shows it; a name the system has no
-    // icon for (one that no longer exists) shows the plain file icon.
+    static const QMimeDatabase mimeTypes;
+    const QMimeType type = mimeTypes.mimeTypeForFile(ShownPath(fragmetto::ExtractFileName(path)), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull()) icon = provider.icon(QAbstractFileIconProvider::File);
+    return icon;
+}
+
+}  // namespace
+
+void TForm1::SelectSourceFile(const std::string& path)
+{
+    // The icon comes first, so that a refused file still shows it.
     if (FIconProvider) {
-        QIcon icon = FIconProvider->icon(QFileInfo(path));
-        if (icon.isNull()) icon = FIconProvider->icon(QAbstractFileIconProvider::File);
+        const QIcon icon = FileIcon(*FIconProvider, path);
         if (!icon.isNull()) Image3->setPixmap(icon.pixmap(16, 16));
     }
-    const std::string native = NativePath(path);
-    const std::int64_t size = fragmetto::FileSizeOf(native);
+    if (fragmetto::IsSpecialFile(path)) {
+        FPlatform.MessageBox(this, Shown(fragmetto::NotARegularFile(path).what()), QStringLiteral("Błąd"), Platform::Icon::Error);
+        return;
+    }
+    const std::int64_t size = fragmetto::FileSizeOf(path);
     if (size <= 0) {
         FPlatform.MessageBox(this, QStringLiteral("Błąd otwarcia pliku\nPlik jest pusty"), QStringLiteral("Błąd"),
                              Platform::Icon::Error);
@@ -173,15 +190,15 @@ void TForm1::SelectSourceFile(const QString& path)
     }
     FFileSize = size;
     FPartSize = size;
-    Edit1->setText(FromNativePath(fragmetto::ExtractFileName(native)));
+    Edit1->setText(ShownPath(fragmetto::ExtractFileName(path)));
     Edit1->setCursorPosition(0);
-    SetHint(Edit1, path);
+    SetPath(Edit1, path);
     SetCaption(Label2, QStringLiteral("Rozmiar : ") + Text(fragmetto::FormatSize(size)) + QStringLiteral(" (") +
                            QString::number(size) + QStringLiteral(" B)"));
-    const QString folder = FromNativePath(fragmetto::ExtractFilePath(native));
-    Edit2->setText(folder);
+    const std::string folder = fragmetto::ExtractFilePath(path);
+    Edit2->setText(ShownPath(folder));
     Edit2->setCursorPosition(0);
-    SetHint(Edit2, folder);
+    SetPath(Edit2, folder);
     UpDown1->SetPosition(1);
     PlanByCount();
     BitBtn2->setEnabled(true);
@@ -209,7 +226,8 @@ void TForm1::PlanByCount()
     FPartSize = partSize;
     const int unit = fragmetto::UnitFor(partSize);
     SelectUnit(unit);
-    Edit5->setText(Text(fragmetto::PlanNumber(partSize, unit)));
+    FPlannedSize = Text(fragmetto::PlanNumber(partSize, unit));
+    Edit5->setText(FPlannedSize);
     SetCaption(Label6, Text(fragmetto::ExactByteText(partSize)));
 }
 
@@ -230,7 +248,19 @@ void TForm1::PlanBySize()
     Edit4->setText(QString::number(plan.count));
     SetCaption(Label4, QString::number(plan.count));
     SetCaption(Label6, Text(fragmetto::ExactByteText(plan.partSize)));
-    Edit5->setText(Text(fragmetto::PlanNumber(plan.partSize, plan.unit)));
+    FPlannedSize = Text(fragmetto::PlanNumber(plan.partSize, plan.unit));
+    Edit5->setText(FPlannedSize);
+}
+
+// A count or a size typed but not yet planned (no Enter, the field not left: a button pressed
+// through the accessibility bus, say) is planned before a run, so that the run is the plan shown.
+void TForm1::PlanPendingEntry()
+{
+    if (Edit4->isEnabled() && Edit4->text() != Label4->text()) {
+        PlanByCount();
+    } else if (Edit5->isEnabled() && Edit5->text() != FPlannedSize) {
+        PlanBySize();
+    }
 }
 
 void TForm1::RadioButton1Click()
@@ -267,38 +297,45 @@ void TForm1::BitBtn1Click()
 {
     const QStringList chosen = FPlatform.OpenFiles(this);
     if (chosen.isEmpty()) return;
-    SelectSourceFile(chosen.first());
+    SelectSourceFile(NativePath(chosen.first()));
 }
 
 void TForm1::BitBtn2Click()
 {
-    const std::optional<QString> chosen = FPlatform.SelectDirectory(this, QStringLiteral("Wybierz katalog"), Hint(Edit2));
+    const std::optional<QString> chosen =
+        FPlatform.SelectDirectory(this, QStringLiteral("Wybierz katalog"), ShownPath(PathOf(Edit2)));
     if (!chosen) return;
-    QString folder = *chosen;
-    if (!folder.endsWith(u'/')) folder += u'/';
-    Edit2->setText(folder);
+    std::string folder = NativePath(*chosen);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    Edit2->setText(ShownPath(folder));
     Edit2->setCursorPosition(0);
-    SetHint(Edit2, folder);
+    SetPath(Edit2, folder);
 }
 
 // --- The split run --------------------------------------------------------------------------
 
+namespace {
+
+// "Usunięto starą część "x.004"." or "Usunięto stare części od "x.004" do "x.006"."
+QString RemovedPartsNote(const std::vector<std::string>& removed)
+{
+    if (removed.empty()) return {};
+    if (removed.size() == 1) return QStringLiteral("Usunięto starą część \"%1\".").arg(ShownPath(removed.front()));
+    return QStringLiteral("Usunięto stare części od \"%1\" do \"%2\".").arg(ShownPath(removed.front()), ShownPath(removed.back()));
+}
+
+}  // namespace
+
 void TForm1::BitBtn3Click()
 {
-    if (!CheckFreeSpace(Edit2->text(), FFileSize, RunKind::Split)) return;
-    FRunning = true;
-    DisableTabs();
-    const int count = UpDown1->Position();
-    const QString source = Hint(Edit1);
-    SetUpProgress(FFileSize);
-    fragmetto::InputFile input(NativePath(source));
-    const QString folder = Edit2->text();
+    PlanPendingEntry();
+    const std::string folder = PathOf(Edit2);
+    if (!CheckFreeSpace(folder, FFileSize, RunKind::Split)) return;
     // Read once: nothing that happens during the run changes the plan it works from.
-    const std::int64_t partSize = FPartSize;
-    ShowProgress();
-    RunProgress progress(*this);
-    fragmetto::WriteParts(input, NativePath(folder), NativePath(source), count, partSize, progress);
-    input.Close();
-    Pump();
-    EndLongOperation(QStringLiteral("Zakończono dzielenie plików"));
+    const fragmetto::SplitRequest request{PathOf(Edit1), folder, UpDown1->Position(), FPartSize};
+    const fragmetto::CopyOptions options = FCopyOptions;
+    BeginLongOperation(RunKind::Split, FFileSize, QStringLiteral("Zakończono dzielenie plików"),
+                       [request, options](fragmetto::RunObserver& observer, QString& note) {
+                           note = RemovedPartsNote(fragmetto::SplitFile(request, observer, options).removed);
+                       });
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -19,6 +20,9 @@ public:
 
     // A modal box with one OK button, owned by `owner`.
     virtual void MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon) = 0;
+
+    // A modal question with the buttons "Tak" and "Nie", owned by `owner`: true for "Tak".
+    virtual bool Ask(QWidget* owner, const QString& text, const QString& caption) = 0;
 
     // The open dialog ("Wszystkie pliki (*.*)", several files may be chosen): the chosen paths in
     // the dialog's order, none when it was cancelled.
@@ -35,8 +39,13 @@ public:
     // Hands a web or mail address to the desktop; the outcome is not reported.
     virtual void OpenUrl(const QString& url) = 0;
 
-    // Free bytes available to the user on the volume that holds `folder`; none when unknown.
-    virtual std::optional<std::int64_t> FreeSpace(const QString& folder) = 0;
+    // Free bytes available to the user on the volume that holds `folder` (the file system's
+    // bytes); none when unknown.
+    virtual std::optional<std::int64_t> FreeSpace(const std::string& folder) = 0;
+
+    // A desktop notification (the freedesktop notification service, when the session has one);
+    // nothing when there is none. Never waits for the service.
+    virtual void Notify(const QString& title, const QString& text) = 0;
 
     // Associates ".001" files with the program at `programPath`; throws on failure.
     virtual void WriteAssociation(const QString& programPath) = 0;

@@ -28,12 +28,13 @@ void LoadQtTranslation(FragmettoApplication& application)
 
 }  // namespace
 
-std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const QStringList& arguments)
+std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments)
 {
     return std::make_unique<TForm1>(platform, arguments);
 }
 
-int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow)
+int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow,
+               const std::vector<std::string>& arguments)
 {
     try {
         SetExceptionPlatform(&platform);
@@ -43,7 +44,7 @@ int RunProgram(FragmettoApplication& application, Platform& platform, const Main
         LoadQtTranslation(application);
         // The design's light look, whatever the desktop's theme.
         UseDesignPalette();
-        const std::unique_ptr<QWidget> form1 = createMainWindow(platform, FragmettoApplication::arguments());
+        const std::unique_ptr<QWidget> form1 = createMainWindow(platform, arguments);
         form1->show();
         FragmettoApplication::exec();
     } catch (...) {

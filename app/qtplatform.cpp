@@ -1,6 +1,9 @@
 #include "qtplatform.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,6 +29,18 @@ void QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& 
     QMessageBox box(shown, caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool QtPlatform::Ask(QWidget* owner, const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QStringList QtPlatform::OpenFiles(QWidget* owner)
@@ -54,9 +69,23 @@ void QtPlatform::OpenUrl(const QString& url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
-std::optional<std::int64_t> QtPlatform::FreeSpace(const QString& folder)
+std::optional<std::int64_t> QtPlatform::FreeSpace(const std::string& folder)
 {
-    return fragmetto::FreeSpace(NativePath(folder));
+    return fragmetto::FreeSpace(folder);
+}
+
+void QtPlatform::Notify(const QString& title, const QString& text)
+{
+    // org.freedesktop.Notifications.Notify, sent without waiting for an answer: a session
+    // without the service simply shows nothing.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("/org/freedesktop/Notifications"),
+                                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    call << QStringLiteral("Fragmetto") << 0u << QStringLiteral("fragmetto") << title << text << QStringList()
+         << QVariantMap() << -1;
+    bus.send(call);
 }
 
 void QtPlatform::WriteAssociation(const QString& programPath)

@@ -6,10 +6,12 @@
 class QtPlatform : public Platform {
 public:
     void MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon) override;
+    bool Ask(QWidget* owner, const QString& text, const QString& caption) override;
     QStringList OpenFiles(QWidget* owner) override;
     std::optional<QString> SaveFile(QWidget* owner, const QString& fileName) override;
     std::optional<QString> SelectDirectory(QWidget* owner, const QString& caption, const QString& folder) override;
     void OpenUrl(const QString& url) override;
-    std::optional<std::int64_t> FreeSpace(const QString& folder) override;
+    std::optional<std::int64_t> FreeSpace(const std::string& folder) override;
+    void Notify(const QString& title, const QString& text) override;
     void WriteAssociation(const QString& programPath) override;
 };

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QItemSelection>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 
 #include <fragmetto/plan.h>
+
+#include "nativepath.h"
 
 QColor FromTColor(std::uint32_t colour)
 {
@@ -73,6 +76,17 @@ void SetHint(QWidget* widget, const QString& hint)
     widget->setProperty("hint", hint);
     widget->setToolTip(Qt::mightBeRichText(hint) ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped())
                                                  : hint);
+}
+
+void SetPath(QWidget* widget, const std::string& path)
+{
+    widget->setProperty("path", QByteArray::fromStdString(path));
+    SetHint(widget, ShownPath(path));
+}
+
+std::string PathOf(const QWidget* widget)
+{
+    return widget->property("path").toByteArray().toStdString();
 }
 
 namespace {
@@ -304,4 +318,77 @@ void TJoinList::SetHorizontalExtent(int extent)
     if (extent == extent_) return;
     extent_ = extent;
     doItemsLayout();
+}
+
+namespace {
+
+QListWidgetItem* NewItem(const TJoinList::Entry& entry)
+{
+    auto* item = new QListWidgetItem(entry.shown);
+    item->setData(Qt::UserRole, entry.path);
+    return item;
+}
+
+}  // namespace
+
+void TJoinList::AddPaths(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) addItem(NewItem({ShownPath(path), QByteArray::fromStdString(path)}));
+}
+
+std::string TJoinList::Path(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry != nullptr ? entry->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+}
+
+std::vector<std::string> TJoinList::Paths() const
+{
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row) paths.push_back(Path(row));
+    return paths;
+}
+
+std::vector<TJoinList::Entry> TJoinList::Entries() const
+{
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row) entries.push_back({item(row)->text(), item(row)->data(Qt::UserRole).toByteArray()});
+    return entries;
+}
+
+std::vector<bool> TJoinList::SelectedRows() const
+{
+    std::vector<bool> selected(static_cast<std::size_t>(count()), false);
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) selected[static_cast<std::size_t>(row)] = true;
+    return selected;
+}
+
+void TJoinList::SetEntries(const std::vector<Entry>& entries, const std::vector<bool>& selected)
+{
+    setUpdatesEnabled(false);
+    const int rows = static_cast<int>(entries.size());
+    if (count() > rows) model()->removeRows(rows, count() - rows);
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* entry = item(row);
+        const Entry& wanted = entries[static_cast<std::size_t>(row)];
+        if (entry->text() != wanted.shown) entry->setText(wanted.shown);
+        if (entry->data(Qt::UserRole).toByteArray() != wanted.path) entry->setData(Qt::UserRole, wanted.path);
+    }
+    for (int row = count(); row < rows; ++row) addItem(NewItem(entries[static_cast<std::size_t>(row)]));
+    // One selection of whole runs of rows, set at once.
+    QItemSelection selection;
+    for (int row = 0; row < rows;) {
+        if (!selected[static_cast<std::size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < rows && selected[static_cast<std::size_t>(row)]) ++row;
+        selection.select(model()->index(first, 0), model()->index(row - 1, 0));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    setUpdatesEnabled(true);
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QLineEdit;
 class QToolButton;
@@ -118,6 +120,24 @@ public:
 
     int HorizontalExtent() const { return extent_; }
     void SetHorizontalExtent(int extent);
+
+    // An entry: the path as shown, and as the file system's bytes.
+    struct Entry {
+        QString shown;
+        QByteArray path;
+    };
+
+    // Appends `paths` (the file system's bytes) at the end, in their order.
+    void AddPaths(const std::vector<std::string>& paths);
+    // The path of row `row`, and of every row in order.
+    std::string Path(int row) const;
+    std::vector<std::string> Paths() const;
+
+    // The rows and their selection, read and written whole: time in proportion to the rows,
+    // whatever the selection (row by row, a selection of thousands is slow).
+    std::vector<Entry> Entries() const;
+    std::vector<bool> SelectedRows() const;
+    void SetEntries(const std::vector<Entry>& entries, const std::vector<bool>& selected);
 
 private:
     class RowDelegate;

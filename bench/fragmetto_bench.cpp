@@ -53,14 +53,13 @@ public:
     QStringList boxes;
 
     void MessageBox(QWidget*, const QString& text, const QString&, Icon) override { boxes << text; }
+    bool Ask(QWidget*, const QString&, const QString&) override { return false; }
+    void Notify(const QString&, const QString&) override {}
     QStringList OpenFiles(QWidget*) override { return open; }
     std::optional<QString> SaveFile(QWidget*, const QString&) override { return save; }
     std::optional<QString> SelectDirectory(QWidget*, const QString&, const QString&) override { return directory; }
     void OpenUrl(const QString&) override {}
-    std::optional<std::int64_t> FreeSpace(const QString& folder) override
-    {
-        return fragmetto::FreeSpace(folder.toStdString());
-    }
+    std::optional<std::int64_t> FreeSpace(const std::string& folder) override { return fragmetto::FreeSpace(folder); }
     void WriteAssociation(const QString&) override {}
 };
 
@@ -102,14 +101,17 @@ void MakeRandomFile(const std::string& path, long long size)
 {
     std::mt19937_64 generator(20261216);
     std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-    fragmetto::OutputFile file(path);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     for (long long written = 0; written < size;) {
         for (auto& word : block) word = generator();
         const auto n = static_cast<std::size_t>(std::min<long long>(size - written, block.size() * 8));
-        file.Write(block.data(), n);
+        file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
         written += static_cast<long long>(n);
     }
-    file.Close();
+    if (!file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
 }
 
 void Remove(const std::vector<std::string>& paths)
@@ -199,6 +201,7 @@ RunFigures TimeRun(TForm1& form, QPushButton* button)
     const auto start = Clock::now();
     last = start;
     button->click();
+    while (form.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const auto end = Clock::now();
     heartbeat.stop();
     QObject::disconnect(connection);
@@ -242,7 +245,7 @@ struct PairResult {
 
 class Bench {
 public:
-    Bench(const Options& options) : options_(options), form_(platform_, {QStringLiteral("fragmetto")})
+    Bench(const Options& options) : options_(options), form_(platform_, {"fragmetto"})
     {
         SetExceptionPlatform(&platform_);
         form_.show();

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++
+  cmake ninja-build g++ libssl-dev zlib1g-dev
   qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-wayland
   fonts-liberation fonts-dejavu-core
 )

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -41,6 +42,32 @@ std::string Join(const std::string& folder, std::string_view name)
     if (path != "/") path += '/';
     path += name;
     return path;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (byte < 0x80) { ++i; continue; }
+        if ((byte & 0xE0) == 0xC0) { length = 2; code = byte & 0x1F; }
+        else if ((byte & 0xF0) == 0xE0) { length = 3; code = byte & 0x0F; }
+        else if ((byte & 0xF8) == 0xF0) { length = 4; code = byte & 0x07; }
+        else return false;
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are no UTF-8.
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
 }
 
 std::string FolderOf(const std::string& path)
@@ -115,19 +142,33 @@ std::string FollowLinks(const std::string& path)
     throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
-// The whole text of a file; empty when there is no such file.
+// A mimeapps.list larger than this is no list of associations: it is not read.
+constexpr std::size_t kMaxListSize = std::size_t{1} << 20;
+
+// The whole text of a regular file of sane size; empty when there is no such file. Opening
+// never blocks, and a FIFO or a device is refused before anything is read from it.
 std::string ReadIfExists(const std::string& path)
 {
-    std::optional<InputFile> file;
+    std::optional<SourceFile> file;
     try {
         file.emplace(path);
     } catch (const FileError& error) {
         if (error.code() == std::errc::no_such_file_or_directory) return {};
         throw;
     }
+    if (file->CurrentSize() > static_cast<ByteCount>(kMaxListSize))
+        throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
     std::string text;
     char buffer[16384];
-    while (const std::size_t count = file->Read(buffer, sizeof buffer)) text.append(buffer, count);
+    while (true) {
+        const ssize_t count = ::read(file->fd(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw FileError(FileError::Operation::Read, path, LastError());
+        if (count == 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > kMaxListSize)
+            throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
+    }
     return text;
 }
 
@@ -154,30 +195,27 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    void SetMode(mode_t mode)
+    // Writes `content`, with the permission bits `mode` when given, and makes it durable.
+    void Fill(std::string_view content, std::optional<mode_t> mode)
     {
-        if (::fchmod(fd_, mode) != 0) throw FileError(FileError::Operation::Write, target_, LastError());
-    }
-
-    void Write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (mode && ::fchmod(fd_, *mode) != 0) throw FileError(FileError::Operation::Write, target_, LastError());
+        while (!content.empty()) {
+            const ssize_t written = ::write(fd_, content.data(), content.size());
             if (written < 0) {
                 if (errno == EINTR) continue;
                 throw FileError(FileError::Operation::Write, target_, LastError());
             }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+            content.remove_prefix(static_cast<std::size_t>(written));
         }
-    }
-
-    // Makes the written bytes durable, closes the file and puts it in the target's place.
-    void Replace()
-    {
         if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) throw FileError(FileError::Operation::Write, target_, LastError());
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, target_, LastError());
+    }
+
+    // Puts the file in the target's place.
+    void Replace()
+    {
         if (::rename(path_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Operation::Create, target_, LastError());
         renamed_ = true;
     }
@@ -189,18 +227,44 @@ private:
     bool renamed_ = false;
 };
 
-// Replaces the file that `path` names (through its links) by `content` all at once: readers see
-// either the old file or the new one. An existing file keeps its permission bits.
-void WriteFileAtomically(const std::string& path, std::string_view content)
+// One file of the association: where it goes (links followed) and what it will hold.
+struct PlannedFile {
+    std::string target;
+    std::string content;
+    std::optional<mode_t> keptMode;  // an existing file keeps its permission bits
+};
+
+// Plans the file that `path` names, through its links. `ownFolder` is the program's own folder
+// for it, made when missing; a link that leads elsewhere is followed only into a folder that
+// exists. What stands at the target must be a regular file or nothing.
+PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::string content)
 {
-    const std::string target = FollowLinks(path);
-    MakeFolders(FolderOf(target));
-    std::optional<mode_t> keptMode;
-    if (struct stat info {}; ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) keptMode = info.st_mode & 07777;
-    TemporaryFile file(target);
-    if (keptMode) file.SetMode(*keptMode);
-    file.Write(content);
-    file.Replace();
+    MakeFolders(ownFolder);
+    PlannedFile file{FollowLinks(path), std::move(content), std::nullopt};
+    struct stat folder {};
+    if (::stat(FolderOf(file.target).c_str(), &folder) != 0)
+        throw FileError(FileError::Operation::Create, file.target, LastError());
+    if (!S_ISDIR(folder.st_mode))
+        throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::not_a_directory));
+    struct stat info {};
+    if (::stat(file.target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::is_a_directory));
+        if (!S_ISREG(info.st_mode)) throw NotARegularFile(file.target);
+        file.keptMode = info.st_mode & 07777;
+    }
+    return file;
+}
+
+// Replaces every planned file, all or nothing: each is written in full under a temporary name
+// first; only when all of them are written are they renamed into place.
+void WriteAll(const std::vector<PlannedFile>& files)
+{
+    std::vector<std::unique_ptr<TemporaryFile>> written;
+    for (const PlannedFile& file : files) {
+        written.push_back(std::make_unique<TemporaryFile>(file.target));
+        written.back()->Fill(file.content, file.keptMode);
+    }
+    for (const auto& file : written) file->Replace();
 }
 
 // Runs a program found on PATH with no shell, its output discarded, and waits for it. A missing
@@ -388,15 +452,24 @@ std::string WithDefaultApplication(std::string_view mimeappsList, std::string_vi
 
 void WriteAssociation(const std::string& programPath, const std::string& iconSvg, const AssociationFolders& folders)
 {
+    if (!IsValidUtf8(programPath))
+        throw std::runtime_error("Ścieżki programu \"" + programPath +
+                                 "\" nie można zapisać w pozycji pulpitu: nie jest poprawnym tekstem UTF-8");
     const std::string mimeFolder = Join(folders.dataHome, "mime");
+    const std::string packages = Join(mimeFolder, "packages");
+    const std::string icons = Join(folders.dataHome, "icons/hicolor/scalable/apps");
     const std::string applications = Join(folders.dataHome, "applications");
-
-    WriteFileAtomically(Join(Join(mimeFolder, "packages"), kMimePackageName), MimePackage());
-    WriteFileAtomically(Join(folders.dataHome, "icons/hicolor/scalable/apps/" + std::string(kIconName) + ".svg"), iconSvg);
-    WriteFileAtomically(Join(applications, kDesktopEntryName), DesktopEntry(programPath));
-
     const std::string mimeapps = Join(folders.configHome, "mimeapps.list");
-    WriteFileAtomically(mimeapps, WithDefaultApplication(ReadIfExists(mimeapps), kPartMimeType, kDesktopEntryName));
+
+    // Everything is checked and read before anything is written.
+    std::vector<PlannedFile> files;
+    files.push_back(Plan(Join(packages, kMimePackageName), packages, MimePackage()));
+    files.push_back(Plan(Join(icons, std::string(kIconName) + ".svg"), icons, iconSvg));
+    files.push_back(Plan(Join(applications, kDesktopEntryName), applications, DesktopEntry(programPath)));
+    PlannedFile list = Plan(mimeapps, folders.configHome, {});
+    list.content = WithDefaultApplication(ReadIfExists(list.target), kPartMimeType, kDesktopEntryName);
+    files.push_back(std::move(list));
+    WriteAll(files);
 
     RunQuietly({"update-mime-database", mimeFolder});
     RunQuietly({"update-desktop-database", applications});

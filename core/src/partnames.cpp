@@ -1,5 +1,8 @@
 #include "fragmetto/partnames.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "fragmetto/file.h"
 
 namespace fragmetto {
@@ -60,6 +63,32 @@ std::vector<std::string> FollowingParts(std::string_view firstPart)
         parts.push_back(std::move(candidate));
     }
     return parts;
+}
+
+std::optional<std::string> MissingPartBeforeLater(std::string_view firstPart, int missing)
+{
+    const std::string base(firstPart.substr(0, firstPart.size() - ExtractFileExt(firstPart).size()));
+    const std::string folder = ExtractFilePath(base);
+    const std::string prefix = ExtractFileName(base) + ".";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    bool later = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const int number = std::stoi(std::string(digits));
+        if (number <= missing || PartSuffix(number).substr(1) != digits) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
+            later = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (!later) return std::nullopt;
+    return base + PartSuffix(missing);
 }
 
 JoinName SuggestJoinName(std::string_view entry)

@@ -1,63 +1,123 @@
 #include "fragmetto/runs.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <array>
-
+#include "fragmetto/locks.h"
+#include "fragmetto/outputs.h"
 #include "fragmetto/partnames.h"
 
 namespace fragmetto {
 namespace {
 
-void RefusePartsOverwritingSource(const InputFile& source, const std::string& folder,
-                                  const std::string& sourcePath, int count)
+void StopIfRequested(RunObserver& observer)
 {
-    const std::optional<FileIdentity> sourceIdentity = IdentityOf(source);
-    if (!sourceIdentity) return;
-    for (int number = 1; number <= count; ++number) {
-        const std::string name = SplitPartName(folder, sourcePath, number);
-        if (IdentityOf(name) == sourceIdentity)
-            throw SameFileError("Część \"" + name + "\" jest tym samym plikiem co dzielony plik \"" + sourcePath +
-                                "\". Nic nie zostało zapisane");
+    if (observer.StopRequested()) throw RunStopped();
+}
+
+// Reports every chunk and ends the run between two chunks when asked to.
+ChunkDone Reporter(RunObserver& observer)
+{
+    return [&observer](std::size_t bytes) {
+        observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
+        StopIfRequested(observer);
+    };
+}
+
+// Writing back what a chunk copied starts at once, so the flush at the end has little left.
+ChunkDone WritingBack(OutputSet& outputs, std::size_t index, const std::int64_t& outputOffset, ChunkDone report)
+{
+    return [&outputs, index, &outputOffset, report = std::move(report)](std::size_t bytes) {
+        const auto length = static_cast<long long>(bytes);
+        outputs.StartWriteBack(index, outputOffset - length, length);
+        report(bytes);
+    };
+}
+
+// Checks a join input by its name before anything is written: it exists, is no folder and is a
+// regular file.
+void CheckInput(const std::string& path)
+{
+    switch (KindOf(path)) {
+    case NameKind::RegularFile: return;
+    case NameKind::Folder: throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+    case NameKind::Other: throw NotARegularFile(path);
+    case NameKind::Missing: break;
     }
+    // The system's own reason: missing, no access to a folder on the way, a loop of links.
+    SourceFile open(path);
 }
 
 }  // namespace
 
-void WriteParts(InputFile& source, const std::string& folder, const std::string& sourcePath, int count,
-                ByteCount partSize, RunObserver& observer)
+SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options)
 {
-    RefusePartsOverwritingSource(source, folder, sourcePath, count);
+    StopIfRequested(observer);
+    RunLocks locks;
+    const SourceFile source(request.source);
+    locks.HoldForReading(source.identity(), source.path());
 
-    std::array<char, kSplitBlockSize> buffer;
-    const auto firstBlock = static_cast<std::size_t>(std::min<ByteCount>(partSize, kSplitBlockSize));
-
-    for (int number = 1; number < count; ++number) {
-        std::size_t block = firstBlock;
-        ByteCount remaining = partSize;
-        OutputFile part(SplitPartName(folder, sourcePath, number));
-        while (remaining > 0) {
-            if (static_cast<ByteCount>(block) > remaining) block = static_cast<std::size_t>(remaining);
-            const std::size_t n = source.Read(buffer.data(), block);
-            part.Write(buffer.data(), n);
-            remaining -= static_cast<ByteCount>(n);
-            observer.AdvanceProgress(static_cast<std::int32_t>(n));
-            if (n == 0) break;
-        }
-        part.Close();
-        observer.Pump();
+    SplitOutcome outcome;
+    for (int number = 1; number <= request.count; ++number) {
+        std::string name = SplitPartName(request.folder, request.source, number);
+        if (IdentityOf(name) == source.identity())
+            throw SameFileError("Część \"" + name + "\" jest tym samym plikiem co dzielony plik \"" + request.source +
+                                "\". Nic nie zostało zapisane");
+        outcome.parts.push_back(std::move(name));
+    }
+    OutputSet outputs(locks);
+    for (const std::string& part : outcome.parts) outputs.Reserve(part);
+    // The parts of an earlier, longer series that a search from part 1 would still find.
+    for (int number = request.count + 1;; ++number) {
+        std::string name = SplitPartName(request.folder, request.source, number);
+        if (!FileExists(name)) break;
+        outputs.ReserveRemoval(name);
+        outcome.removed.push_back(std::move(name));
     }
 
-    // The last part takes everything that is left, however much that is.
-    OutputFile last(SplitPartName(folder, sourcePath, count));
-    std::size_t n = 0;
-    do {
-        n = source.Read(buffer.data(), firstBlock);
-        last.Write(buffer.data(), n);
-        observer.AdvanceProgress(static_cast<std::int32_t>(n));
-    } while (n == firstBlock);
-    last.Close();
+    const ChunkDone report = Reporter(observer);
+    std::int64_t sourceOffset = 0;
+    for (int number = 1; number <= request.count; ++number) {
+        StopIfRequested(observer);
+        const auto index = static_cast<std::size_t>(number - 1);
+        const int fd = outputs.Create(index);
+        std::int64_t outputOffset = 0;
+        // Parts 1 to count - 1 take the part size each; the last one everything that is left.
+        const std::optional<std::int64_t> length =
+            number < request.count ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
+        CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
+                  WritingBack(outputs, index, outputOffset, report));
+    }
+    StopIfRequested(observer);
+    outputs.Commit();
+    return outcome;
+}
+
+void JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options)
+{
+    StopIfRequested(observer);
+    RunLocks locks;
+    for (const std::string& input : request.inputs) CheckInput(input);
+    if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
+        throw SameFileError("Plik wyjściowy \"" + request.output + "\" jest jednym z plików do połączenia (\"" + *same +
+                            "\"). Nic nie zostało zapisane");
+    for (const std::string& input : request.inputs)
+        if (const std::optional<FileIdentity> identity = IdentityOf(input)) locks.HoldForReading(*identity, input);
+    OutputSet outputs(locks);
+    outputs.Reserve(request.output);
+
+    const ChunkDone report = Reporter(observer);
+    const int fd = outputs.Create(0);
+    std::int64_t outputOffset = 0;
+    for (const std::string& input : request.inputs) {
+        StopIfRequested(observer);
+        const SourceFile source(input);
+        // The file opened is the one held, also when the name was given to another meanwhile.
+        locks.HoldForReading(source.identity(), source.path());
+        std::int64_t sourceOffset = 0;
+        CopyRange(source, sourceOffset, fd, request.output, outputOffset, std::nullopt, options,
+                  WritingBack(outputs, 0, outputOffset, report));
+        observer.StepIt();
+    }
+    StopIfRequested(observer);
+    outputs.Commit();
 }
 
 std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs)
@@ -67,23 +127,6 @@ std::optional<std::string> InputSameAsOutput(const std::string& outputPath, cons
     for (const std::string& input : inputs)
         if (IdentityOf(input) == output) return input;
     return std::nullopt;
-}
-
-void JoinFiles(const std::vector<std::string>& inputs, OutputFile& output, RunObserver& observer)
-{
-    std::array<char, kJoinBlockSize> buffer;
-    for (const std::string& path : inputs) {
-        InputFile input(path);
-        std::size_t n = 0;
-        do {
-            n = input.Read(buffer.data(), buffer.size());
-            output.Write(buffer.data(), n);
-            observer.AdvanceProgress(static_cast<std::int32_t>(n));
-        } while (n > 0);
-        input.Close();
-        observer.StepIt();
-        observer.Pump();
-    }
 }
 
 }  // namespace fragmetto

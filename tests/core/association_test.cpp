@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -331,8 +332,9 @@ protected:
     std::set<std::string> AllFiles() const
     {
         std::set<std::string> files;
+        std::error_code unreadable;  // a loop of links is no folder
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root_).string());
+            if (!entry.is_directory(unreadable)) files.insert(entry.path().lexically_relative(root_).string());
         }
         return files;
     }
@@ -421,6 +423,7 @@ TEST_P(AssociationLinkTest, WritesThroughALinkedMimeapps)
     fs::create_directories(At("config"));
     fs::create_symlink(c.linkText, At(kMimeappsFile));
     const fs::path target = At("config") / c.linkText;
+    fs::create_directories(target.parent_path());
     if (c.targetText) WriteFile(target, *c.targetText);
 
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
@@ -434,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
     Association, AssociationLinkTest,
     ::testing::Values(LinkCase{"existing_target", "../dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=a.desktop\n",
                                "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n"},
-                      LinkCase{"target_in_a_missing_folder", "../dotfiles/new/mimeapps.list", std::nullopt,
+                      LinkCase{"missing_target_in_an_existing_folder", "../dotfiles/mimeapps.list", std::nullopt,
                                "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
@@ -500,50 +503,99 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"utf8", "zażółć gęślą jaźń/fragmetto"}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 
-// A folder that cannot be made or a file that cannot be replaced stops the writing with an error
-// naming it; what was written before stays, and nothing half-written is left.
+// Whatever stops the writing, the error names the file, and the association is all or nothing:
+// every file is as it was before, and no temporary file is left.
 struct FailureCase {
     const char* name;
-    std::string blocker;  // relative to the root
-    bool blockerIsFolder;  // else a file stands where a folder must go
-    std::set<std::string> written;  // our files that exist afterwards
+    std::function<void(const fs::path& root)> arrange;
+    std::string named;  // the path the error names, relative to the root
+    std::string program = "/usr/bin/fragmetto";
 };
 
 class AssociationFailureTest : public AssociationTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(AssociationFailureTest, ThrowsNamingThePathAndKeepsEarlierFiles)
+TEST_P(AssociationFailureTest, LeavesThePreviousAssociationAsItWas)
 {
     const FailureCase& c = GetParam();
-    if (c.blockerIsFolder) {
-        fs::create_directories(At(c.blocker));
-    } else {
-        WriteFile(At(c.blocker), "in the way");
-    }
+    // An association written earlier, by the program at another place.
+    WriteAssociation("/opt/old/fragmetto", kIcon, folders_);
+    fs::remove(At("data/mime/packages/fragmetto.xml"));  // one of our files missing as well
+    c.arrange(root_);
+    const auto contents = [this] {
+        std::map<std::string, std::string> files;
+        std::error_code unreadable;
+        for (const std::string& file : AllFiles())
+            files[file] = fs::is_regular_file(At(file), unreadable) ? ReadFile(At(file)) : "<other>";
+        return files;
+    };
+    const auto before = contents();
 
     try {
-        WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+        WriteAssociation(c.program, kIcon, folders_);
         FAIL() << "no error";
-    } catch (const FileError& error) {
-        EXPECT_NE(std::string(error.what()).find(At(c.blocker).string()), std::string::npos) << error.what();
-        EXPECT_TRUE(error.code()) << error.what();
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find(At(c.named).string()), std::string::npos) << error.what();
     }
 
-    std::set<std::string> expected = c.written;
-    if (!c.blockerIsFolder) expected.insert(c.blocker);
-    EXPECT_EQ(AllFiles(), expected);
-    if (!c.blockerIsFolder) {
-        EXPECT_EQ(ReadFile(At(c.blocker)), "in the way");
-    }
+    EXPECT_EQ(contents(), before);
+}
+
+void Blocker(const fs::path& path, bool folder)
+{
+    fs::remove_all(path);
+    fs::create_directories(folder ? path : path.parent_path());
+    if (!folder) WriteFile(path, "in the way");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationFailureTest,
-    ::testing::Values(FailureCase{"mime_folder_is_a_file", "data/mime", false, {}},
-                      FailureCase{"icon_folder_is_a_file", "data/icons/hicolor", false, {kPackageFile}},
-                      FailureCase{"entry_is_a_folder", kEntryFile, true, {kPackageFile, kIconFile}},
-                      FailureCase{"config_folder_is_a_file", "config", false, {kPackageFile, kIconFile, kEntryFile}},
-                      FailureCase{"mimeapps_is_a_folder", kMimeappsFile, true, {kPackageFile, kIconFile, kEntryFile}}),
+    ::testing::Values(
+        FailureCase{"mime_folder_is_a_file", [](const fs::path& r) { Blocker(r / "data/mime", false); }, "data/mime"},
+        FailureCase{"icon_folder_is_a_file", [](const fs::path& r) { Blocker(r / "data/icons/hicolor", false); }, "data/icons/hicolor"},
+        FailureCase{"entry_is_a_folder", [](const fs::path& r) { Blocker(r / kEntryFile, true); }, kEntryFile},
+        FailureCase{"config_folder_is_a_file", [](const fs::path& r) { Blocker(r / "config", false); }, "config"},
+        FailureCase{"mimeapps_is_a_folder", [](const fs::path& r) { Blocker(r / kMimeappsFile, true); }, kMimeappsFile},
+        FailureCase{"mimeapps_is_a_fifo",
+                    [](const fs::path& r) {
+                        fs::remove(r / kMimeappsFile);
+                        ::mkfifo((r / kMimeappsFile).c_str(), 0600);
+                    },
+                    kMimeappsFile},
+        FailureCase{"mimeapps_leads_to_a_device",
+                    [](const fs::path& r) {
+                        fs::remove(r / kMimeappsFile);
+                        fs::create_symlink("/dev/zero", r / kMimeappsFile);
+                    },
+                    "/dev/zero"},
+        FailureCase{"mimeapps_is_a_loop_of_links",
+                    [](const fs::path& r) {
+                        fs::remove(r / kMimeappsFile);
+                        fs::create_symlink("mimeapps.list", r / kMimeappsFile);
+                    },
+                    kMimeappsFile},
+        FailureCase{"mimeapps_is_too_large",
+                    [](const fs::path& r) { WriteFile(r / kMimeappsFile, std::string(2 << 20, '#')); }, kMimeappsFile},
+        FailureCase{"mimeapps_leads_into_a_missing_folder",
+                    [](const fs::path& r) {
+                        fs::remove(r / kMimeappsFile);
+                        fs::create_symlink("../dotfiles/new/mimeapps.list", r / kMimeappsFile);
+                    },
+                    "config/../dotfiles/new/mimeapps.list"},
+        FailureCase{"program_path_is_not_utf8", [](const fs::path&) {}, "/opt/\xff\xfe/fragmetto",
+                    "/opt/\xff\xfe/fragmetto"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A ~/.config that cannot be written: nothing of the association is changed.
+TEST_F(AssociationTest, AReadOnlyConfigFolderChangesNothing)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    WriteAssociation("/opt/old/fragmetto", kIcon, folders_);
+    const auto before = OurFiles();
+    ASSERT_EQ(::chmod(At("config").c_str(), 0555), 0);
+    EXPECT_THROW(WriteAssociation("/usr/bin/fragmetto", kIcon, folders_), FileError);
+    ::chmod(At("config").c_str(), 0755);
+    EXPECT_EQ(OurFiles(), before);
+}
 
 }  // namespace
 }  // namespace fragmetto

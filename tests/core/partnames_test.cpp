@@ -104,6 +104,32 @@ TEST_F(FollowingPartsTest, StopsAtTheFirstGap)
     EXPECT_EQ(FollowingParts(folder_.Path("x.001")), Names({2, 3}));
 }
 
+// A series that stops at a gap while a later part exists is named by its first missing part.
+TEST_F(FollowingPartsTest, AGapBeforeALaterPartIsNamed)
+{
+    Make({1, 2, 4});
+    EXPECT_EQ(MissingPartBeforeLater(folder_.Path("x.001"), 3), folder_.Path("x.003"));
+    EXPECT_EQ(MissingPartBeforeLater(folder_.Path("x.001"), 5), std::nullopt) << "nothing after part 5";
+
+    TempFolder other;
+    const auto gap = [&other](const std::vector<std::string>& names, int missing) {
+        for (const std::string& name : names) other.Write(name, "p");
+        const auto found = MissingPartBeforeLater(other.Path("s.001"), missing);
+        for (const std::string& name : names) std::filesystem::remove(other.Path(name));
+        return found;
+    };
+    EXPECT_EQ(gap({"s.001", "s.1000"}, 2), other.Path("s.002")) << "four digits are a part name";
+    EXPECT_EQ(gap({"s.001", "s.0004"}, 2), std::nullopt) << "a fourth leading zero is not";
+    EXPECT_EQ(gap({"s.001", "s.004.bak", "t.004", "s.00x"}, 2), std::nullopt) << "other names";
+    std::filesystem::create_directory(other.Path("s.005"));
+    EXPECT_EQ(gap({"s.001"}, 2), std::nullopt) << "a folder is no part";
+    // Names that are no UTF-8 are matched by their bytes.
+    EXPECT_EQ(gap({"s\xff.001", "s\xff.003"}, 2), std::nullopt) << "another series";
+    other.Write("s\xff.001", "p");
+    other.Write("s\xff.003", "p");
+    EXPECT_EQ(MissingPartBeforeLater(other.Path("s\xff.001"), 2), other.Path("s\xff.002"));
+}
+
 TEST_F(FollowingPartsTest, NothingFollowsALonePart)
 {
     Make({1});

@@ -1,28 +1,47 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <fragmetto/copy.h>
+#include <fragmetto/locks.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
-#include "casenames.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
-// Records what a run reports: the bytes of every block, the steps and the pumps.
+namespace fs = std::filesystem;
+
+// Records what a run reports, and asks it to stop after `stopAfter` chunks when set.
 class Recorder : public RunObserver {
 public:
     std::vector<std::int32_t> blocks;
     int steps = 0;
-    int pumps = 0;
+    int stopAfter = -1;
     void AdvanceProgress(std::int32_t bytes) override { blocks.push_back(bytes); }
     void StepIt() override { ++steps; }
-    void Pump() override { ++pumps; }
+    bool StopRequested() override { return stopAfter >= 0 && static_cast<int>(blocks.size()) >= stopAfter; }
+    std::int64_t Total() const
+    {
+        std::int64_t total = 0;
+        for (const std::int32_t block : blocks) total += block;
+        return total;
+    }
 };
 
 std::string RandomBytes(std::size_t size, unsigned seed = 7)
@@ -33,135 +52,326 @@ std::string RandomBytes(std::size_t size, unsigned seed = 7)
     return bytes;
 }
 
+// Every entry of a folder with its contents (links as "-> target"): what a run must leave as it
+// found it when it fails or stops.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink())
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            entries[name] = TempFolder::Read(entry.path().string());
+        else
+            entries[name] = "<other>";
+    }
+    return entries;
+}
+
+// --- Splitting -------------------------------------------------------------------------------
+
 struct SplitCase {
-    const char* what;
+    const char* name;
     std::size_t fileSize;
     int count;
     ByteCount partSize;
     std::vector<std::size_t> partSizes;
-    std::vector<std::int32_t> blocks;  // empty: not checked
 };
 
-class WritePartsTest : public ::testing::TestWithParam<SplitCase> {};
+struct CopyWay {
+    const char* name;
+    CopyOptions options;
+};
 
-TEST_P(WritePartsTest, PartsAreTheSourceRangesInOrder)
+class SplitFileTest : public ::testing::TestWithParam<std::tuple<SplitCase, CopyWay>> {};
+
+TEST_P(SplitFileTest, PartsAreTheSourceRangesInOrder)
 {
-    const SplitCase c = GetParam();
+    const auto& [c, way] = GetParam();
     TempFolder source, output;
     const std::string bytes = RandomBytes(c.fileSize);
     const std::string path = source.Write("film.avi", bytes);
     Recorder recorder;
-    {
-        InputFile input(path);
-        WriteParts(input, output.path(), path, c.count, c.partSize, recorder);
-    }
+    const SplitOutcome outcome = SplitFile({path, output.path(), c.count, c.partSize}, recorder, way.options);
+
+    ASSERT_EQ(outcome.parts.size(), static_cast<std::size_t>(c.count));
     std::size_t offset = 0;
     for (int number = 1; number <= c.count; ++number) {
         const std::string part = TempFolder::Read(output.Path("film.avi" + PartSuffix(number)));
         const std::size_t expected = c.partSizes[static_cast<std::size_t>(number - 1)];
-        ASSERT_EQ(part.size(), expected) << c.what << ", part " << number;
-        EXPECT_EQ(part, bytes.substr(offset, expected)) << c.what << ", part " << number;
+        ASSERT_EQ(part.size(), expected) << "part " << number;
+        EXPECT_EQ(part, bytes.substr(offset, expected)) << "part " << number;
+        EXPECT_EQ(outcome.parts[static_cast<std::size_t>(number - 1)], output.Path("film.avi" + PartSuffix(number)));
         offset += expected;
     }
-    EXPECT_EQ(offset, bytes.size()) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(output.Path("film.avi" + PartSuffix(c.count + 1)))) << c.what;
-    if (!c.blocks.empty()) {
-        EXPECT_EQ(recorder.blocks, c.blocks) << c.what;
-    }
-    EXPECT_EQ(recorder.pumps, c.count - 1) << c.what;
-    EXPECT_EQ(TempFolder::Read(path), bytes) << c.what;  // the source is untouched
+    EXPECT_EQ(offset, bytes.size());
+    EXPECT_EQ(Snapshot(output.path()).size(), static_cast<std::size_t>(c.count)) << "parts only, no temporary file";
+    EXPECT_EQ(recorder.Total(), static_cast<std::int64_t>(bytes.size())) << "the bar reaches its end";
+    for (const std::int32_t block : recorder.blocks) EXPECT_LE(block, static_cast<std::int32_t>(way.options.chunk));
+    EXPECT_EQ(TempFolder::Read(path), bytes) << "the source is untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PlanShapes, WritePartsTest,
-    ::testing::Values(
-        SplitCase{"one part", 5000, 1, 5000, {5000}, {5000, 0}},
-        SplitCase{"100 bytes in 11 parts", 100, 11, 10, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0}, {}},
-        SplitCase{"10 bytes in 9 parts", 10, 9, 2, {2, 2, 2, 2, 2, 0, 0, 0, 0}, {2, 2, 2, 2, 2, 0, 0, 0, 0}},
-        SplitCase{"50000 bytes in 2 parts", 50000, 2, 25000, {25000, 25000}, {16384, 8616, 16384, 8616}},
-        SplitCase{"32768 bytes in 2 parts", 32768, 2, 16384, {16384, 16384}, {16384, 16384, 0}},
-        SplitCase{"parts of 1000 bytes", 2500, 3, 1000, {1000, 1000, 500}, {1000, 1000, 500}},
-        SplitCase{"a last part longer than the part size", 100, 2, 30, {30, 70}, {30, 30, 30, 10}},
-        SplitCase{"an odd part size", 7, 4, 2, {2, 2, 2, 1}, {2, 2, 2, 1}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return CaseName(info.param.what); });
+    PlanShapes, SplitFileTest,
+    ::testing::Combine(
+        ::testing::Values(SplitCase{"OnePart", 5000, 1, 5000, {5000}},
+                          SplitCase{"HundredBytesInElevenParts", 100, 11, 10, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0}},
+                          SplitCase{"SourceRunsOutAfterPartFive", 10, 9, 2, {2, 2, 2, 2, 2, 0, 0, 0, 0}},
+                          SplitCase{"TwoPartsOfManyChunks", 50000, 2, 25000, {25000, 25000}},
+                          SplitCase{"LastPartLongerThanThePartSize", 100, 2, 30, {30, 70}},
+                          SplitCase{"OddPartSize", 7, 4, 2, {2, 2, 2, 1}},
+                          SplitCase{"TwoBytePartsThenALongLastPart", 40000, 3, 2, {2, 2, 39996}}),
+        ::testing::Values(CopyWay{"Kernel", {}}, CopyWay{"ReadWrite", {false, std::size_t{4} << 20}},
+                          CopyWay{"KernelInChunksOf1000", {true, 1000}}, CopyWay{"ReadWriteInChunksOf3", {false, 3}})),
+    [](const ::testing::TestParamInfo<std::tuple<SplitCase, CopyWay>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
-TEST(WritePartsTest2, NineHundredNinetyNineParts)
+TEST(SplitFileTest2, NineHundredNinetyNineParts)
 {
     TempFolder source, output;
     const std::string bytes = RandomBytes(998 * 4 + 3);
     const std::string path = source.Write("x", bytes);
     Recorder recorder;
-    InputFile input(path);
-    WriteParts(input, output.path(), path, 999, 4, recorder);
+    SplitFile({path, output.path(), 999, 4}, recorder);
     EXPECT_EQ(TempFolder::Read(output.Path("x.999")), bytes.substr(998 * 4));
     EXPECT_EQ(TempFolder::Read(output.Path("x.001")), bytes.substr(0, 4));
+    EXPECT_EQ(Snapshot(output.path()).size(), 999u);
 }
 
-TEST(WritePartsTest2, ReplacesExistingPartsAndLeavesHigherOnes)
+// A split leaves a series that joins back into its source: the parts of an earlier, longer series
+// that the series search would still pick up are removed; everything else stays.
+TEST(SplitFileTest2, RemovesTheRestOfAnEarlierLongerSeries)
 {
-    TempFolder source, output;
-    const std::string path = source.Write("x", "abcdef");
-    output.Write("x.001", "old old old");
-    output.Write("x.003", "leftover");
+    TempFolder folder;
+    const std::string path = folder.Write("film.bin", "abcdef");
+    for (int number = 1; number <= 5; ++number) folder.Write("film.bin" + PartSuffix(number), "old part " + std::to_string(number));
+    folder.Write("film.bin.007", "after a gap");
+    folder.Write("film.bin.0004", "not a part name");
+    folder.Write("other.bin.004", "another series");
     Recorder recorder;
-    InputFile input(path);
-    WriteParts(input, output.path(), path, 2, 3, recorder);
-    EXPECT_EQ(TempFolder::Read(output.Path("x.001")), "abc");
-    EXPECT_EQ(TempFolder::Read(output.Path("x.002")), "def");
-    EXPECT_EQ(TempFolder::Read(output.Path("x.003")), "leftover");
+    const SplitOutcome outcome = SplitFile({path, folder.path(), 3, 2}, recorder);
+
+    EXPECT_EQ(outcome.removed, (std::vector<std::string>{folder.Path("film.bin.004"), folder.Path("film.bin.005")}));
+    const std::map<std::string, std::string> expected{
+        {"film.bin", "abcdef"},          {"film.bin.001", "ab"},
+        {"film.bin.002", "cd"},          {"film.bin.003", "ef"},
+        {"film.bin.007", "after a gap"}, {"film.bin.0004", "not a part name"},
+        {"other.bin.004", "another series"}};
+    EXPECT_EQ(Snapshot(folder.path()), expected);
+    EXPECT_EQ(FollowingParts(folder.Path("film.bin.001")), (std::vector<std::string>{folder.Path("film.bin.002"), folder.Path("film.bin.003")}));
 }
 
-TEST(WritePartsTest2, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten)
+// A part name held by a link is replaced by the part itself; the file the link led to, or the
+// other names of a hard link, keep their bytes.
+TEST(SplitFileTest2, PartNamesHeldByLinksAreReplacedNotWrittenThrough)
+{
+    TempFolder folder, elsewhere;
+    const std::string path = folder.Write("x", "abcdef");
+    const std::string unrelated = elsewhere.Write("unrelated", "precious");
+    const std::string hardTwin = elsewhere.Write("twin", "also precious");
+    fs::create_symlink(unrelated, folder.Path("x.001"));
+    fs::create_hard_link(hardTwin, folder.Path("x.002"));
+    fs::create_symlink(elsewhere.Path("nowhere"), folder.Path("x.003"));  // dangling
+    Recorder recorder;
+    SplitFile({path, folder.path(), 3, 2}, recorder);
+
+    for (const char* part : {"x.001", "x.002", "x.003"}) EXPECT_FALSE(fs::is_symlink(folder.Path(part))) << part;
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.001")), "ab");
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.002")), "cd");
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.003")), "ef");
+    EXPECT_EQ(TempFolder::Read(unrelated), "precious");
+    EXPECT_EQ(TempFolder::Read(hardTwin), "also precious");
+    EXPECT_FALSE(fs::exists(elsewhere.Path("nowhere")));
+}
+
+TEST(SplitFileTest2, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten)
 {
     TempFolder folder;
     const std::string path = folder.Write("x", "abcdef");
     for (const char* link : {"symbolic", "hard"}) {
-        std::filesystem::remove(folder.Path("x.002"));
+        fs::remove(folder.Path("x.002"));
         if (std::string(link) == "symbolic")
-            std::filesystem::create_symlink(path, folder.Path("x.002"));
+            fs::create_symlink(path, folder.Path("x.002"));
         else
-            std::filesystem::create_hard_link(path, folder.Path("x.002"));
+            fs::create_hard_link(path, folder.Path("x.002"));
+        const auto before = Snapshot(folder.path());
         Recorder recorder;
-        InputFile input(path);
         try {
-            WriteParts(input, folder.path(), path, 2, 3, recorder);
+            SplitFile({path, folder.path(), 2, 3}, recorder);
             FAIL() << link << " link: the source was overwritten";
         } catch (const SameFileError& e) {
             EXPECT_NE(std::string(e.what()).find(folder.Path("x.002")), std::string::npos);
         }
-        EXPECT_EQ(TempFolder::Read(path), "abcdef") << link;
-        EXPECT_FALSE(std::filesystem::exists(folder.Path("x.001"))) << link;
+        EXPECT_EQ(Snapshot(folder.path()), before) << link;
     }
 }
 
-TEST(WritePartsTest2, APartThatCannotBeCreatedStopsTheRun)
+// Every way a split can fail leaves the folder exactly as it was: no part replaced, no old part
+// removed, no temporary file left.
+struct SplitFailure {
+    const char* name;
+    std::function<void(TempFolder&)> arrange;
+    std::function<void(const std::exception&, TempFolder&)> check;
+};
+
+class SplitFailureTest : public ::testing::TestWithParam<SplitFailure> {};
+
+TEST_P(SplitFailureTest, LeavesEverythingAsItWas)
 {
+    const SplitFailure& c = GetParam();
     TempFolder folder;
-    const std::string path = folder.Write("x", "abcdef");
-    std::filesystem::create_directory(folder.Path("x.002"));  // a folder holds the name of part 2
+    folder.Write("src", RandomBytes(300000));
+    folder.Write("src.001", "old 1");
+    folder.Write("src.003", "old 3");
+    folder.Write("src.004", "old 4");
+    folder.Write("src.005", "old 5");
+    c.arrange(folder);
+    const auto before = Snapshot(folder.path());
     Recorder recorder;
-    InputFile input(path);
     try {
-        WriteParts(input, folder.path(), path, 3, 2, recorder);
+        SplitFile({folder.Path("src"), folder.path(), 3, 100000}, recorder, CopyOptions{true, 65536});
         FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.operation(), FileError::Operation::Create);
-        EXPECT_EQ(e.path(), folder.Path("x.002"));
+    } catch (const std::exception& e) {
+        c.check(e, folder);
     }
-    EXPECT_EQ(TempFolder::Read(folder.Path("x.001")), "ab");
+    EXPECT_EQ(Snapshot(folder.path()), before);
 }
+
+void ExpectFileError(const std::exception& e, FileError::Operation operation, const std::string& path, std::errc code)
+{
+    const auto* error = dynamic_cast<const FileError*>(&e);
+    ASSERT_NE(error, nullptr) << e.what();
+    EXPECT_EQ(error->operation(), operation) << e.what();
+    EXPECT_EQ(error->path(), path) << e.what();
+    EXPECT_EQ(error->code(), code) << e.what();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Split, SplitFailureTest,
+    ::testing::Values(
+        SplitFailure{"AFolderHoldsThePartName", [](TempFolder& f) { fs::create_directory(f.Path("src.002")); },
+                     [](const std::exception& e, TempFolder& f) {
+                         ExpectFileError(e, FileError::Operation::Create, f.Path("src.002"), std::errc::is_a_directory);
+                     }},
+        SplitFailure{"AFifoHoldsThePartName", [](TempFolder& f) { ::mkfifo(f.Path("src.002").c_str(), 0600); },
+                     [](const std::exception& e, TempFolder& f) {
+                         EXPECT_EQ(std::string(e.what()), "Plik \"" + f.Path("src.002") + "\" nie jest zwykłym plikiem.");
+                     }},
+        SplitFailure{"TheSourceIsAFifo",
+                     [](TempFolder& f) {
+                         fs::remove(f.Path("src"));
+                         ::mkfifo(f.Path("src").c_str(), 0600);
+                     },
+                     [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const Refusal*>(&e), nullptr) << e.what(); }},
+        SplitFailure{"TheSourceIsALinkToADevice",
+                     [](TempFolder& f) {
+                         fs::remove(f.Path("src"));
+                         fs::create_symlink("/dev/zero", f.Path("src"));
+                     },
+                     [](const std::exception& e, TempFolder& f) {
+                         EXPECT_EQ(std::string(e.what()), "Plik \"" + f.Path("src") + "\" nie jest zwykłym plikiem.");
+                     }},
+        SplitFailure{"TheSourceIsMissing", [](TempFolder& f) { fs::remove(f.Path("src")); },
+                     [](const std::exception& e, TempFolder& f) {
+                         ExpectFileError(e, FileError::Operation::Open, f.Path("src"), std::errc::no_such_file_or_directory);
+                     }}),
+    [](const ::testing::TestParamInfo<SplitFailure>& info) { return std::string(info.param.name); });
+
+// Runs `body` with a file-size limit of `bytes` for this process, the signal ignored as the
+// program ignores it.
+template <typename Body>
+void WithFileSizeLimit(rlim_t bytes, Body body)
+{
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit limit {}, savedLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &savedLimit);
+    limit = savedLimit;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    body();
+    ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+    ::sigaction(SIGXFSZ, &saved, nullptr);
+}
+
+// A write that fails part-way (here at a file-size limit) names the part being written, whether
+// the kernel copies or the program reads and writes, and leaves the folder as it was.
+TEST(SplitFileTest2, AWriteFailurePartWayChangesNothing)
+{
+    for (const bool kernel : {true, false}) {
+        TempFolder folder;
+        const std::string path = folder.Write("src", RandomBytes(300000));
+        folder.Write("src.002", "old 2");
+        const auto before = Snapshot(folder.path());
+        Recorder recorder;
+        WithFileSizeLimit(120000, [&] {
+            try {
+                SplitFile({path, folder.path(), 2, 150000}, recorder, CopyOptions{kernel, 65536});
+                ADD_FAILURE() << "no error";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.operation(), FileError::Operation::Write) << e.what();
+                EXPECT_EQ(e.path(), folder.Path("src.001")) << e.what();
+                EXPECT_EQ(e.code(), std::errc::file_too_large) << e.what();
+            }
+        });
+        EXPECT_EQ(Snapshot(folder.path()), before) << (kernel ? "kernel" : "read/write");
+    }
+}
+
+// A full disk: a small tmpfs where the machine lets the test mount one.
+TEST(SplitFileTest2, AFullDiskChangesNothing)
+{
+    TempFolder mountPoint;
+    if (::mount("fragmetto-test", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    {
+        TempFolder source;
+        const std::string path = source.Write("big", RandomBytes(400000));
+        TempFolder::WriteAt(mountPoint.Path("big.001"), "an old part");
+        const auto before = Snapshot(mountPoint.path());
+        Recorder recorder;
+        try {
+            SplitFile({path, mountPoint.path(), 2, 200000}, recorder);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Write) << e.what();
+            EXPECT_EQ(e.code(), std::errc::no_space_on_device) << e.what();
+        }
+        EXPECT_EQ(Snapshot(mountPoint.path()), before);
+    }
+    ::umount(mountPoint.path().c_str());
+}
+
+TEST(SplitFileTest2, AStopBetweenChunksChangesNothing)
+{
+    for (const int stopAfter : {0, 1, 5}) {
+        TempFolder folder;
+        const std::string path = folder.Write("src", RandomBytes(100000));
+        folder.Write("src.001", "old 1");
+        folder.Write("src.009", "old 9");
+        const auto before = Snapshot(folder.path());
+        Recorder recorder;
+        recorder.stopAfter = stopAfter;
+        EXPECT_THROW(SplitFile({path, folder.path(), 4, 25000}, recorder, CopyOptions{true, 10000}), RunStopped);
+        EXPECT_EQ(Snapshot(folder.path()), before) << "stopped after " << stopAfter << " chunks";
+        EXPECT_EQ(static_cast<int>(recorder.blocks.size()), stopAfter);
+    }
+}
+
+// --- Joining ---------------------------------------------------------------------------------
 
 class JoinFilesTest : public ::testing::Test {
 protected:
     TempFolder folder_;
     Recorder recorder_;
 
-    std::string Join(const std::vector<std::string>& inputs)
+    std::string Join(const std::vector<std::string>& inputs, const CopyOptions& options = {})
     {
         const std::string out = folder_.Path("joined");
-        OutputFile output(out);
-        JoinFiles(inputs, output, recorder_);
-        output.Close();
+        JoinFiles({inputs, out}, recorder_, options);
         return TempFolder::Read(out);
     }
 };
@@ -169,59 +379,255 @@ protected:
 TEST_F(JoinFilesTest, ConcatenatesInListOrder)
 {
     const std::string a = folder_.Write("a", "abc"), e = folder_.Write("e", ""), b = folder_.Write("b", "12345");
-    EXPECT_EQ(Join({a, e, b}), "abc12345");
-    EXPECT_EQ(recorder_.blocks, (std::vector<std::int32_t>{3, 0, 0, 5, 0}));
-    EXPECT_EQ(recorder_.steps, 3);
-    EXPECT_EQ(recorder_.pumps, 3);
-}
-
-TEST_F(JoinFilesTest, ListedTwiceIsCopiedTwice)
-{
-    const std::string a = folder_.Write("a", "xy");
-    EXPECT_EQ(Join({a, a}), "xyxy");
-}
-
-TEST_F(JoinFilesTest, BlocksOf4096)
-{
-    const std::string bytes = RandomBytes(4096 * 2 + 1);
-    const std::string exact = folder_.Write("exact", bytes.substr(0, 4096)), longer = folder_.Write("longer", bytes);
-    EXPECT_EQ(Join({exact, longer}), bytes.substr(0, 4096) + bytes);
-    EXPECT_EQ(recorder_.blocks, (std::vector<std::int32_t>{4096, 0, 4096, 4096, 1, 0}));
-}
-
-TEST_F(JoinFilesTest, AMissingInputStopsWithTheEarlierInputsKept)
-{
-    const std::string a = folder_.Write("a", "abc"), c = folder_.Write("c", "zzz");
-    const std::string missing = folder_.Path("b");
-    const std::string out = folder_.Path("joined");
-    {
-        OutputFile output(out);
-        try {
-            JoinFiles({a, missing, c}, output, recorder_);
-            FAIL() << "no error";
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.operation(), FileError::Operation::Open);
-            EXPECT_EQ(e.path(), missing);
-        }
+    for (const bool kernel : {true, false}) {
+        recorder_ = Recorder();
+        EXPECT_EQ(Join({a, e, b}, CopyOptions{kernel, 2}), "abc12345");
+        EXPECT_EQ(recorder_.blocks, (std::vector<std::int32_t>{2, 1, 2, 2, 1}));
+        EXPECT_EQ(recorder_.steps, 3) << "one step per file";
     }
-    EXPECT_EQ(TempFolder::Read(out), "abc");
+    EXPECT_EQ(Join({a, a}), "abcabc") << "a file listed twice is copied twice";
+    EXPECT_EQ(Join({e, e}), "") << "empty inputs give an empty output";
 }
 
-TEST(InputSameAsOutputTest, FindsTheInputThroughAnyPath)
+// Across file systems the kernel refuses and the program reads and writes; the bytes are the same.
+TEST_F(JoinFilesTest, JoinsAcrossFileSystems)
+{
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    const std::string bytes = RandomBytes(3 << 20);
+    const std::string shm = "/dev/shm/fragmetto-test-" + std::to_string(::getpid());
+    TempFolder::WriteAt(shm, bytes);
+    const std::string local = folder_.Write("local", "tail");
+    EXPECT_EQ(Join({shm, local}, CopyOptions{true, 1 << 20}), bytes + "tail");
+    fs::remove(shm);
+}
+
+// Whatever stops a join, an existing output keeps its bytes and nothing new is left.
+struct JoinFailure {
+    const char* name;
+    std::function<void(TempFolder&, std::vector<std::string>&, std::string&, Recorder&)> arrange;
+    std::function<void(const std::exception&, TempFolder&)> check;
+};
+
+class JoinFailureTest : public ::testing::TestWithParam<JoinFailure> {};
+
+TEST_P(JoinFailureTest, LeavesTheOutputAsItWas)
+{
+    const JoinFailure& c = GetParam();
+    TempFolder folder;
+    std::vector<std::string> inputs{folder.Write("a", RandomBytes(5000, 1)), folder.Write("b", RandomBytes(5000, 2)),
+                                    folder.Write("c", RandomBytes(5000, 3))};
+    std::string output = folder.Write("film.bin", "the original film");
+    Recorder recorder;
+    c.arrange(folder, inputs, output, recorder);
+    const auto before = Snapshot(folder.path());
+    try {
+        JoinFiles({inputs, output}, recorder, CopyOptions{true, 1000});
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        c.check(e, folder);
+    }
+    EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Join, JoinFailureTest,
+    ::testing::Values(
+        JoinFailure{"TheSecondInputIsGone", [](TempFolder& f, auto&, auto&, auto&) { fs::remove(f.Path("b")); },
+                    [](const std::exception& e, TempFolder& f) {
+                        ExpectFileError(e, FileError::Operation::Open, f.Path("b"), std::errc::no_such_file_or_directory);
+                    }},
+        JoinFailure{"AnInputIsAFifo",
+                    [](TempFolder& f, auto& inputs, auto&, auto&) {
+                        ::mkfifo(f.Path("fifo").c_str(), 0600);
+                        inputs.insert(inputs.begin() + 1, f.Path("fifo"));
+                    },
+                    [](const std::exception& e, TempFolder& f) {
+                        EXPECT_EQ(std::string(e.what()), "Plik \"" + f.Path("fifo") + "\" nie jest zwykłym plikiem.");
+                    }},
+        JoinFailure{"AnInputIsAFolder",
+                    [](TempFolder& f, auto& inputs, auto&, auto&) {
+                        fs::create_directory(f.Path("sub"));
+                        inputs.push_back(f.Path("sub"));
+                    },
+                    [](const std::exception& e, TempFolder& f) {
+                        ExpectFileError(e, FileError::Operation::Open, f.Path("sub"), std::errc::is_a_directory);
+                    }},
+        JoinFailure{"TheOutputIsAFifo",
+                    [](TempFolder& f, auto&, auto& output, auto&) {
+                        output = f.Path("out-fifo");
+                        ::mkfifo(output.c_str(), 0600);
+                    },
+                    [](const std::exception& e, TempFolder& f) {
+                        EXPECT_EQ(std::string(e.what()), "Plik \"" + f.Path("out-fifo") + "\" nie jest zwykłym plikiem.");
+                    }},
+        JoinFailure{"TheOutputIsALinkToADevice",
+                    [](TempFolder& f, auto&, auto& output, auto&) {
+                        output = f.Path("out-link");
+                        fs::create_symlink("/dev/zero", output);
+                    },
+                    [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const Refusal*>(&e), nullptr) << e.what(); }},
+        JoinFailure{"TheOutputIsAnInput", [](TempFolder&, auto& inputs, auto& output, auto&) { inputs.push_back(output); },
+                    [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const SameFileError*>(&e), nullptr) << e.what(); }},
+        JoinFailure{"StoppedHalfWay", [](TempFolder&, auto&, auto&, Recorder& r) { r.stopAfter = 7; },
+                    [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const RunStopped*>(&e), nullptr) << e.what(); }}),
+    [](const ::testing::TestParamInfo<JoinFailure>& info) { return std::string(info.param.name); });
+
+TEST(JoinFilesTest2, AWriteFailureKeepsTheExistingOutput)
 {
     TempFolder folder;
-    const std::string a = folder.Write("a", "a"), b = folder.Write("b", "b");
-    std::filesystem::create_directory(folder.Path("sub"));
-    std::filesystem::create_symlink(b, folder.Path("link"));
-    std::filesystem::create_hard_link(b, folder.Path("hard"));
-    const std::vector<std::string> inputs{a, b};
-    EXPECT_EQ(InputSameAsOutput(b, inputs), b);
-    EXPECT_EQ(InputSameAsOutput(folder.Path("sub/../b"), inputs), b);
-    EXPECT_EQ(InputSameAsOutput(folder.Path("link"), inputs), b);
-    EXPECT_EQ(InputSameAsOutput(folder.Path("hard"), inputs), b);
-    EXPECT_EQ(InputSameAsOutput(folder.Path("new"), inputs), std::nullopt);
-    EXPECT_EQ(InputSameAsOutput(folder.Write("other", "o"), inputs), std::nullopt);
+    const std::vector<std::string> inputs{folder.Write("a", RandomBytes(80000, 1)), folder.Write("b", RandomBytes(80000, 2))};
+    const std::string output = folder.Write("film.bin", "the original film");
+    const auto before = Snapshot(folder.path());
+    Recorder recorder;
+    WithFileSizeLimit(100000, [&] {
+        try {
+            JoinFiles({inputs, output}, recorder);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Write) << e.what();
+            EXPECT_EQ(e.path(), output) << e.what();
+        }
+    });
+    EXPECT_EQ(Snapshot(folder.path()), before);
 }
+
+TEST(JoinFilesTest2, AnOutputHeldByALinkIsReplacedNotWrittenThrough)
+{
+    TempFolder folder, elsewhere;
+    const std::string unrelated = elsewhere.Write("unrelated", "precious");
+    const std::string a = folder.Write("a", "joined bytes");
+    fs::create_symlink(unrelated, folder.Path("out"));
+    ::chmod(unrelated.c_str(), 0640);
+    Recorder recorder;
+    JoinFiles({{a}, folder.Path("out")}, recorder);
+    EXPECT_FALSE(fs::is_symlink(folder.Path("out")));
+    EXPECT_EQ(TempFolder::Read(folder.Path("out")), "joined bytes");
+    EXPECT_EQ(TempFolder::Read(unrelated), "precious");
+}
+
+TEST(JoinFilesTest2, AReplacedOutputKeepsItsPermissions)
+{
+    TempFolder folder;
+    const std::string a = folder.Write("a", "new");
+    const std::string out = folder.Write("out", "old");
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    Recorder recorder;
+    JoinFiles({{a}, out}, recorder);
+    struct stat info {};
+    ASSERT_EQ(::stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(TempFolder::Read(out), "new");
+}
+
+// A read error is no end of the file: /proc/self/mem is a regular file whose reads fail.
+TEST(CopyRangeTest, AReadErrorNamesTheSource)
+{
+    TempFolder folder;
+    const SourceFile source("/proc/self/mem");
+    const int fd = ::open(folder.Path("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const bool kernel : {true, false}) {
+        std::int64_t from = 0, to = 0;
+        try {
+            CopyRange(source, from, fd, folder.Path("out"), to, 16, CopyOptions{kernel, 16}, nullptr);
+            ADD_FAILURE() << "a failed read was taken for data or the end of the file";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Read);
+            EXPECT_EQ(e.path(), "/proc/self/mem");
+        }
+    }
+    ::close(fd);
+}
+
+// --- Two runs at once --------------------------------------------------------------------------
+
+// A second process holds files and names as a run holds them, until told to let go.
+class OtherRun {
+public:
+    explicit OtherRun(const std::function<void(RunLocks&)>& hold)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            RunLocks locks;
+            char byte = 0;
+            try {
+                hold(locks);
+                byte = 1;
+            } catch (...) {
+            }
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        held_ = ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+    }
+    ~OtherRun()
+    {
+        ::close(release_);
+        ::waitpid(child_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+void ExpectInUse(const std::function<void()>& run, const std::string& path)
+{
+    try {
+        run();
+        ADD_FAILURE() << "the run went ahead";
+    } catch (const Refusal& e) {
+        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno programu.");
+    }
+}
+
+TEST(RunLocksTest, RunsOnTheSameFilesRefuseEachOther)
+{
+    TempFolder folder;
+    const std::string film = folder.Write("film.bin", RandomBytes(10000));
+    for (int number = 1; number <= 3; ++number) folder.Write("film.bin" + PartSuffix(number), "old");
+    Recorder recorder;
+
+    {  // Another window splits film.bin: a join into film.bin is refused, the parts are left alone.
+        OtherRun split([&](RunLocks& locks) {
+            locks.HoldForReading(*IdentityOf(film), film);
+            locks.HoldForWriting(folder.Path("film.bin.001"));
+        });
+        ASSERT_TRUE(split.held());
+        const auto before = Snapshot(folder.path());
+        ExpectInUse([&] { JoinFiles({{folder.Path("film.bin.002")}, film}, recorder); }, film);
+        ExpectInUse([&] { SplitFile({film, folder.path(), 2, 5000}, recorder); }, folder.Path("film.bin.001"));
+        ExpectInUse([&] { JoinFiles({{folder.Path("film.bin.001")}, folder.Path("new.bin")}, recorder); }, folder.Path("film.bin.001"));
+        EXPECT_EQ(Snapshot(folder.path()), before);
+        // Reading the same source at the same time is allowed.
+        JoinFiles({{film}, folder.Path("copy.bin")}, recorder);
+        EXPECT_EQ(TempFolder::Read(folder.Path("copy.bin")), TempFolder::Read(film));
+    }
+    {  // A name that does not exist yet is held too.
+        OtherRun join([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("out.bin")); });
+        ASSERT_TRUE(join.held());
+        ExpectInUse([&] { JoinFiles({{film}, folder.Path("out.bin")}, recorder); }, folder.Path("out.bin"));
+        EXPECT_FALSE(fs::exists(folder.Path("out.bin")));
+    }
+    // Once the other run has ended, everything goes ahead.
+    SplitFile({film, folder.path(), 2, 5000}, recorder);
+    JoinFiles({{folder.Path("film.bin.001"), folder.Path("film.bin.002")}, folder.Path("out.bin")}, recorder);
+    EXPECT_EQ(TempFolder::Read(folder.Path("out.bin")), TempFolder::Read(film));
+}
+
+// --- Blocks shared on file systems that can share them -------------------------------------------
 
 }  // namespace
 }  // namespace fragmetto

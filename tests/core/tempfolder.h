@@ -37,6 +37,12 @@ public:
         return file;
     }
 
+    // Creates (or replaces) the file `path` with `bytes`.
+    static void WriteAt(const std::string& path, std::string_view bytes)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
     static std::string Read(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);

@@ -28,9 +28,12 @@ public:
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> directoryAnswers;
+    std::deque<bool> askAnswers;  // an empty queue answers "Nie"
     std::optional<std::int64_t> freeSpace = std::numeric_limits<std::int64_t>::max();
     // Called for every message box while it is "shown".
     std::function<void(const Box&)> onMessageBox;
+    // Called for every question while it is "shown", before it is answered.
+    std::function<void(const Box&)> onAsk;
     // Throws from WriteAssociation when set.
     std::function<void()> associationFailure;
 
@@ -38,6 +41,8 @@ public:
     std::vector<Box> boxes;
     std::vector<QString> saveStarts;
     std::vector<std::pair<QString, QString>> directoryRequests;  // caption, folder
+    std::vector<Box> questions;
+    std::vector<std::pair<QString, QString>> notifications;  // title, text
     std::vector<QString> freeSpaceFolders;
     std::vector<QString> urls;
     std::vector<QString> associations;
@@ -48,6 +53,18 @@ public:
         boxes.push_back({owner, text, caption, icon});
         if (onMessageBox) onMessageBox(boxes.back());
     }
+
+    bool Ask(QWidget* owner, const QString& text, const QString& caption) override
+    {
+        questions.push_back({owner, text, caption, Icon::Information});
+        if (onAsk) onAsk(questions.back());
+        if (askAnswers.empty()) return false;
+        const bool answer = askAnswers.front();
+        askAnswers.pop_front();
+        return answer;
+    }
+
+    void Notify(const QString& title, const QString& text) override { notifications.emplace_back(title, text); }
 
     QStringList OpenFiles(QWidget*) override
     {
@@ -72,9 +89,9 @@ public:
 
     void OpenUrl(const QString& url) override { urls.push_back(url); }
 
-    std::optional<std::int64_t> FreeSpace(const QString& folder) override
+    std::optional<std::int64_t> FreeSpace(const std::string& folder) override
     {
-        freeSpaceFolders.push_back(folder);
+        freeSpaceFolders.push_back(QString::fromStdString(folder));
         return freeSpace;
     }
 

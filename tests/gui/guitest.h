@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,7 +12,11 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <functional>
+#include <mutex>
 
 #include <fragmetto/bytesize.h>
 
@@ -83,6 +88,58 @@ public:
 private:
     rlimit saved_{};
     void (*savedHandler_)(int) = SIG_DFL;
+};
+
+// Serves the event loop until the window's run has ended (its worker done and the window idle
+// again); false when it has not ended within `timeoutMs`.
+template <typename Form>
+bool WaitForIdle(const Form& form, int timeoutMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (form.IsRunning() && clock.elapsed() < timeoutMs) QTest::qWait(2);
+    return !form.IsRunning();
+}
+
+// The names in `folder`, hidden ones included: a run that fails or stops leaves no temporary.
+inline QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Holds a run's worker at its first chunk until opened, so that a test sees the window in the
+// middle of a run. Give Hook() to TForm1::FAfterChunk.
+class Gate {
+public:
+    ~Gate() { Open(); }
+    std::function<void()> Hook()
+    {
+        return [this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (open_) return;
+            arrived_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        };
+    }
+    // Waits until the worker stands at the gate.
+    bool WaitForArrival(int timeoutMs = 30000)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return arrived_; });
+    }
+    void Open()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool open_ = false;
 };
 
 // Closes the active modal window as soon as it appears (for windows shown with exec()).

@@ -138,7 +138,7 @@ private slots:
         UseDesignPalette();
 
         SetExceptionPlatform(&platform_);
-        form_ = std::make_unique<TForm1>(platform_, QStringList{QStringLiteral("fragmetto")});
+        form_ = std::make_unique<TForm1>(platform_, std::vector<std::string>{"fragmetto"});
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 

@@ -10,7 +10,15 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fakeplatform.h"
+#include "nativepath.h"
 #include "fragmetto_.h"
 #include "guitest.h"
 #include "widgets.h"
@@ -26,19 +34,34 @@ QStringList Entries(const TForm1& form)
     return entries;
 }
 
-// Drops `names` on the window through its real drop handler; gives whether the drag was accepted.
-bool Drop(TForm1& form, const QStringList& names)
+// Drops the files named by `uriList` (a "text/uri-list" as a file manager sends it) on the window
+// through its real drop handler, and lets the window handle it once the drag has ended; gives
+// whether the drag was accepted. `whileDropping` runs as the drop event returns.
+bool DropUris(TForm1& form, const QByteArray& uriList, const std::function<void()>& whileDropping = {})
 {
     QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& name : names) urls << QUrl::fromLocalFile(name);
-    data.setUrls(urls);
+    data.setData(QStringLiteral("text/uri-list"), uriList);
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &enter);
     if (!enter.isAccepted()) return false;
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &drop);
+    if (whileDropping) whileDropping();
+    QCoreApplication::processEvents();
     return true;
+}
+
+// The "file:" address of a path given as the file system's bytes.
+QByteArray FileUri(const QByteArray& path)
+{
+    return "file://" + path.toPercentEncoding("/");
+}
+
+bool Drop(TForm1& form, const QStringList& names)
+{
+    QByteArray list;
+    for (const QString& name : names) list += FileUri(QFile::encodeName(name)) + "\r\n";
+    return DropUris(form, list);
 }
 
 }  // namespace
@@ -60,19 +83,17 @@ private slots:
     {
         fragmetto::SetDecimalSeparator(",");
         QVERIFY(dir_.isValid());
-        for (const QString& entry : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            QFileInfo info(Path(entry));
-            if (info.isDir())
-                QDir(info.filePath()).removeRecursively();
-            else
-                QFile::remove(info.filePath());
+        // FIFOs and links too, which QDir does not list as files.
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path().toStdString())) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
         }
     }
 
     void filesOnTheSplittingTabAreChosenInTurn()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         const QString first = Make(QStringLiteral("first.bin"), 10);
         const QString empty = Make(QStringLiteral("empty.bin"), 0);
         const QString last = Make(QStringLiteral("last.bin"), 30);
@@ -89,7 +110,7 @@ private slots:
     void foldersOnTheSplittingTabAreRefusedOneByOne()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         const QString file = Make(QStringLiteral("film.avi"), 100);
         QVERIFY(Drop(form, {Folder(QStringLiteral("a")), file, Folder(QStringLiteral("b")), Path(QStringLiteral("missing"))}));
         // A name that cannot be examined counts as a folder.
@@ -108,16 +129,19 @@ private slots:
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<QStringList>("expected");    // the list afterwards
         QTest::addColumn<QString>("name");            // the output name afterwards
+        QTest::addColumn<QString>("missing");         // the part the gap notice names; empty: none
 
-        QTest::newRow("a lone first part brings its series up to the gap")
-            << QStringList() << QStringList{"X.001"} << QStringList{"X.001", "X.002", "X.003"} << "X";
+        QTest::newRow("a lone first part brings its series up to the gap, and names the gap")
+            << QStringList() << QStringList{"X.001"} << QStringList{"X.001", "X.002", "X.003"} << "X" << "X.004";
+        QTest::newRow("a whole series, no notice")
+            << QStringList() << QStringList{"Y.001"} << QStringList{"Y.001", "Y.002"} << "Y" << "";
         QTest::newRow("a first part on a filled list comes alone; the name follows the first entry")
-            << QStringList{"Y.001"} << QStringList{"X.001"} << QStringList{"Y.001", "X.001"} << "Y";
+            << QStringList{"Y.001"} << QStringList{"X.001"} << QStringList{"Y.001", "X.001"} << "Y" << "";
         QTest::newRow("several files with a first part: no series")
             << QStringList() << QStringList{"a.txt", "X.001", "b.txt"} << QStringList{"a.txt", "X.001", "b.txt"}
-            << "a_all.txt";
+            << "a_all.txt" << "";
         QTest::newRow("a missing name adds nothing")
-            << QStringList() << QStringList{"missing", "a.txt"} << QStringList{"a.txt"} << "a_all.txt";
+            << QStringList() << QStringList{"missing", "a.txt"} << QStringList{"a.txt"} << "a_all.txt" << "";
     }
     void onTheJoiningTab()
     {
@@ -125,13 +149,14 @@ private slots:
         QFETCH(QStringList, dropped);
         QFETCH(QStringList, expected);
         QFETCH(QString, name);
+        QFETCH(QString, missing);
         for (const char* part : {"X.001", "X.002", "X.003", "X.005", "Y.001", "Y.002", "a.txt", "b.txt"})
             Make(part, 3);
 
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         form.PageControl1->setCurrentIndex(1);
-        for (const QString& entry : before) form.ListBox1->addItem(Path(entry));
+        for (const QString& entry : before) form.ListBox1->AddPaths({Path(entry).toStdString()});
         QStringList paths;
         for (const QString& entry : dropped) paths << Path(entry);
         QVERIFY(Drop(form, paths));
@@ -150,7 +175,14 @@ private slots:
                                                    for (const QString& p : expectedPaths) total += QFileInfo(p).size();
                                                    return total;
                                                }()))));
-        QVERIFY(platform.boxes.empty());
+        if (missing.isEmpty()) {
+            QVERIFY(platform.boxes.empty());
+        } else {
+            QCOMPARE(platform.BoxTexts(),
+                     QStringList{QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(Path(missing))});
+            QCOMPARE(platform.boxes[0].caption, QStringLiteral("Informacja"));
+            QCOMPARE(platform.boxes[0].icon, Platform::Icon::Information);
+        }
     }
 
     void aFolderContributesItsPlainFiles()
@@ -164,27 +196,102 @@ private slots:
         const QString loose = Make(QStringLiteral("loose.txt"), 6);
 
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         form.PageControl1->setCurrentIndex(1);
         QVERIFY(Drop(form, {folder, loose}));
 
-        // The folder's files in the order the system lists them, hidden ones included, the
-        // subfolder skipped; then the loose file.
-        QStringList expected;
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-            expected << folder + u'/' + name;
-        QCOMPARE(expected.size(), 3);
-        expected << loose;
+        // The folder's regular files in name order, hidden ones included, the subfolder skipped;
+        // then the loose file.
+        const QStringList expected{folder + QStringLiteral("/.hidden"), folder + QStringLiteral("/a.001"),
+                                   folder + QStringLiteral("/b.bin"), loose};
         QCOMPARE(Entries(form), expected);
         QCOMPARE(form.FTotalSize, 2 + 3 + 4 + 6);
         // More than one entry: no series, even when a first part came from the folder.
         QCOMPARE(form.ListBox1->count(), 4);
     }
 
+    // Names that are no UTF-8 (archives made on Windows, in CP1250) are carried as the file
+    // system's bytes: each reaches its own file, although all three are shown alike.
+    void namesThatAreNoUtf8ReachTheirOwnFiles()
+    {
+        const QByteArray folder = QFile::encodeName(Folder(QStringLiteral("cp1250")));
+        const auto make = [&folder](const QByteArray& name, const QByteArray& bytes) {
+            const QByteArray path = folder + '/' + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) qFatal("cannot write");
+            ::close(fd);
+            return path;
+        };
+        const QByteArray a = make("a\xff.bin", "A"), b = make("a\xfe.bin", "BB"), c = make("a\xef\xbf\xbd.bin", "CCC");
+        const QByteArray x = make("x\xff.bin", "12345"), xTwin = make("x\xef\xbf\xbd.bin", "1");
+
+        FakePlatform platform;
+        TForm1 form(platform, {"fragmetto"});
+        // The splitting tab takes the dropped file, not its twin of the same shown name.
+        QVERIFY(DropUris(form, FileUri(x) + "\r\n"));
+        QCOMPARE(form.FFileSize, 5);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("x\uFFFD.bin"));
+        Q_UNUSED(xTwin);
+
+        // A folder of them, on the joining tab: in byte order, and each joined from its own file.
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(DropUris(form, FileUri(folder) + "\r\n"));
+        QCOMPARE(form.ListBox1->count(), 5);
+        QCOMPARE(QByteArray::fromStdString(form.ListBox1->Path(0)), c);
+        QCOMPARE(QByteArray::fromStdString(form.ListBox1->Path(1)), b);
+        QCOMPARE(QByteArray::fromStdString(form.ListBox1->Path(2)), a);
+        QCOMPARE(form.FTotalSize, 3 + 2 + 1 + 1 + 5);
+        const QString output = Path(QStringLiteral("joined.bin"));
+        platform.saveAnswers.push_back(output);
+        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        form.BitBtn6->click();
+        QVERIFY(guitest::WaitForIdle(form));
+        QCOMPARE(guitest::ReadFile(output), QByteArray("CCCBBA") + "1" + "12345");
+    }
+
+    // A FIFO or a device is refused by name, at once: nothing may wait for a writer or read
+    // /dev/zero until the disk is full.
+    void specialFilesAreRefusedWithoutWaiting()
+    {
+        const QString fifo = Path(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString zero = Path(QStringLiteral("zero"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        const QString folder = Folder(QStringLiteral("mixed"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+        const QString plain = Make(QStringLiteral("mixed/plain.bin"), 7);
+
+        FakePlatform platform;
+        TForm1 form(platform, {"fragmetto"});
+        QVERIFY(Drop(form, {fifo, zero}));
+        const QString refused = QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
+        QCOMPARE(platform.BoxTexts(), (QStringList{refused.arg(fifo), refused.arg(zero)}));
+        QCOMPARE(platform.boxes[0].caption, QStringLiteral("Błąd"));
+        QCOMPARE(form.FFileSize, 0);
+        QVERIFY(!form.BitBtn3->isEnabled());
+
+        // On the joining tab a folder gives its regular files only.
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(Drop(form, {folder}));
+        QCOMPARE(Entries(form), QStringList{plain});
+    }
+
+    void aDropIsHandledOnceTheDragHasEnded()
+    {
+        const QString file = Make(QStringLiteral("a.txt"), 4);
+        FakePlatform platform;
+        TForm1 form(platform, {"fragmetto"});
+        form.PageControl1->setCurrentIndex(1);
+        int countWhileDropping = -1;
+        QVERIFY(DropUris(form, FileUri(QFile::encodeName(file)) + "\r\n", [&] { countWhileDropping = form.ListBox1->count(); }));
+        QCOMPARE(countWhileDropping, 0);
+        QCOMPARE(form.ListBox1->count(), 1);
+    }
+
     void anEmptyFolderLeavesAnEmptyList()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         form.PageControl1->setCurrentIndex(1);
         QVERIFY(Drop(form, {Folder(QStringLiteral("nothing"))}));
         QCOMPARE(form.ListBox1->count(), 0);
@@ -199,23 +306,22 @@ private slots:
         const QString source = Make(QStringLiteral("source.bin"), 200000);
         const QString other = Make(QStringLiteral("other.bin"), 50);
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         platform.openAnswers.push_back({source});
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         form.Edit4->setText(QStringLiteral("2"));
         QTest::keyClick(form.Edit4, Qt::Key_Return);
         QCOMPARE(form.FPartSize, 100000);
 
-        bool accepted = true;
-        bool tried = false;
-        QTimer::singleShot(0, &form, [&] {
-            tried = form.IsRunning();
-            accepted = Drop(form, {other});
-            form.WMDropFiles({other});  // even a drop that got through changes nothing
-        });
+        guitest::Gate gate;
+        form.FAfterChunk = gate.Hook();
         QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
-        QVERIFY(tried);
-        QVERIFY(!accepted);
+        QVERIFY(gate.WaitForArrival());
+        QVERIFY(form.IsRunning());
+        QVERIFY(!Drop(form, {other}));
+        form.WMDropFiles({other.toStdString()});  // even a drop that got through changes nothing
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
         QCOMPARE(Hint(form.Edit1), source);
         QCOMPARE(guitest::ReadFile(source + QStringLiteral(".001")) + guitest::ReadFile(source + QStringLiteral(".002")),
                  guitest::ReadFile(source));
@@ -232,10 +338,12 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("a first part opens the joining tab with its series")
+        QTest::newRow("a first part opens the joining tab with its series, up to the gap")
             << QStringList{"%1/X.001"} << 1 << QStringList{"%1/X.001", "%1/X.002", "%1/X.003"} << "X";
         QTest::newRow("further arguments are ignored")
             << QStringList{"%1/X.001", "%1/a.txt"} << 1 << QStringList{"%1/X.001", "%1/X.002", "%1/X.003"} << "X";
+        QTest::newRow("Qt's own options are no first argument")
+            << QStringList{"-reverse", "%1/X.001"} << 0 << QStringList() << "";
         QTest::newRow("a second part is ignored") << QStringList{"%1/X.002"} << 0 << QStringList() << "";
         QTest::newRow("a folder is ignored") << QStringList{"%1/dir.001"} << 0 << QStringList() << "";
         QTest::newRow("a missing file is ignored") << QStringList{"%1/Z.001"} << 0 << QStringList() << "";
@@ -252,8 +360,8 @@ private slots:
         for (const char* part : {"X.001", "X.002", "X.003", "X.005", "a.txt"}) Make(part, 5);
         Folder(QStringLiteral("dir.001"));
 
-        QStringList commandLine{QStringLiteral("fragmetto")};
-        for (const QString& argument : arguments) commandLine << QString(argument).replace("%1", dir_.path());
+        std::vector<std::string> commandLine{"fragmetto"};
+        for (const QString& argument : arguments) commandLine.push_back(QString(argument).replace("%1", dir_.path()).toStdString());
         FakePlatform platform;
         TForm1 form(platform, commandLine);
         QCOMPARE(form.PageControl1->currentIndex(), tab);
@@ -263,7 +371,21 @@ private slots:
         QCOMPARE(form.Edit3->text(), name);
         QCOMPARE(form.BitBtn6->isEnabled(), !entries.isEmpty());
         QCOMPARE(form.FTotalSize, qint64(5) * entries.size());
-        QVERIFY(platform.boxes.empty());
+        // X.005 exists beyond the gap at X.004.
+        const QStringList notice{QStringLiteral("Brakuje części \"%1/X.004\". Lista kończy się na poprzedniej części.").arg(dir_.path())};
+        QCOMPARE(platform.BoxTexts(), entries.isEmpty() ? QStringList() : notice);
+    }
+
+    void anArgumentThatIsNoUtf8ListsItsOwnSeries()
+    {
+        const QByteArray folder = QFile::encodeName(dir_.path());
+        for (const QByteArray& name : {QByteArray("s\xff.001"), QByteArray("s\xff.002"), QByteArray("s\xef\xbf\xbd.001")})
+            ::close(::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0644));
+        FakePlatform platform;
+        TForm1 form(platform, {"fragmetto", (folder + "/s\xff.001").toStdString()});
+        QCOMPARE(form.ListBox1->count(), 2);
+        QCOMPARE(form.ListBox1->Path(1), (folder + "/s\xff.002").toStdString());
+        QCOMPARE(PathOf(form.Edit3), (folder + "/s\xff").toStdString());
     }
 
     void theArgumentIsUsedAsGiven()
@@ -273,7 +395,7 @@ private slots:
         const QString saved = QDir::currentPath();
         QDir::setCurrent(dir_.path());
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto"), QStringLiteral("rel.001")});
+        TForm1 form(platform, {"fragmetto", "rel.001"});
         QDir::setCurrent(saved);
         QCOMPARE(Entries(form), (QStringList{"rel.001", "rel.002"}));
         QCOMPARE(Hint(form.Edit3), QStringLiteral("rel"));

@@ -80,9 +80,10 @@ private slots:
             QCoreApplication::quit();
         });
         const int code = RunProgram(*static_cast<FragmettoApplication*>(qApp), platform,
-                                    [](Platform&, const QStringList&) -> std::unique_ptr<QWidget> {
+                                    [](Platform&, const std::vector<std::string>&) -> std::unique_ptr<QWidget> {
                                         throw std::runtime_error("okno");
-                                    });
+                                    },
+                                    {"fragmetto"});
         QCOMPARE(code, 0);
         QVERIFY(!loopRan);
         QCOMPARE(platform.BoxTexts(), QStringList{QStringLiteral("okno.")});
@@ -102,7 +103,7 @@ private slots:
                     widget->close();
                 }
         });
-        const int code = RunProgram(*static_cast<FragmettoApplication*>(qApp), platform, CreateMainWindow);
+        const int code = RunProgram(*static_cast<FragmettoApplication*>(qApp), platform, CreateMainWindow, {"fragmetto"});
         QCOMPARE(code, 0);
         QVERIFY(shown != nullptr);
         QVERIFY(platform.boxes.empty());

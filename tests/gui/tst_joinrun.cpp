@@ -34,7 +34,7 @@ struct WindowState {
 // The main window on its joining tab, with a folder for the files of one test.
 struct JoinRun {
     FakePlatform platform;
-    TForm1 form{platform, {QStringLiteral("fragmetto")}};
+    TForm1 form{platform, {"fragmetto"}};
     QTemporaryDir dir;
     std::vector<WindowState> duringRun;  // at every move of the bar
     std::vector<WindowState> atBoxes;    // when each message box is shown
@@ -51,7 +51,7 @@ struct JoinRun {
 
     WindowState State() const
     {
-        return {form.height(), form.ProgressBar1->isVisible(), form.PageControl1->isEnabled(), form.ProgressBar1->value(),
+        return {form.height(), form.ProgressBar1->isVisible(), form.TabsEnabled(), form.ProgressBar1->value(),
                 form.ProgressBar1->maximum()};
     }
 
@@ -75,8 +75,12 @@ struct JoinRun {
         QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
     }
 
-    // Clicks "join"; click() keeps the test's own event processing out of the run.
-    void Join() { form.BitBtn6->click(); }
+    // Clicks "join" and waits for the run to end.
+    void Join()
+    {
+        form.BitBtn6->click();
+        QVERIFY(guitest::WaitForIdle(form));
+    }
 
     // The window is idle: no bar, the short height, the tabs usable.
     bool Idle() const
@@ -275,6 +279,9 @@ private slots:
         run.Add(inputs);
         const QString output = run.Path(QStringLiteral("wynik.bin"));
         run.ChooseOutput(output);
+        // An earlier output, which a failed run must leave as it was.
+        const QByteArray earlier = guitest::Bytes(30, 9);
+        guitest::WriteFile(output, earlier);
         QString expected;
         if (writeFails) {
             // Room for the first input only.
@@ -290,7 +297,10 @@ private slots:
         QCOMPARE(run.platform.BoxTexts(), QStringList{expected});
         QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Fragmetto"));
         QCOMPARE(run.platform.boxes[0].icon, Platform::Icon::Error);
-        QCOMPARE(guitest::ReadFile(output), guitest::ReadFile(inputs[0]));
+        QCOMPARE(guitest::ReadFile(output), earlier);
+        QStringList names{QStringLiteral("in0.bin"), QStringLiteral("in2.bin"), QStringLiteral("wynik.bin")};
+        if (writeFails) names.insert(1, QStringLiteral("in1.bin"));
+        QCOMPARE(guitest::Names(run.dir.path()), names);
         // The window is idle again before the error is shown.
         const WindowState atBox = run.atBoxes[0];
         QCOMPARE(atBox.height, 385);
@@ -333,6 +343,7 @@ private slots:
         QTest::keyClicks(run.form.Edit4, QString::number(parts));
         QTest::keyClick(run.form.Edit4, Qt::Key_Return);
         QTest::mouseClick(run.form.BitBtn3, Qt::LeftButton);
+        QVERIFY(guitest::WaitForIdle(run.form));
         QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono dzielenie plików")});
 
         // Join on the second: the first part alone brings all the others.

@@ -21,7 +21,7 @@ namespace {
 // The main window on its joining tab, with a folder for the files of one test.
 struct JoinTab {
     FakePlatform platform;
-    TForm1 form{platform, {QStringLiteral("fragmetto")}};
+    TForm1 form{platform, {"fragmetto"}};
     QTemporaryDir dir;
 
     JoinTab()

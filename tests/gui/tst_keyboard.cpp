@@ -48,7 +48,7 @@ private slots:
     {
         platform_ = FakePlatform();
         SetExceptionPlatform(&platform_);
-        form_ = std::make_unique<TForm1>(platform_, QStringList{QStringLiteral("fragmetto")});
+        form_ = std::make_unique<TForm1>(platform_, std::vector<std::string>{"fragmetto"});
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));

@@ -17,7 +17,7 @@ private slots:
     void startsIdleOnTheSplittingTab()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -47,7 +47,7 @@ private slots:
     void opensCentredOnTheDesktop()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect desktop = form.screen()->geometry();
@@ -60,7 +60,7 @@ private slots:
     void sidePicturesAreSharedAcrossTheTabs()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         const QImage about = form.Image1->pixmap().toImage();
         const QImage settings = form.Image4->pixmap().toImage();
         QVERIFY(!about.isNull());
@@ -83,7 +83,7 @@ private slots:
     void buttonsShareTheirGlyphsWithGreyTwins()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         auto glyph = [](QPushButton* button, QIcon::Mode mode) {
             return button->icon().pixmap(QSize(16, 16), mode).toImage();
         };
@@ -105,7 +105,7 @@ private slots:
     void programIconHasThreeSizes()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         const QList<QSize> sizes = form.windowIcon().availableSizes();
         QVERIFY(sizes.contains(QSize(16, 16)));
         QVERIFY(sizes.contains(QSize(32, 32)));

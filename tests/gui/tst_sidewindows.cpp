@@ -40,7 +40,7 @@ private slots:
     {
         platform_ = FakePlatform();
         SetExceptionPlatform(&platform_);
-        form_ = std::make_unique<TForm1>(platform_, QStringList{QStringLiteral("fragmetto")});
+        form_ = std::make_unique<TForm1>(platform_, std::vector<std::string>{"fragmetto"});
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }

@@ -4,11 +4,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QListWidget>
 #include <QTabWidget>
 
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
 #include <system_error>
 
 #include "fakeplatform.h"
@@ -23,7 +28,7 @@ const QString kDone = QStringLiteral("Zakończono dzielenie plików");
 // The main window on screen with its recording fake, which also shows the exceptions.
 struct Window {
     FakePlatform platform;
-    TForm1 form{platform, {QStringLiteral("fragmetto")}};
+    TForm1 form{platform, {"fragmetto"}};
     Window()
     {
         SetExceptionPlatform(&platform);
@@ -47,9 +52,11 @@ void Plan(Window& window, const QString& source, int count, const QString& folde
     }
 }
 
+// Presses "Podziel plik" and waits for the run to end.
 void Run(Window& window)
 {
     QTest::mouseClick(window.form.BitBtn3, Qt::LeftButton);
+    QVERIFY(guitest::WaitForIdle(window.form));
 }
 
 QString Part(const QString& base, int number)
@@ -68,7 +75,9 @@ void CompareIdle(const TForm1& form)
     QVERIFY(!form.IsRunning());
     QVERIFY(!form.ProgressBar1->isVisible());
     QCOMPARE(form.size(), QSize(322, 385));
-    QVERIFY(form.PageControl1->isEnabled());
+    QVERIFY(form.TabsEnabled());
+    QCOMPARE(form.BitBtn3->text(), QStringLiteral("Podziel plik"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Fragmetto v1.2.3"));
 }
 
 // Parts 1..sizes.size() of `base` hold consecutive ranges of `source` of the given sizes.
@@ -116,7 +125,9 @@ private slots:
     void cleanup()
     {
         fragmetto::SetDecimalSeparator(separator_);
-        QDir(dir_.path()).removeRecursively();
+        // FIFOs too, which QDir does not list as files.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_.path().toStdString(), ignored);
         QDir().mkpath(dir_.path());
     }
 
@@ -173,7 +184,7 @@ private slots:
         QVERIFY(form.BitBtn3->isEnabled());
     }
 
-    void replacesItsPartsAndLeavesOtherFilesAlone()
+    void replacesItsPartsAndRemovesTheRestOfTheOldSeries()
     {
         const QByteArray bytes = guitest::Bytes(90);
         const QString source = guitest::WriteFile(Path(QStringLiteral("dane.bin")), bytes);
@@ -190,19 +201,22 @@ private slots:
         CompareParts(base, bytes, Repeat(30, 3));
         CompareIdle(form);
 
-        // A second run with fewer parts leaves the third of the first run.
+        // Part 4 of an earlier series followed part 3: it went with the first run. A second run with
+        // fewer parts removes the third of the first run, and says so: the series joins back.
+        QVERIFY(!QFileInfo::exists(Part(base, 4)));
         form.Edit4->selectAll();
         QTest::keyClicks(form.Edit4, QStringLiteral("2"));
         QTest::keyClick(form.Edit4, Qt::Key_Return);
         Run(window);
         CompareParts(base, bytes, Repeat(45, 2));
-        QCOMPARE(guitest::ReadFile(Part(base, 3)), bytes.mid(60, 30));
+        QVERIFY(!QFileInfo::exists(Part(base, 3)));
         CompareIdle(form);
 
-        QCOMPARE(guitest::ReadFile(Part(base, 4)), QByteArray("stara czwarta"));
         QCOMPARE(guitest::ReadFile(Path(QStringLiteral("dane.001"))), QByteArray("obcy"));
         QCOMPARE(guitest::ReadFile(source), bytes);
-        QCOMPARE(window.platform.BoxTexts(), QStringList(2, kDone));
+        QCOMPARE(window.platform.BoxTexts(),
+                 (QStringList{kDone + QStringLiteral("\nUsunięto starą część \"%1\".").arg(Part(base, 4)),
+                              kDone + QStringLiteral("\nUsunięto starą część \"%1\".").arg(Part(base, 3))}));
         QCOMPARE(window.platform.freeSpaceFolders, std::vector<QString>(2, dir_.path() + u'/'));
     }
 
@@ -262,48 +276,55 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<int>("fault");  // 0 source deleted, 1 folder at part 2, 2 file size limit, 3 link at part 2
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("fault");  // 0 source deleted, 1 folder at part 2, 2 file size limit, 3 link at part 2,
+                                         // 4 a FIFO at part 2, 5 the source replaced by a FIFO
         QTest::addColumn<int>("culprit");  // 0: the source, else the number of the part named
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");  // %1 the culprit's path, %2 the source's
-        QTest::addColumn<int>("complete");  // parts written in full before the failure
 
+        const QString app = QStringLiteral("Fragmetto");
         QTest::newRow("the source deleted after choosing")
-            << 0 << qint64(3000) << 3 << 0
-            << QStringLiteral("Nie można otworzyć pliku \"%1\". ") + Reason(std::errc::no_such_file_or_directory) + u'.' << 0;
+            << 0 << 0 << app << QStringLiteral("Nie można otworzyć pliku \"%1\". ") + Reason(std::errc::no_such_file_or_directory) + u'.';
         QTest::newRow("a folder holds the name of part 2")
-            << 1 << qint64(3000) << 3 << 2 << QStringLiteral("Nie można utworzyć pliku \"%1\". ") + Reason(std::errc::is_a_directory) + u'.'
-            << 1;
+            << 1 << 2 << app << QStringLiteral("Nie można utworzyć pliku \"%1\". ") + Reason(std::errc::is_a_directory) + u'.';
         QTest::newRow("a write fails part-way")
-            << 2 << qint64(250000) << 2 << 1 << QStringLiteral("Błąd zapisu pliku \"%1\". ") + Reason(std::errc::file_too_large) + u'.'
-            << 0;
+            << 2 << 1 << app << QStringLiteral("Błąd zapisu pliku \"%1\". ") + Reason(std::errc::file_too_large) + u'.';
         QTest::newRow("part 2 is the source through a link")
-            << 3 << qint64(3000) << 3 << 2
-            << QStringLiteral("Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.") << 0;
+            << 3 << 2 << app << QStringLiteral("Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.");
+        QTest::newRow("a FIFO holds the name of part 2")
+            << 4 << 2 << QStringLiteral("Błąd") << QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
+        QTest::newRow("the source became a FIFO")
+            << 5 << 0 << QStringLiteral("Błąd") << QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
     }
+    // Whatever stops a split, the folder is left as it was: earlier parts keep their bytes, old
+    // parts stay, nothing new is left; the window is idle again and can run once more.
     void failures()
     {
         QFETCH(int, fault);
-        QFETCH(qint64, size);
-        QFETCH(int, count);
         QFETCH(int, culprit);
+        QFETCH(QString, caption);
         QFETCH(QString, text);
-        QFETCH(int, complete);
-        const QByteArray bytes = guitest::Bytes(size);
+        const QByteArray bytes = guitest::Bytes(250000);
         const QString source = guitest::WriteFile(Path(QStringLiteral("src.dat")), bytes);
         const QString folder = OutFolder();
         const QString base = folder + QStringLiteral("/src.dat");
-        const qint64 partSize = (size + count - 1) / count;
-        constexpr rlim_t kLimit = 100000;
+        guitest::WriteFile(Part(base, 1), "stara pierwsza");
+        guitest::WriteFile(Part(base, 4), "stara czwarta");
+        constexpr rlim_t kLimit = 50000;
 
         Window window;
         TForm1& form = window.form;
-        Plan(window, source, count, folder);
-        QCOMPARE(form.FPartSize, partSize);
+        window.form.FCopyOptions.chunk = 65536;
+        Plan(window, source, 3, folder);
         if (fault == 0) QVERIFY(QFile::remove(source));
         if (fault == 1) QVERIFY(QDir(folder).mkdir(QFileInfo(Part(base, 2)).fileName()));
         if (fault == 3) QVERIFY(QFile::link(source, Part(base, 2)));
+        if (fault == 4) QCOMPARE(::mkfifo(QFile::encodeName(Part(base, 2)).constData(), 0600), 0);
+        if (fault == 5) {
+            QVERIFY(QFile::remove(source));
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        }
+        const QStringList before = guitest::Names(folder);
         if (fault == 2) {
             const guitest::FileSizeLimit limit(kLimit);
             Run(window);
@@ -311,25 +332,26 @@ private slots:
             Run(window);
         }
 
-        QCOMPARE(window.platform.BoxTexts(), QStringList{QString(text).replace(QStringLiteral("%1"), culprit == 0 ? source : Part(base, culprit)).replace(QStringLiteral("%2"), source)});
-        QCOMPARE(window.platform.boxes.front().caption, QStringLiteral("Fragmetto"));
+        const QString culpritPath = culprit == 0 ? source : Part(base, culprit);
+        QCOMPARE(window.platform.BoxTexts(), QStringList{QString(text).replace(QStringLiteral("%1"), culpritPath).replace(QStringLiteral("%2"), source)});
+        QCOMPARE(window.platform.boxes.front().caption, caption);
         QCOMPARE(window.platform.boxes.front().icon, Platform::Icon::Error);
         CompareIdle(form);
         QVERIFY(form.BitBtn3->isEnabled());
 
-        CompareParts(base, bytes.left(complete * partSize), Repeat(partSize, complete));
-        QStringList expected;
-        for (int number = 1; number <= complete; ++number) expected << QFileInfo(Part(base, number)).fileName();
-        if (fault == 1 || fault == 2 || fault == 3) expected << QFileInfo(Part(base, culprit)).fileName();
-        QCOMPARE(OutFiles(), expected);
-        if (fault == 2) {
-            // The part that failed holds what was written before the limit.
-            const QByteArray written = guitest::ReadFile(Part(base, culprit));
-            QCOMPARE(written.size(), qsizetype(kLimit));
-            QCOMPARE(written, bytes.mid((culprit - 1) * partSize, written.size()));
-        }
-        if (fault != 0) QCOMPARE(guitest::ReadFile(source), bytes);
+        QCOMPARE(guitest::Names(folder), before);
+        QCOMPARE(guitest::ReadFile(Part(base, 1)), QByteArray("stara pierwsza"));
+        QCOMPARE(guitest::ReadFile(Part(base, 4)), QByteArray("stara czwarta"));
+        if (fault != 0 && fault != 5) QCOMPARE(guitest::ReadFile(source), bytes);
         if (fault == 3) QCOMPARE(QFileInfo(Part(base, 2)).symLinkTarget(), source);
+
+        // The window is ready for another run, which succeeds once the fault is gone.
+        if (fault == 2) {
+            window.platform.boxes.clear();
+            Run(window);
+            QCOMPARE(window.platform.BoxTexts().value(0).left(kDone.size()), kDone);
+            CompareParts(base, bytes, QList<qint64>{83334, 83334, 83332});
+        }
     }
 
     void theWindowDuringARun()
@@ -339,30 +361,43 @@ private slots:
         Window window;
         TForm1& form = window.form;
         Plan(window, source, 3, OutFolder());
+        guitest::Gate gate;
+        form.FCopyOptions.chunk = 50000;
+        form.FAfterChunk = gate.Hook();
+
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QVERIFY(gate.WaitForArrival());
+        QTest::qWait(60);  // the bar shows what the worker reached
+        QVERIFY(form.IsRunning());
+        QVERIFY(form.ProgressBar1->isVisible());
+        QCOMPARE(form.height(), 402);
+        QVERIFY(!form.TabsEnabled());
+        QCOMPARE(form.ProgressBar1->maximum(), 200000);
+        QCOMPARE(form.ProgressBar1->value(), 50000);
+        QCOMPARE(form.ProgressBar1->text(), QStringLiteral("25%"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("25% — Fragmetto v1.2.3"));
+        // Nothing on the tabs takes input but the run's own button, which now stops the run.
+        QVERIFY(form.BitBtn3->isEnabled());
+        QCOMPARE(form.BitBtn3->text(), QStringLiteral("Przerwij"));
+        for (QWidget* control : {static_cast<QWidget*>(form.BitBtn1), static_cast<QWidget*>(form.Edit4),
+                                 static_cast<QWidget*>(form.RadioButton2), static_cast<QWidget*>(form.Image1),
+                                 static_cast<QWidget*>(form.Image4), static_cast<QWidget*>(form.BitBtn9),
+                                 static_cast<QWidget*>(form.ListBox1)})
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
 
         struct Seen {
-            bool running = false;
             bool barVisible = false;
             int height = 0;
             bool tabsEnabled = true;
             int value = -1;
             int maximum = -1;
-        } during, atBox;
-        QTimer::singleShot(0, &form, [&] {
-            during = {form.IsRunning(), form.ProgressBar1->isVisible(), form.height(), form.PageControl1->isEnabled(),
-                      form.ProgressBar1->value(), form.ProgressBar1->maximum()};
-        });
+        } atBox;
         window.platform.onMessageBox = [&](const FakePlatform::Box&) {
-            atBox = {form.IsRunning(), form.ProgressBar1->isVisible(), form.height(), form.PageControl1->isEnabled(),
-                     form.ProgressBar1->value(), form.ProgressBar1->maximum()};
+            atBox = {form.ProgressBar1->isVisible(), form.height(), form.TabsEnabled(), form.ProgressBar1->value(),
+                     form.ProgressBar1->maximum()};
         };
-        Run(window);
-
-        QVERIFY(during.running);
-        QVERIFY(during.barVisible);
-        QCOMPARE(during.height, 402);
-        QVERIFY(!during.tabsEnabled);
-        QCOMPARE(during.maximum, 200000);
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
 
         QCOMPARE(window.platform.BoxTexts(), QStringList{kDone});
         QVERIFY(!atBox.barVisible);
@@ -371,28 +406,31 @@ private slots:
         QCOMPARE(atBox.value, atBox.maximum);
         QCOMPARE(atBox.maximum, 200000);
         CompareIdle(form);
+        // Every control has its state from before the run back.
+        QVERIFY(form.BitBtn1->isEnabled());
+        QVERIFY(form.Edit4->isEnabled());
+        QVERIFY(!form.Edit5->isEnabled());
+        QVERIFY(!form.BitBtn6->isEnabled());
+        QVERIFY(form.BitBtn9->isEnabled());
+        QVERIFY(window.platform.notifications.empty() || !form.isActiveWindow());
     }
 
-    void closingDuringARunWaitsForItsEnd()
+    // A count typed without Enter, with the run's button pressed as an assistive tool presses it
+    // (the field keeps the focus): the run is the plan the window shows once it has started.
+    void aPendingCountIsPlannedBeforeTheRun()
     {
-        const QByteArray bytes = guitest::Bytes(100000);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("big.bin")), bytes);
-        const QString folder = OutFolder();
+        const QByteArray bytes = guitest::Bytes(90);
+        const QString source = guitest::WriteFile(Path(QStringLiteral("a.bin")), bytes);
         Window window;
         TForm1& form = window.form;
-        Plan(window, source, 4, folder);
-        bool visibleAtBox = false;
-        window.platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
-
-        QTimer::singleShot(0, &form, &QWidget::close);
-        Run(window);
-
-        QCOMPARE(window.platform.BoxTexts(), QStringList{kDone});
-        QVERIFY(visibleAtBox);
-        CompareParts(folder + QStringLiteral("/big.bin"), bytes, Repeat(25000, 4));
-        // Closed by the end of the run, not by a later pass of the event loop.
-        QVERIFY(!form.isVisible());
-        QVERIFY(!form.IsRunning());
+        Plan(window, source, 2, OutFolder());
+        form.Edit4->setFocus();
+        form.Edit4->selectAll();
+        QTest::keyClicks(form.Edit4, QStringLiteral("3"));
+        form.BitBtn3->click();
+        QCOMPARE(form.Label4->text(), QStringLiteral("3"));
+        QVERIFY(guitest::WaitForIdle(form));
+        CompareParts(OutFolder() + QStringLiteral("/a.bin"), bytes, Repeat(30, 3));
     }
 };
 

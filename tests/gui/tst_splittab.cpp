@@ -19,7 +19,7 @@ enum Unit { B, KB, MB, GB };
 // The main window on screen with its recording fake.
 struct Window {
     FakePlatform platform;
-    TForm1 form{platform, {QStringLiteral("fragmetto")}};
+    TForm1 form{platform, {"fragmetto"}};
     Window()
     {
         SetExceptionPlatform(&platform);
@@ -153,7 +153,7 @@ private slots:
     void startsWithNothingChosen()
     {
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         QCOMPARE(form.FFileSize, 0);
         QVERIFY(form.RadioButton1->isChecked());
         QVERIFY(!form.RadioButton2->isChecked());
@@ -220,7 +220,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
         FakePlatform platform;
-        TForm1 form(platform, {QStringLiteral("fragmetto")});
+        TForm1 form(platform, {"fragmetto"});
         const auto* widget = form.TabSheet1->findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);

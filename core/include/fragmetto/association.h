@@ -35,8 +35,12 @@ std::string WithDefaultApplication(std::string_view mimeappsList, std::string_vi
 // Writes the association for the program at `programPath` (absolute) with the program icon
 // `iconSvg`, then refreshes the MIME and desktop databases when their tools exist. Writing it
 // again gives the same result; the user's other associations and the other lines of
-// mimeapps.list are kept. Throws a FileError (Polish text naming the file and the reason) when a
-// file or folder cannot be written; what was written before stays.
+// mimeapps.list are kept. All or nothing: every file is checked and written in full under a
+// temporary name before any is renamed into place, so a failure (a FileError or Refusal naming
+// the file and the reason) leaves the previous association as it was. A link is written through
+// (mimeapps.list kept in a folder of dotfiles, say), but folders are made only in the program's
+// own places, never at a link's target. A program path that is not UTF-8 cannot be written into
+// a desktop entry and is an error.
 void WriteAssociation(const std::string& programPath, const std::string& iconSvg, const AssociationFolders& folders);
 
 }  // namespace fragmetto

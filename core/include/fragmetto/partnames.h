@@ -2,7 +2,7 @@
 // by its series base followed by a suffix ".001", ".002", ... ".999", ".1000", ...
 #pragma once
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +34,12 @@ std::string SplitPartName(std::string_view folder, std::string_view sourcePath, 
 // (the path without its extension) + ".002", ".003", ... up to the first number whose name does
 // not exist or is a folder. There is no upper limit: ".1000" follows ".999".
 std::vector<std::string> FollowingParts(std::string_view firstPart);
+
+// When the series of `firstPart` stops at part `missing` (a name the series search did not find)
+// while a part with a higher number exists beside it: the name of part `missing`. None when no
+// later part exists. Only names the split writes count: the series base, a point and the number
+// with at least three digits; folders do not count.
+std::optional<std::string> MissingPartBeforeLater(std::string_view firstPart, int missing);
 
 // The output of a join derived from a list entry: `name` without folder, `path` with it.
 // Only an extension that is exactly ".001" is dropped; any other goes back after "_all".

@@ -1,5 +1,8 @@
-// The copy loops of a split and of a join. They own no window: after every block they report
-// the bytes to the progress display and let the window process its messages through `RunObserver`.
+// The runs: a split of one file into numbered parts and a join of a list of files into one. A
+// run completes or changes nothing (outputs.h), holds what it reads and writes against other
+// runs (locks.h), copies inside the kernel where it can (copy.h) and can be stopped between two
+// chunks. It owns no window: it reports progress and asks whether to stop through RunObserver,
+// from whatever thread it runs on.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +12,20 @@
 #include <vector>
 
 #include "fragmetto/bytesize.h"
+#include "fragmetto/copy.h"
 #include "fragmetto/file.h"
 
 namespace fragmetto {
 
-// A split copies in blocks of this size, a join in blocks of the smaller one. The sizes are part
-// of the program's behaviour (the bar moves and the window is served after every block); the
-// file layer below may read and write in larger pieces.
-inline constexpr std::size_t kSplitBlockSize = 16384;
-inline constexpr std::size_t kJoinBlockSize = 4096;
-
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // After every block, with the bytes its read returned (0 included).
+    // After every chunk copied, with its bytes.
     virtual void AdvanceProgress(std::int32_t bytes) = 0;
     // One step of the bar after each joined file.
     virtual void StepIt() = 0;
-    // Lets the window process its pending messages.
-    virtual void Pump() = 0;
+    // Asked before every chunk; true ends the run with RunStopped, leaving nothing behind.
+    virtual bool StopRequested() = 0;
 };
 
 // A run refused because an output would overwrite one of its inputs. Nothing has been written.
@@ -36,18 +34,37 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes parts 1 to `count` of `source` (already open, read from its start) into `folder`, named
-// after `sourcePath`: parts 1 to count - 1 get `partSize` bytes each (fewer once the source is
-// exhausted), the last part everything that is left. Existing parts are replaced. Before any part
-// is created, a part name that is the source itself (also through a link) is refused.
-void WriteParts(InputFile& source, const std::string& folder, const std::string& sourcePath, int count,
-                ByteCount partSize, RunObserver& observer);
+struct SplitRequest {
+    std::string source;  // the file to split
+    std::string folder;  // the output folder, ending with "/"
+    int count = 1;       // the number of parts, 1 to 999
+    ByteCount partSize = 1;  // the size of every part but the last, at least 1
+};
+
+struct SplitOutcome {
+    std::vector<std::string> parts;    // the parts written, in order
+    std::vector<std::string> removed;  // parts of an earlier, longer series that were removed
+};
+
+// Writes parts 1 to `count` of the source into the folder, named after the source: parts 1 to
+// count - 1 get `partSize` bytes each (fewer once the source is exhausted), the last part
+// everything that is left, however much that is. When they are in place, the parts of an earlier
+// series that follow part `count` (those a series search from part 1 would find) are removed, so
+// that the series joins back into the source. A part name that is the source itself (also
+// through a link) is refused with SameFileError before anything is written.
+SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options = {});
+
+struct JoinRequest {
+    std::vector<std::string> inputs;  // in join order; a file listed twice is copied twice
+    std::string output;
+};
+
+// Writes the concatenation of the inputs, each up to its end, into the output. Every input must
+// be an existing regular file; an output that is one of the inputs is refused with SameFileError.
+void JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options = {});
 
 // The first input that is the same file as `outputPath` (also through another path, a symbolic
 // link or a hard link); none when the output does not exist or is none of them.
 std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs);
-
-// Appends every input, in order, to `output`. An input listed twice is copied twice.
-void JoinFiles(const std::vector<std::string>& inputs, OutputFile& output, RunObserver& observer);
 
 }  // namespace fragmetto

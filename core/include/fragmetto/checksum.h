@@ -1,0 +1,166 @@
+// Checksums of files: the digests that verify a join (SHA-256, SHA-1 and MD5 through OpenSSL,
+// CRC32 through zlib), the checksum files that travel with a series (`sha256sum`, `sha1sum` and
+// `md5sum` lists, their BSD tagged form, SFV), and the line that `sha256sum -c` reads back.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "fragmetto/bytesize.h"
+#include "fragmetto/file.h"  // RunStopped, FileError
+
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
+
+namespace fragmetto {
+
+enum class DigestKind { Sha256, Sha1, Md5, Crc32 };
+
+// The kind's name as the program shows it: "SHA-256", "SHA-1", "MD5", "CRC32".
+const char* DigestName(DigestKind kind);
+
+// The length of the kind's digest in hexadecimal digits: 64, 40, 32, 8.
+std::size_t DigestHexLength(DigestKind kind);
+
+// The extension of the kind's checksum file, dot included: ".sha256", ".sha1", ".md5", and ".sfv"
+// for CRC32 (the only list of CRC32 sums the program reads).
+const char* ChecksumFileSuffix(DigestKind kind);
+
+// A digest being computed over bytes handed in any number of pieces: the result depends only on
+// the bytes and their order, never on how they were cut.
+class Digest {
+public:
+    explicit Digest(DigestKind kind);
+    ~Digest();
+    Digest(Digest&&) noexcept;
+    Digest& operator=(Digest&&) noexcept;
+
+    void Update(const void* data, std::size_t size);
+    // The digest of every byte handed in so far, in lower-case hexadecimal (DigestHexLength
+    // digits); afterwards the digest starts again from no bytes.
+    std::string HexFinal();
+
+    DigestKind kind() const noexcept { return kind_; }
+
+private:
+    struct ContextFree {
+        void operator()(evp_md_ctx_st* context) const noexcept;
+    };
+    void Start();
+
+    DigestKind kind_;
+    std::unique_ptr<evp_md_ctx_st, ContextFree> context_;  // SHA-256, SHA-1, MD5
+    unsigned long crc_ = 0;                                // CRC32
+};
+
+// Files are hashed in chunks of this size: each is one pread, large enough that the system calls
+// cost nothing beside the hashing, and small enough that the callback (a progress display, a
+// stop button) is reached every few milliseconds even for the slowest digest (MD5).
+inline constexpr std::size_t kHashChunkSize = std::size_t{4} << 20;
+
+// Called after each chunk with the number of bytes just hashed; false stops the run.
+using ChunkCallback = std::function<bool(std::size_t bytes)>;
+
+// Hands every byte of the open file `fd` to `digest`, from offset 0 to the end of the file as
+// found by reading; the descriptor's own position is neither used nor moved. `afterChunk` (when
+// given) is called after each chunk; when it returns false, RunStopped is thrown. A read error
+// throws FileError(Operation::Read) naming `path`.
+void HashInto(Digest& digest, int fd, const std::string& path, const ChunkCallback& afterChunk = {});
+
+// The digest of the open file `fd` as HashInto computes it, in lower-case hexadecimal.
+std::string HashFile(int fd, const std::string& path, DigestKind kind, const ChunkCallback& afterChunk = {});
+
+// A checksum file larger than this is refused: real lists hold a line per file, a few kilobytes.
+inline constexpr ByteCount kMaxChecksumFileSize = ByteCount{16} << 20;
+
+// What a checksum file expects of a join.
+struct ExpectedChecksum {
+    struct Part {
+        std::string name;  // a part's file name, without folder
+        std::string crc;   // its CRC32, lower-case hexadecimal
+    };
+
+    DigestKind kind = DigestKind::Sha256;
+    std::string path;         // the checksum file
+    std::string digest;       // SHA-256, SHA-1, MD5: the joined file's digest, lower-case hexadecimal
+    std::vector<Part> parts;  // CRC32 (SFV): every part it lists, in its order
+
+    // SFV: the CRC32 listed for the part at `partPath` (its file name is compared); none when the
+    // list does not name it.
+    std::optional<std::string> PartCrc(std::string_view partPath) const;
+};
+
+// A checksum file that exists but cannot serve: its text names the checksum file, e.g.
+// `Plik sum kontrolnych "/d/film.avi.sha256" nie zawiera sumy pliku "film.avi".`
+class ChecksumFileError : public std::runtime_error {
+public:
+    enum class Problem {
+        Unreadable,  // cannot be opened or read: code() holds the system's reason
+        NotRegular,  // a folder, a device, a pipe...
+        TooLarge,    // above kMaxChecksumFileSize
+        NoEntry,     // no line for name()
+        Malformed,   // the line for name() (line() counts from 1) holds no valid digest
+    };
+    ChecksumFileError(Problem problem, const std::string& path, const std::string& name = {},
+                      DigestKind kind = DigestKind::Sha256, int line = 0, std::error_code code = {});
+
+    Problem problem() const noexcept { return problem_; }
+    const std::string& path() const noexcept { return path_; }
+    const std::string& name() const noexcept { return name_; }
+    int line() const noexcept { return line_; }
+    const std::error_code& code() const noexcept { return code_; }
+
+private:
+    Problem problem_;
+    std::string path_;
+    std::string name_;
+    int line_;
+    std::error_code code_;
+};
+
+// Looks beside `firstPart` (the path of a series' first part) for the checksum file of the join
+// whose output the program names `joinName` (file name only, e.g. "film.avi" for
+// "/d/film.avi.001"), in this order: joinName + ".sha256", ".sha1", ".md5", ".sfv". The first that
+// exists decides; none when none exists. Throws ChecksumFileError when it cannot serve.
+//   - ".sha256", ".sha1", ".md5": the output of sha256sum, sha1sum, md5sum (`HEX  NAME`,
+//     `HEX *NAME`, `HEX NAME`, the escaped form with a leading backslash) or their --tag form
+//     (`SHA256 (NAME) = HEX`; a tag names the kind: SHA256, SHA1 or MD5). The first line whose
+//     name, without any folder, is `joinName` gives `digest`; upper-case digits are accepted.
+//   - ".sfv": `NAME CRC32` per line, the CRC32 being the last field; the name may hold blanks and
+//     is kept without any folder. Every line must hold a valid CRC32, and the first part must be
+//     listed.
+// Blank lines are skipped, and lines starting with "#" (";" in SFV); CRLF line ends and a leading
+// UTF-8 byte order mark are accepted. The file is opened without blocking (a pipe is refused
+// rather than waited for) and read only when it is a regular file of at most
+// kMaxChecksumFileSize bytes.
+std::optional<ExpectedChecksum> FindChecksumFile(const std::string& firstPart, const std::string& joinName);
+
+// The line of a `sha256sum` (`sha1sum`, `md5sum`) list for `fileName` with the digest `hex`:
+// `HEX  NAME` and a line feed. A name holding a backslash, a line feed or a carriage return is
+// written as coreutils writes it: the line starts with a backslash and those three become "\\",
+// "\n", "\r". `sha256sum -c` run in the file's folder checks the file.
+std::string ChecksumLine(std::string_view hex, std::string_view fileName);
+
+// The completion line of a verified join: "Suma kontrolna SHA-256 zgodna."; for CRC32 (an SFV,
+// one sum per part) "Sumy kontrolne CRC32 zgodne.".
+std::string ChecksumMatchText(DigestKind kind);
+
+// The error of a file whose digest differs from its checksum file's, e.g.
+// `Suma kontrolna SHA-256 pliku "/d/film.avi" nie zgadza się z plikiem "/d/film.avi.sha256".`
+// `file` is the joined file, or for an SFV the part that differs.
+std::string ChecksumMismatchText(DigestKind kind, const std::string& file, const std::string& checksumFile);
+
+// A file whose digest differs from its checksum file's, with ChecksumMismatchText as its text.
+class ChecksumMismatch : public std::runtime_error {
+public:
+    ChecksumMismatch(DigestKind kind, const std::string& file, const std::string& checksumFile);
+};
+
+}  // namespace fragmetto

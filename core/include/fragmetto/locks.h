@@ -1,0 +1,48 @@
+// Advisory locks between runs of the program (its windows and its command line), so that two of
+// them never work on the same files at once: a run holds the files it reads for reading, and the
+// names it writes, with the files they name, for writing. A run that meets a file or a name held
+// by another run in a conflicting way is refused with FileInUse before it changes anything.
+//
+// The locks are byte-range locks of open file descriptions (F_OFD_SETLK) on two lock files per
+// device in the user's runtime folder ($XDG_RUNTIME_DIR, else a private folder under /tmp): one
+// keyed by inode for existing files, one keyed by a hash of folder and name for names, which
+// need not exist yet. A run needs two descriptors per device whatever the number of its files,
+// and the system drops every lock of a run that ends in any way.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "fragmetto/file.h"
+
+namespace fragmetto {
+
+class RunLocks {
+public:
+    RunLocks() = default;
+    ~RunLocks();
+    RunLocks(const RunLocks&) = delete;
+    RunLocks& operator=(const RunLocks&) = delete;
+
+    // Holds the file `identity` (named `path` in messages) for reading: other runs may read it
+    // too, but none may write it.
+    void HoldForReading(const FileIdentity& identity, const std::string& path);
+
+    // Holds the name `path` for writing, and the file it names when one exists (a link itself,
+    // not its target, which the run leaves alone): no other run may read that file or write
+    // that name.
+    void HoldForWriting(const std::string& path);
+
+    // Where the lock files live; the folder is made (mode 0700) on first use.
+    static std::string LockFolder();
+
+private:
+    enum class Mode { Shared, Exclusive };
+    // Locks byte `key` of the lock file `kind` ("files" or "names") of `device`. False when the
+    // lock files cannot be used at all: the run goes on without them.
+    bool Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path);
+
+    std::map<std::string, int> lockFiles_;  // lock file name -> descriptor
+};
+
+}  // namespace fragmetto

@@ -1,0 +1,61 @@
+// The outputs of a run, written so that the run completes or changes nothing: each output is
+// written under a temporary name in its own folder; only when every one of them is complete are
+// they flushed to storage and renamed over their final names, one after the other, at the end.
+// A run that fails or stops removes its temporaries, so every file that existed before is left
+// byte-identical and nothing new is left behind. Renaming replaces a name: a link that held a
+// final name is replaced itself, its target is never written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fragmetto/locks.h"
+
+namespace fragmetto {
+
+class OutputSet {
+public:
+    explicit OutputSet(RunLocks& locks) : locks_(locks) {}
+    ~OutputSet();  // removes every temporary that was not renamed into place
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    // Takes `path` as an output and gives its index. The name is held for writing (FileInUse when
+    // another run holds it); a folder of that name is a create error, a FIFO, device or socket a
+    // Refusal. Nothing is created yet.
+    std::size_t Reserve(const std::string& path);
+
+    // Takes `path` as a file that the commit removes, after the outputs are in place. It is held
+    // for writing like an output.
+    void ReserveRemoval(const std::string& path);
+
+    // Creates the temporary file of output `index` and gives its descriptor, open for writing.
+    // A file that already has the final name lends its permission bits.
+    int Create(std::size_t index);
+
+    // Starts writing back `length` bytes of output `index` from `offset` to storage without
+    // waiting, so that the flush of the commit finds little left to do.
+    void StartWriteBack(std::size_t index, long long offset, long long length);
+
+    // Flushes every output to storage, renames each over its final name, removes the files
+    // reserved for removal and flushes the folders. Outputs never created are created empty.
+    void Commit();
+
+    const std::string& path(std::size_t index) const { return outputs_[index].path; }
+    std::size_t size() const { return outputs_.size(); }
+
+private:
+    struct Output {
+        std::string path;       // the final name
+        std::string temporary;  // empty until created
+        int fd = -1;
+        bool renamed = false;
+    };
+
+    RunLocks& locks_;
+    std::vector<Output> outputs_;
+    std::vector<std::string> removals_;
+};
+
+}  // namespace fragmetto

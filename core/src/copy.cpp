@@ -1,0 +1,106 @@
+#include "fragmetto/copy.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+
+namespace fragmetto {
+namespace {
+
+// The read/write copy moves the bytes through a buffer of this size: large enough that the
+// system calls cost little beside the copying, small enough to stay in the caches.
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// Aligned to a page: the kernel copies into a buffer that starts inside a page several times
+// more slowly, and a large plain allocation starts 16 bytes into one.
+struct PageAligned {
+    static constexpr std::align_val_t kAlignment{4096};
+    void operator()(char* buffer) const { ::operator delete[](buffer, kAlignment); }
+};
+using Buffer = std::unique_ptr<char[], PageAligned>;
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+// Copies up to `count` bytes with reads and writes; fewer only at the source's end.
+std::size_t ReadWrite(const SourceFile& source, std::int64_t& sourceOffset, int fd, const std::string& outputPath,
+                      std::int64_t& outputOffset, std::size_t count, Buffer& buffer)
+{
+    if (!buffer) buffer.reset(static_cast<char*>(::operator new[](kBufferSize, PageAligned::kAlignment)));
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t want = std::min(count - done, kBufferSize);
+        const ssize_t got = ::pread(source.fd(), buffer.get(), want, sourceOffset);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(FileError::Operation::Read, source.path(), LastError());
+        }
+        if (got == 0) break;
+        std::size_t written = 0;
+        while (written < static_cast<std::size_t>(got)) {
+            const ssize_t n = ::pwrite(fd, buffer.get() + written, static_cast<std::size_t>(got) - written, outputOffset);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(FileError::Operation::Write, outputPath, LastError());
+            }
+            if (n == 0) throw FileError(FileError::Operation::Write, outputPath, std::make_error_code(std::errc::io_error));
+            written += static_cast<std::size_t>(n);
+            outputOffset += n;
+        }
+        sourceOffset += got;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int fd, const std::string& outputPath,
+                       std::int64_t& outputOffset, std::optional<std::int64_t> length, const CopyOptions& options,
+                       const ChunkDone& done)
+{
+    const std::size_t chunk = std::max<std::size_t>(options.chunk, 1);
+    bool kernel = options.kernelCopy;
+    Buffer buffer;
+    std::int64_t copied = 0;
+    while (!length || copied < *length) {
+        const std::size_t want =
+            length ? static_cast<std::size_t>(std::min<std::int64_t>(*length - copied, static_cast<std::int64_t>(chunk))) : chunk;
+        std::size_t got = 0;
+        bool atEnd = false;
+        if (kernel) {
+            loff_t from = sourceOffset, to = outputOffset;
+            const ssize_t n = ::copy_file_range(source.fd(), &from, fd, &to, want, 0);
+            if (n > 0) {
+                got = static_cast<std::size_t>(n);
+                sourceOffset = from;
+                outputOffset = to;
+            } else if (n == 0 && sourceOffset >= source.CurrentSize()) {
+                atEnd = true;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // Refused (EXDEV, EINVAL, EOPNOTSUPP, ENOSYS, EBADF: no kernel copy between these
+                // files), or nothing answered before the end: the rest goes by reads and writes.
+                // A failure of the storage (EIO, ENOSPC, EFBIG) is met again there, where it can
+                // be told whether the source or the output failed, and the right file is named.
+                kernel = false;
+                continue;
+            }
+        } else {
+            got = ReadWrite(source, sourceOffset, fd, outputPath, outputOffset, want, buffer);
+            atEnd = got < want;
+        }
+        copied += static_cast<std::int64_t>(got);
+        if (got > 0 && done) done(got);
+        if (atEnd) break;
+    }
+    return copied;
+}
+
+}  // namespace fragmetto

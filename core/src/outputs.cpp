@@ -1,0 +1,132 @@
+#include "fragmetto/outputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <set>
+
+#include "fragmetto/partnames.h"
+
+namespace fragmetto {
+namespace {
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+// ".film.avi.001.fragmetto-k3Zq9a": hidden, beside the final name, and within the 255 bytes a
+// name may have.
+std::string TemporaryName(const std::string& path, unsigned long long unique)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix = ".fragmetto-";
+    for (int i = 0; i < 6; ++i) {
+        suffix += kLetters[unique % 62];
+        unique /= 62;
+    }
+    std::string name = ExtractFileName(path);
+    constexpr std::size_t kNameMax = 255;
+    if (1 + name.size() + suffix.size() > kNameMax) name.resize(kNameMax - 1 - suffix.size());
+    return ExtractFilePath(path) + "." + name + suffix;
+}
+
+unsigned long long UniqueNumber()
+{
+    static std::atomic<unsigned long long> counter{std::random_device{}()};
+    return counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(::getpid());
+}
+
+// Flushes a folder's entries (the renames and removals in it) to storage. File systems that
+// cannot flush a folder say so with EINVAL; that is no failure of the run.
+void FlushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+OutputSet::~OutputSet()
+{
+    for (Output& output : outputs_) {
+        if (output.fd >= 0) ::close(output.fd);
+        if (!output.temporary.empty() && !output.renamed) ::unlink(output.temporary.c_str());
+    }
+}
+
+std::size_t OutputSet::Reserve(const std::string& path)
+{
+    switch (KindOf(path)) {
+    case NameKind::Folder: throw FileError(FileError::Operation::Create, path, std::make_error_code(std::errc::is_a_directory));
+    case NameKind::Other: throw NotARegularFile(path);
+    default: break;
+    }
+    locks_.HoldForWriting(path);
+    outputs_.push_back({path, {}, -1, false});
+    return outputs_.size() - 1;
+}
+
+void OutputSet::ReserveRemoval(const std::string& path)
+{
+    locks_.HoldForWriting(path);
+    removals_.push_back(path);
+}
+
+int OutputSet::Create(std::size_t index)
+{
+    Output& output = outputs_.at(index);
+    if (output.fd >= 0) return output.fd;
+    for (int attempt = 0;; ++attempt) {
+        const std::string temporary = TemporaryName(output.path, UniqueNumber());
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            output.fd = fd;
+            output.temporary = temporary;
+            break;
+        }
+        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+        throw FileError(FileError::Operation::Create, output.path, LastError());
+    }
+    // The replaced file's permission bits carry over, as they did when a file was emptied in place.
+    struct stat existing {};
+    if (::stat(output.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(output.fd, existing.st_mode & 07777);
+    return output.fd;
+}
+
+void OutputSet::StartWriteBack(std::size_t index, long long offset, long long length)
+{
+    const Output& output = outputs_.at(index);
+    if (output.fd >= 0 && length > 0) ::sync_file_range(output.fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void OutputSet::Commit()
+{
+    for (std::size_t i = 0; i < outputs_.size(); ++i) Create(i);
+    for (Output& output : outputs_) {
+        if (::fdatasync(output.fd) != 0 && errno != EINVAL) throw FileError(FileError::Operation::Write, output.path, LastError());
+        const int fd = output.fd;
+        output.fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, output.path, LastError());
+    }
+    std::set<std::string> folders;
+    for (Output& output : outputs_) {
+        if (::rename(output.temporary.c_str(), output.path.c_str()) != 0)
+            throw FileError(FileError::Operation::Create, output.path, LastError());
+        output.renamed = true;
+        folders.insert(FolderForCalls(output.path));
+    }
+    for (const std::string& path : removals_) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileError::Operation::Remove, path, LastError());
+        folders.insert(FolderForCalls(path));
+    }
+    for (const std::string& folder : folders) FlushFolder(folder);
+}
+
+}  // namespace fragmetto

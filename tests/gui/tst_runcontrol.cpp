@@ -1,0 +1,373 @@
+// A run while it lasts: stopping it by its button, by Escape and by the question on closing; the
+// bar's text and the title; the notification of a run that ends in the background; and the two
+// ways of copying (in the kernel, and by reads and writes, also between file systems).
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include <filesystem>
+
+#include "fakeplatform.h"
+#include "fragmetto_.h"
+#include "guitest.h"
+#include "widgets.h"
+
+namespace {
+
+enum class Kind { Split, Join };
+enum class Stop { Button, Escape, CloseYes };
+
+// The main window with its recording fake, a folder with a source of `size` bytes, an old series
+// of it (which a stopped run must leave alone) and an existing join output.
+struct Fixture {
+    FakePlatform platform;
+    TForm1 form{platform, {"fragmetto"}};
+    QTemporaryDir dir;
+    QByteArray bytes;
+    QString source;
+
+    explicit Fixture(qsizetype size = 400000)
+    {
+        SetExceptionPlatform(&platform);
+        form.show();
+        bytes = guitest::Bytes(size, 5);
+        source = guitest::WriteFile(Path(QStringLiteral("film.bin")), bytes);
+        for (int number = 1; number <= 4; ++number)
+            guitest::WriteFile(Path(QStringLiteral("film.bin.%1").arg(number, 3, 10, QLatin1Char('0'))), guitest::Bytes(3000, number));
+        guitest::WriteFile(Path(QStringLiteral("joined.bin")), "an earlier join");
+        form.FCopyOptions.chunk = 50000;
+    }
+    ~Fixture() { SetExceptionPlatform(nullptr); }
+
+    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
+
+    // Every file of the folder with its bytes.
+    QMap<QString, QByteArray> Folder() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : guitest::Names(dir.path())) files.insert(name, guitest::ReadFile(Path(name)));
+        return files;
+    }
+
+    // Plans a split of the source into 3 parts, or lists the old series for a join into joined.bin.
+    QPushButton* Prepare(Kind kind)
+    {
+        if (kind == Kind::Split) {
+            platform.openAnswers.push_back({source});
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+            form.Edit4->selectAll();
+            QTest::keyClicks(form.Edit4, QStringLiteral("3"));
+            QTest::keyClick(form.Edit4, Qt::Key_Return);
+            return form.BitBtn3;
+        }
+        form.PageControl1->setCurrentIndex(1);
+        platform.openAnswers.push_back({Path(QStringLiteral("film.bin.001")), Path(QStringLiteral("film.bin"))});
+        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
+        platform.saveAnswers.push_back(Path(QStringLiteral("joined.bin")));
+        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        return form.BitBtn6;
+    }
+};
+
+QString Stopped(Kind kind)
+{
+    return kind == Kind::Split ? QStringLiteral("Przerwano dzielenie plików") : QStringLiteral("Przerwano łączenie plików");
+}
+
+QString Question(Kind kind)
+{
+    return kind == Kind::Split ? QStringLiteral("Przerwać dzielenie plików?") : QStringLiteral("Przerwać łączenie plików?");
+}
+
+QString Done(Kind kind)
+{
+    return kind == Kind::Split ? QStringLiteral("Zakończono dzielenie plików") : QStringLiteral("Zakończono łączenie plików");
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Stop)
+
+class RunControlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { fragmetto::SetDecimalSeparator(","); }
+
+    void aStoppedRunLeavesTheFolderAsItWas_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Stop>("stop");
+        QTest::newRow("split, by its button") << Kind::Split << Stop::Button;
+        QTest::newRow("split, by Escape") << Kind::Split << Stop::Escape;
+        QTest::newRow("split, by closing and Tak") << Kind::Split << Stop::CloseYes;
+        QTest::newRow("join, by its button") << Kind::Join << Stop::Button;
+        QTest::newRow("join, by Escape") << Kind::Join << Stop::Escape;
+        QTest::newRow("join, by closing and Tak") << Kind::Join << Stop::CloseYes;
+    }
+    void aStoppedRunLeavesTheFolderAsItWas()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(Stop, stop);
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QPushButton* button = fixture.Prepare(kind);
+        const QMap<QString, QByteArray> before = fixture.Folder();
+        guitest::Gate gate;
+        form.FAfterChunk = gate.Hook();
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(gate.WaitForArrival());
+        QCOMPARE(button->text(), QStringLiteral("Przerwij"));
+        QVERIFY(button->isEnabled());
+        switch (stop) {
+        case Stop::Button: QTest::mouseClick(button, Qt::LeftButton); break;
+        case Stop::Escape:
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(form.focusWidget() != nullptr ? form.focusWidget() : &form, Qt::Key_Escape);
+            break;
+        case Stop::CloseYes:
+            fixture.platform.askAnswers.push_back(true);
+            QVERIFY(!form.close());  // the question is answered; the window closes when the run has stopped
+            break;
+        }
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
+
+        QCOMPARE(fixture.Folder(), before);
+        QCOMPARE(form.height(), 385);
+        QVERIFY(!form.ProgressBar1->isVisible());
+        QVERIFY(form.TabsEnabled());
+        QCOMPARE(button->text(), kind == Kind::Split ? QStringLiteral("Podziel plik") : QStringLiteral("Połącz pliki"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Fragmetto v1.2.3"));
+        if (stop == Stop::CloseYes) {
+            QCOMPARE(fixture.platform.questions.size(), std::size_t(1));
+            QCOMPARE(fixture.platform.questions[0].text, Question(kind));
+            QCOMPARE(fixture.platform.questions[0].owner, &form);
+            QVERIFY(fixture.platform.boxes.empty());
+            QVERIFY(!form.isVisible());
+        } else {
+            QCOMPARE(fixture.platform.BoxTexts(), QStringList{Stopped(kind)});
+            QCOMPARE(fixture.platform.boxes[0].caption, QStringLiteral("Informacja"));
+            QVERIFY(form.isVisible());
+            // And the same run, started again, completes.
+            form.FAfterChunk = nullptr;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(guitest::WaitForIdle(form));
+            QCOMPARE(fixture.platform.BoxTexts().value(1).left(Done(kind).size()), Done(kind));
+        }
+    }
+
+    void closingAndNoLetsTheRunFinishThenCloses_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("split") << Kind::Split;
+        QTest::newRow("join") << Kind::Join;
+    }
+    void closingAndNoLetsTheRunFinishThenCloses()
+    {
+        QFETCH(Kind, kind);
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QPushButton* button = fixture.Prepare(kind);
+        guitest::Gate gate;
+        form.FAfterChunk = gate.Hook();
+        bool visibleAtBox = false;
+        fixture.platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(gate.WaitForArrival());
+        fixture.platform.askAnswers.push_back(false);
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QVERIFY(form.IsRunning());
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
+
+        QCOMPARE(fixture.platform.questions.size(), std::size_t(1));
+        QCOMPARE(fixture.platform.questions[0].text, Question(kind));
+        QCOMPARE(fixture.platform.BoxTexts().size(), 1);
+        QVERIFY(fixture.platform.BoxTexts()[0].startsWith(Done(kind)));
+        QVERIFY(visibleAtBox);
+        QVERIFY(!form.isVisible());
+        if (kind == Kind::Split) {
+            QCOMPARE(guitest::ReadFile(fixture.Path(QStringLiteral("film.bin.001"))), fixture.bytes.left(133334));
+            QVERIFY(!QFileInfo::exists(fixture.Path(QStringLiteral("film.bin.004"))));
+        } else {
+            QCOMPARE(QFileInfo(fixture.Path(QStringLiteral("joined.bin"))).size(), 3000 + fixture.bytes.size());
+        }
+    }
+
+    // The run ends while the question is still open: the answer decides nothing any more, and the
+    // window closes once the question is gone.
+    void aRunThatEndsDuringTheQuestion()
+    {
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QPushButton* button = fixture.Prepare(Kind::Split);
+        fixture.platform.onAsk = [&](const FakePlatform::Box&) { QVERIFY(guitest::WaitForIdle(form, 300) == false); };
+        fixture.platform.askAnswers.push_back(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!form.close());
+        QVERIFY(guitest::WaitForIdle(form));
+        QVERIFY(!form.isVisible());
+        QVERIFY(fixture.platform.BoxTexts().value(0).startsWith(Done(Kind::Split)));
+    }
+
+    // While one window splits film.bin, another (the association started a second program) may
+    // not join into film.bin, nor split it into the same parts; it says which file is in use,
+    // and nothing changes.
+    void twoWindowsOnTheSameFiles()
+    {
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QPushButton* button = fixture.Prepare(Kind::Split);
+        guitest::Gate gate;
+        form.FAfterChunk = gate.Hook();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(gate.WaitForArrival());
+        const QMap<QString, QByteArray> before = fixture.Folder();
+
+        FakePlatform otherPlatform;
+        TForm1 other(otherPlatform, {"fragmetto", fixture.Path(QStringLiteral("film.bin.001")).toStdString()});
+        SetExceptionPlatform(&otherPlatform);
+        QCOMPARE(other.Edit3->text(), QStringLiteral("film.bin"));
+        other.BitBtn6->click();
+        QVERIFY(guitest::WaitForIdle(other));
+        // The old parts it would read are being replaced.
+        const QString inUse = QStringLiteral("Plik \"%1\" jest właśnie używany przez inne okno programu.");
+        QCOMPARE(otherPlatform.BoxTexts(), QStringList{inUse.arg(fixture.Path(QStringLiteral("film.bin.001")))});
+        QCOMPARE(otherPlatform.boxes[0].caption, QStringLiteral("Błąd"));
+
+        // Other files joined into film.bin, the file being split.
+        otherPlatform.boxes.clear();
+        QTest::mouseClick(other.BitBtn12, Qt::LeftButton);
+        otherPlatform.openAnswers.push_back({fixture.Path(QStringLiteral("joined.bin"))});
+        QTest::mouseClick(other.BitBtn9, Qt::LeftButton);
+        otherPlatform.saveAnswers.push_back(fixture.source);
+        QTest::mouseClick(other.BitBtn5, Qt::LeftButton);
+        other.BitBtn6->click();
+        QVERIFY(guitest::WaitForIdle(other));
+        QCOMPARE(otherPlatform.BoxTexts(), QStringList{inUse.arg(fixture.source)});
+
+        otherPlatform.boxes.clear();
+        other.PageControl1->setCurrentIndex(0);
+        otherPlatform.openAnswers.push_back({fixture.source});
+        QTest::mouseClick(other.BitBtn1, Qt::LeftButton);
+        other.BitBtn3->click();
+        QVERIFY(guitest::WaitForIdle(other));
+        QCOMPARE(otherPlatform.BoxTexts(), QStringList{inUse.arg(fixture.Path(QStringLiteral("film.bin.001")))});
+        QCOMPARE(fixture.Folder(), before);
+        SetExceptionPlatform(&fixture.platform);
+
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
+        QVERIFY(fixture.platform.BoxTexts().value(0).startsWith(Done(Kind::Split)));
+    }
+
+    void theBarAndTheTitleSayHowFarAndHowLong()
+    {
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QPushButton* button = fixture.Prepare(Kind::Split);
+        guitest::Gate gate;
+        form.FAfterChunk = gate.Hook();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(gate.WaitForArrival());
+        QTRY_COMPARE(form.ProgressBar1->text(), QStringLiteral("12%"));  // 50000 of 400000 bytes
+        QCOMPARE(form.windowTitle(), QStringLiteral("12% — Fragmetto v1.2.3"));
+        // After a second, the speed and the time left, in the program's size format.
+        QTest::qWait(1200);
+        static const QRegularExpression withRate(QStringLiteral("^12%  ·  \\d+,\\d\\d KB/s  ·  zostało \\d+ s$"));
+        QVERIFY2(withRate.match(form.ProgressBar1->text()).hasMatch(), qPrintable(form.ProgressBar1->text()));
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Fragmetto v1.2.3"));
+    }
+
+    void aRunThatEndsInTheBackgroundIsNotified()
+    {
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QWidget other;
+        other.show();
+        QPushButton* button = fixture.Prepare(Kind::Join);
+        guitest::Gate gate;
+        form.FAfterChunk = gate.Hook();
+        button->click();
+        QVERIFY(gate.WaitForArrival());
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        gate.Open();
+        QVERIFY(guitest::WaitForIdle(form));
+        QCOMPARE(fixture.platform.notifications.size(), std::size_t(1));
+        QCOMPARE(fixture.platform.notifications[0].first, QStringLiteral("Fragmetto v1.2.3"));
+        QCOMPARE(fixture.platform.notifications[0].second, Done(Kind::Join));
+
+        // In the foreground the completion box says it; no notification.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        button->click();
+        QVERIFY(guitest::WaitForIdle(form));
+        QCOMPARE(fixture.platform.notifications.size(), std::size_t(1));
+    }
+
+    // The kernel's copy and the reads and writes give the same parts and the same join, also from
+    // a RAM folder into another file system, where the kernel refuses and the copy falls back.
+    void bothWaysOfCopyingRoundTrip_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::newRow("in the kernel") << true << false;
+        QTest::newRow("by reads and writes") << false << false;
+        QTest::newRow("in the kernel, from a RAM folder") << true << true;
+    }
+    void bothWaysOfCopyingRoundTrip()
+    {
+        QFETCH(bool, kernel);
+        QFETCH(bool, acrossFileSystems);
+        Fixture fixture(1 << 20);
+        TForm1& form = fixture.form;
+        form.FCopyOptions = fragmetto::CopyOptions{kernel, 100000};
+        QString source = fixture.source;
+        QString shm;
+        if (acrossFileSystems) {
+            if (!QFileInfo(QStringLiteral("/dev/shm")).isDir()) QSKIP("no /dev/shm here");
+            shm = QStringLiteral("/dev/shm/fragmetto-runcontrol-%1").arg(QCoreApplication::applicationPid());
+            QDir().mkpath(shm);
+            source = guitest::WriteFile(shm + QStringLiteral("/ram.bin"), fixture.bytes);
+        }
+        fixture.platform.openAnswers.push_back({source});
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        form.Edit4->selectAll();
+        QTest::keyClicks(form.Edit4, QStringLiteral("7"));
+        QTest::keyClick(form.Edit4, Qt::Key_Return);
+        fixture.platform.directoryAnswers.push_back(fixture.dir.path());
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        form.BitBtn3->click();
+        QVERIFY(guitest::WaitForIdle(form));
+
+        form.PageControl1->setCurrentIndex(1);
+        const QString first = fixture.Path(QFileInfo(source).fileName() + QStringLiteral(".001"));
+        fixture.platform.openAnswers.push_back({first});
+        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
+        QCOMPARE(form.ListBox1->count(), 7);
+        fixture.platform.saveAnswers.push_back(fixture.Path(QStringLiteral("back.bin")));
+        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        form.BitBtn6->click();
+        QVERIFY(guitest::WaitForIdle(form));
+        QCOMPARE(guitest::ReadFile(fixture.Path(QStringLiteral("back.bin"))), fixture.bytes);
+        QCOMPARE(fixture.platform.boxes.size(), std::size_t(2));
+        if (!shm.isEmpty()) QDir(shm).removeRecursively();
+    }
+};
+
+FRAGMETTO_GUI_TEST_MAIN(RunControlTest)
+#include "tst_runcontrol.moc"
