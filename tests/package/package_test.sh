@@ -6,7 +6,9 @@
 #                                              file, the manual page, the MIME type of a .001 file
 #   package_test.sh association BUILD_FOLDER   the settings window's button, pressed in the unpacked
 #                                              program, makes its desktop entry the default for .001
-#                                              files and writes no user copies of the installed files
+#                                              files
+#   package_test.sh installed-association BUILD_FOLDER
+#                                              ... and writes no user copies of the installed files
 #
 # Exit code 77 (skip) when a tool is missing.
 set -uo pipefail
@@ -82,13 +84,13 @@ contents() {
   grep -q 'Pliki do połączenia' "$share/mime/$type.xml" || fail "the type has no Polish comment"
 }
 
-association() {
+association() {  # [--no-user-copies]
   [[ -x $here/../e2e/session.sh ]] || skip "no session script"
   update-mime-database "$share/mime"
   command -v update-desktop-database >/dev/null && update-desktop-database "$share/applications" >/dev/null 2>&1
   # As installed: the program's folder on the PATH, the package's share among the data folders.
   PATH="$root/usr/bin:$PATH" XDG_DATA_DIRS="$share:/usr/share" \
-    "$here/../e2e/session.sh" /usr/bin/python3 "$here/association.py" "$root/usr/bin/fragmetto" "$id" "$type"
+    "$here/../e2e/session.sh" /usr/bin/python3 "$here/association.py" "$root/usr/bin/fragmetto" "$id" "$type" "$@"
   local code=$?
   ((code == 77)) && exit 77
   ((code == 0)) || status=1
@@ -97,6 +99,7 @@ association() {
 case $mode in
   contents) contents ;;
   association) association ;;
-  *) echo "usage: $0 contents|association BUILD_FOLDER" >&2; exit 2 ;;
+  installed-association) association --no-user-copies ;;
+  *) echo "usage: $0 contents|association|installed-association BUILD_FOLDER" >&2; exit 2 ;;
 esac
 exit $status
