@@ -535,8 +535,9 @@ void TForm1::FinishRun()
     }
 }
 
-// A refusal (a file that is not a regular file, a file used by another window) is the program's
-// own message, with the caption "Błąd"; any other failure goes to the exception display.
+// A refusal (a file that is not a regular file, a file used by another window, a join that does
+// not match its checksum file) is the program's own message, with the caption "Błąd"; any other
+// failure goes to the exception display.
 void TForm1::ShowRunError(std::exception_ptr error)
 {
     try {
