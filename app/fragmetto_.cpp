@@ -481,8 +481,10 @@ void TForm1::ShowProgress()
                     Duration(left);
         }
     }
-    ProgressBar1->setFormat(FRate.isEmpty() ? QStringLiteral("%1%").arg(percent) : QStringLiteral("%1%  ·  %2").arg(percent).arg(FRate));
-    setWindowTitle(QStringLiteral("%1% — ").arg(percent) + ProgramInfo::kTitle);
+    const QString text = FRate.isEmpty() ? QStringLiteral("%1%").arg(percent) : QStringLiteral("%1%  ·  %2").arg(percent).arg(FRate);
+    if (ProgressBar1->format() != text) ProgressBar1->setFormat(text);
+    const QString title = QStringLiteral("%1% — ").arg(percent) + ProgramInfo::kTitle;
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 // The worker has ended: the window returns to idle and says how the run ended.
@@ -534,8 +536,9 @@ void TForm1::FinishRun()
     }
 }
 
-// A refusal (a file that is not a regular file, a file used by another window) is the program's
-// own message, with the caption "Błąd"; any other failure goes to the exception display.
+// A refusal (a file that is not a regular file, a file used by another window, a join that does
+// not match its checksum file) is the program's own message, with the caption "Błąd"; any other
+// failure goes to the exception display.
 void TForm1::ShowRunError(std::exception_ptr error)
 {
     try {

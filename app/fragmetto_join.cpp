@@ -317,7 +317,8 @@ void TForm1::BitBtn6Click()
     }
     const fragmetto::CopyOptions options = FCopyOptions;
     BeginLongOperation(RunKind::Join, FTotalSize, QStringLiteral("Zakończono łączenie plików"),
-                       [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString&) {
-                           fragmetto::JoinFiles(request, observer, options);
+                       [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString& note) {
+                           // A checksum file of the series checks the join: its outcome is a line of the box.
+                           note = Shown(fragmetto::JoinNote(fragmetto::JoinFiles(request, observer, options)));
                        });
 }

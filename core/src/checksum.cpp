@@ -466,7 +466,7 @@ std::string ChecksumMismatchText(DigestKind kind, const std::string& file, const
 }
 
 ChecksumMismatch::ChecksumMismatch(DigestKind kind, const std::string& file, const std::string& checksumFile)
-    : std::runtime_error(ChecksumMismatchText(kind, file, checksumFile))
+    : Refusal(ChecksumMismatchText(kind, file, checksumFile))
 {
 }
 

@@ -85,7 +85,7 @@ int OutputSet::Create(std::size_t index)
     if (output.fd >= 0) return output.fd;
     for (int attempt = 0;; ++attempt) {
         const std::string temporary = TemporaryName(output.path, UniqueNumber());
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             output.fd = fd;
             output.temporary = temporary;

@@ -90,9 +90,61 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     return outcome;
 }
 
-void JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options)
+namespace {
+
+constexpr const char* kUnchecked = "Nie sprawdzono sumy kontrolnej. ";
+
+// Checks the joined bytes against the checksum file; throws ChecksumMismatch when they differ.
+// An SFV that does not list every input cannot check the join: its problem goes into `outcome`.
+void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int output, RunObserver& observer, JoinOutcome& outcome)
+{
+    const ChunkCallback goOn = [&observer](std::size_t) { return !observer.StopRequested(); };
+    if (expected.kind != DigestKind::Crc32) {
+        if (HashFile(output, request.output, expected.kind, goOn) != expected.digest)
+            throw ChecksumMismatch(expected.kind, request.output, expected.path);
+        outcome.verified = expected.kind;
+        return;
+    }
+    for (const std::string& input : request.inputs) {
+        if (!expected.PartCrc(input)) {
+            outcome.checksumProblem =
+                kUnchecked + std::string(ChecksumFileError(ChecksumFileError::Problem::NoEntry, expected.path,
+                                                           ExtractFileName(input), DigestKind::Crc32)
+                                             .what());
+            return;
+        }
+    }
+    for (const std::string& input : request.inputs) {
+        const SourceFile part(input);
+        if (HashFile(part.fd(), input, DigestKind::Crc32, goOn) != *expected.PartCrc(input))
+            throw ChecksumMismatch(DigestKind::Crc32, input, expected.path);
+    }
+    outcome.verified = DigestKind::Crc32;
+}
+
+// The checksum file of the series that starts with `first`, or the message of one that cannot serve.
+std::optional<ExpectedChecksum> ChecksumOf(const std::string& first, JoinOutcome& outcome)
+{
+    try {
+        return FindChecksumFile(first, SuggestJoinName(first).name);
+    } catch (const ChecksumFileError& problem) {
+        outcome.checksumProblem = kUnchecked + std::string(problem.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string JoinNote(const JoinOutcome& outcome)
+{
+    if (outcome.verified) return ChecksumMatchText(*outcome.verified);
+    return outcome.checksumProblem;
+}
+
+JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options)
 {
     StopIfRequested(observer);
+    JoinOutcome outcome;
     RunLocks locks;
     for (const std::string& input : request.inputs) CheckInput(input);
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
@@ -117,7 +169,13 @@ void JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOpti
         observer.StepIt();
     }
     StopIfRequested(observer);
+    if (request.verify && !request.inputs.empty()) {
+        if (const std::optional<ExpectedChecksum> expected = ChecksumOf(request.inputs.front(), outcome))
+            Verify(*expected, request, fd, observer, outcome);
+    }
+    StopIfRequested(observer);
     outputs.Commit();
+    return outcome;
 }
 
 std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs)

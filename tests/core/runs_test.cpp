@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <fragmetto/checksum.h>
 #include <fragmetto/copy.h>
 #include <fragmetto/locks.h>
 #include <fragmetto/partnames.h>
@@ -537,6 +539,108 @@ TEST(CopyRangeTest, AReadErrorNamesTheSource)
         }
     }
     ::close(fd);
+}
+
+// --- Joins checked against checksum files --------------------------------------------------------
+
+std::string Hex(DigestKind kind, const std::string& bytes)
+{
+    Digest digest(kind);
+    digest.Update(bytes.data(), bytes.size());
+    return digest.HexFinal();
+}
+
+struct VerifyCase {
+    const char* name;
+    const char* file;  // the checksum file beside the first part
+    // Its text for the joined bytes and the two parts; `right` false spoils one sum.
+    std::function<std::string(const std::string& joined, const std::string& p1, const std::string& p2, bool right)> text;
+    std::optional<DigestKind> kind;  // the kind matched; none: no check
+    const char* differs;             // the file a mismatch names: "out" or a part's name
+};
+
+class VerifiedJoinTest : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(VerifiedJoinTest, AMatchIsSaidAndAMismatchPutsNothingInPlace)
+{
+    const VerifyCase& c = GetParam();
+    for (const bool right : {true, false}) {
+        TempFolder folder;
+        const std::string p1 = RandomBytes(70000, 1), p2 = RandomBytes(50000, 2);
+        const std::vector<std::string> inputs{folder.Write("film.avi.001", p1), folder.Write("film.avi.002", p2)};
+        folder.Write(c.file, c.text(p1 + p2, p1, p2, right));
+        const std::string output = folder.Write("out", "an earlier output");
+        const auto before = Snapshot(folder.path());
+        Recorder recorder;
+        try {
+            const JoinOutcome outcome = JoinFiles({inputs, output}, recorder, CopyOptions{true, 20000});
+            ASSERT_TRUE(right || !c.kind) << c.name << ": a mismatch went unnoticed";
+            EXPECT_EQ(outcome.verified, c.kind);
+            EXPECT_EQ(TempFolder::Read(output), p1 + p2);
+            if (c.kind) {
+                EXPECT_EQ(JoinNote(outcome), ChecksumMatchText(*c.kind));
+            }
+        } catch (const ChecksumMismatch& e) {
+            ASSERT_FALSE(right) << e.what();
+            const std::string differs = std::string(c.differs) == "out" ? output : folder.Path(c.differs);
+            EXPECT_EQ(std::string(e.what()), ChecksumMismatchText(*c.kind, differs, folder.Path(c.file)));
+            EXPECT_EQ(Snapshot(folder.path()), before) << "the output is not put in place";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Join, VerifiedJoinTest,
+    ::testing::Values(
+        VerifyCase{"Sha256", "film.avi.sha256",
+                   [](auto& joined, auto&, auto&, bool right) {
+                       return ChecksumLine(right ? Hex(DigestKind::Sha256, joined) : Hex(DigestKind::Sha256, "x"), "film.avi");
+                   },
+                   DigestKind::Sha256, "out"},
+        VerifyCase{"Sha1Tagged", "film.avi.sha1",
+                   [](auto& joined, auto&, auto&, bool right) {
+                       return "SHA1 (film.avi) = " + Hex(DigestKind::Sha1, right ? joined : joined + "!") + "\n";
+                   },
+                   DigestKind::Sha1, "out"},
+        VerifyCase{"Md5AmongOtherLines", "film.avi.md5",
+                   [](auto& joined, auto&, auto&, bool right) {
+                       return Hex(DigestKind::Md5, "other") + "  other.avi\n" +
+                              Hex(DigestKind::Md5, right ? joined : std::string()) + " *film.avi\n";
+                   },
+                   DigestKind::Md5, "out"},
+        VerifyCase{"Sfv", "film.avi.sfv",
+                   [](auto&, auto& p1, auto& p2, bool right) {
+                       return "; made by hand\nfilm.avi.001 " + Hex(DigestKind::Crc32, p1) + "\nfilm.avi.002 " +
+                              Hex(DigestKind::Crc32, right ? p2 : p1) + "\n";
+                   },
+                   DigestKind::Crc32, "film.avi.002"},
+        VerifyCase{"NoChecksumFile", "unrelated.txt", [](auto&, auto&, auto&, bool) { return std::string("x"); }, std::nullopt, ""}),
+    [](const ::testing::TestParamInfo<VerifyCase>& info) { return std::string(info.param.name); });
+
+// A checksum file that cannot serve is said, and the join goes ahead unchecked.
+TEST(VerifiedJoinTest2, AChecksumFileThatCannotServeIsSaid)
+{
+    TempFolder folder;
+    const std::vector<std::string> inputs{folder.Write("film.avi.001", "ab"), folder.Write("film.avi.002", "cd")};
+    Recorder recorder;
+
+    folder.Write("film.avi.sha256", ChecksumLine(Hex(DigestKind::Sha256, "abcd"), "other.avi"));
+    JoinOutcome outcome = JoinFiles({inputs, folder.Path("out")}, recorder);
+    EXPECT_FALSE(outcome.verified);
+    EXPECT_EQ(JoinNote(outcome), "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"" + folder.Path("film.avi.sha256") +
+                                     "\" nie zawiera sumy pliku \"film.avi\".");
+    EXPECT_EQ(TempFolder::Read(folder.Path("out")), "abcd");
+
+    // An SFV that does not list every part cannot check the join.
+    std::filesystem::remove(folder.Path("film.avi.sha256"));
+    folder.Write("film.avi.sfv", "film.avi.001 " + Hex(DigestKind::Crc32, "ab") + "\n");
+    outcome = JoinFiles({inputs, folder.Path("out2")}, recorder);
+    EXPECT_FALSE(outcome.verified);
+    EXPECT_NE(JoinNote(outcome).find("film.avi.002"), std::string::npos) << JoinNote(outcome);
+
+    // Not asked to check: nothing is looked for.
+    outcome = JoinFiles({inputs, folder.Path("out3"), false}, recorder);
+    EXPECT_EQ(JoinNote(outcome), "");
 }
 
 // --- Two runs at once --------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include <fragmetto/bytesize.h>
+#include <fragmetto/checksum.h>
 
 #include "fakeplatform.h"
 #include "fragmetto_.h"
@@ -313,6 +314,44 @@ private slots:
         run.Join();
         QVERIFY(run.CompletionShown());
         QCOMPARE(QFileInfo(output).size(), qint64(12));
+    }
+
+    // A series that travels with its checksum file is checked as it is joined.
+    void aChecksumFileBesideTheFirstPartChecksTheJoin_data()
+    {
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("a match is said in the completion box") << true;
+        QTest::newRow("a mismatch is an error, and the output is not put in place") << false;
+    }
+    void aChecksumFileBesideTheFirstPartChecksTheJoin()
+    {
+        QFETCH(bool, matches);
+        JoinRun run;
+        const QByteArray first = guitest::Bytes(5000, 1), second = guitest::Bytes(3000, 2);
+        const QString part1 = guitest::WriteFile(run.Path(QStringLiteral("film.avi.001")), first);
+        guitest::WriteFile(run.Path(QStringLiteral("film.avi.002")), second);
+        fragmetto::Digest digest(fragmetto::DigestKind::Sha256);
+        const QByteArray joined = matches ? first + second : second + first;
+        digest.Update(joined.constData(), static_cast<std::size_t>(joined.size()));
+        guitest::WriteFile(run.Path(QStringLiteral("film.avi.sha256")),
+                           QByteArray::fromStdString(fragmetto::ChecksumLine(digest.HexFinal(), "film.avi")));
+        run.Add({part1});
+        QCOMPARE(run.form.Edit3->text(), QStringLiteral("film.avi"));
+        run.Join();
+
+        const QString output = run.Path(QStringLiteral("film.avi"));
+        if (matches) {
+            QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
+            QCOMPARE(guitest::ReadFile(output), first + second);
+        } else {
+            QCOMPARE(run.platform.BoxTexts(),
+                     QStringList{QStringLiteral("Suma kontrolna SHA-256 pliku \"%1\" nie zgadza się z plikiem \"%2\".")
+                                     .arg(output, run.Path(QStringLiteral("film.avi.sha256")))});
+            QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
+            QVERIFY(!QFileInfo::exists(output));
+            QCOMPARE(guitest::Names(run.dir.path()).size(), 3);
+        }
+        QVERIFY(run.Idle());
     }
 
     void splitThenJoinGivesTheSourceBack_data()

@@ -157,8 +157,9 @@ std::string ChecksumMatchText(DigestKind kind);
 // `file` is the joined file, or for an SFV the part that differs.
 std::string ChecksumMismatchText(DigestKind kind, const std::string& file, const std::string& checksumFile);
 
-// A file whose digest differs from its checksum file's, with ChecksumMismatchText as its text.
-class ChecksumMismatch : public std::runtime_error {
+// A file whose digest differs from its checksum file's, with ChecksumMismatchText as its text. A
+// join that meets it puts nothing in place: it is shown like a refusal, with the caption "Błąd".
+class ChecksumMismatch : public Refusal {
 public:
     ChecksumMismatch(DigestKind kind, const std::string& file, const std::string& checksumFile);
 };

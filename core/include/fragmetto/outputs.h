@@ -30,7 +30,8 @@ public:
     // for writing like an output.
     void ReserveRemoval(const std::string& path);
 
-    // Creates the temporary file of output `index` and gives its descriptor, open for writing.
+    // Creates the temporary file of output `index` and gives its descriptor, open for reading and
+    // writing (a join reads its output back to check it).
     // A file that already has the final name lends its permission bits.
     int Create(std::size_t index);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fragmetto/bytesize.h"
+#include "fragmetto/checksum.h"
 #include "fragmetto/copy.h"
 #include "fragmetto/file.h"
 
@@ -57,11 +58,31 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
 struct JoinRequest {
     std::vector<std::string> inputs;  // in join order; a file listed twice is copied twice
     std::string output;
+    // Check the join against the checksum file of its series, when one sits beside the first input.
+    bool verify = true;
+};
+
+struct JoinOutcome {
+    // The kind of checksum that was found and matched; none when there was no checksum file.
+    std::optional<DigestKind> verified;
+    // A checksum file that was there but could not serve (unreadable, naming another file...):
+    // its message. The join went ahead unchecked.
+    std::string checksumProblem;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must
 // be an existing regular file; an output that is one of the inputs is refused with SameFileError.
-void JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options = {});
+//
+// With `verify`, the checksum file of the series is looked for beside the first input, named after
+// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv). When one
+// is found, the joined bytes are checked before the output is put in place: the output read back
+// once for SHA-256, SHA-1 or MD5, each input for the CRC32 of an SFV. A difference throws
+// ChecksumMismatch naming the file that differs, and the output is not put in place.
+JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options = {});
+
+// The line a completed join adds to its completion text: "Suma kontrolna SHA-256 zgodna.", the
+// checksum file's problem (the join went unchecked), or nothing.
+std::string JoinNote(const JoinOutcome& outcome);
 
 // The first input that is the same file as `outputPath` (also through another path, a symbolic
 // link or a hard link); none when the output does not exist or is none of them.
