@@ -276,7 +276,7 @@ void TForm1::showEvent(QShowEvent* event)
         // known.
         FCentred = true;
         CentreOnDesktop(this);
-        PlaceAgainWhenFramed(this, [this](const QMargins& frame) { CentreOnDesktop(this, frame); });
+        PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOnDesktop(this, frame); });
     }
     QWidget::showEvent(event);
 }

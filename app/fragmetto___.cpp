@@ -38,7 +38,7 @@ TForm2::TForm2(Platform& platform, QWidget* owner)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     // Centred over the main window by its outer size, once the window manager has framed it too.
-    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { CentreOver(this, FOwner, frame); });
+    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
 }
 
 void TForm2::showEvent(QShowEvent* event)

@@ -16,10 +16,11 @@ bool IsFrame(const QMargins& margins)
 }
 
 // Puts the top-left corner of `window`'s outer rectangle at `outer`: the window itself goes inside
-// its frame, so that the result does not depend on what the toolkit believes the frame to be.
-void MoveOuterTo(QWidget* window, QPoint outer, const QMargins& frame)
+// its frame. Returns `outer`.
+QPoint MoveOuterTo(QWidget* window, QPoint outer, const QMargins& frame)
 {
     window->setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), window->size()));
+    return outer;
 }
 
 QSize OuterSize(const QWidget* window, const QMargins& frame)
@@ -30,9 +31,11 @@ QSize OuterSize(const QWidget* window, const QMargins& frame)
 // Watches a window from its showing until the frame around it is known, then places it again.
 class FramePlacement : public QObject {
 public:
-    FramePlacement(QWidget* window, std::function<void(const QMargins&)> place)
+    FramePlacement(QWidget* window, std::function<QPoint(const QMargins&)> place)
         : QObject(window), window_(window), place_(std::move(place))
     {
+        verifier_.setInterval(kVerifyIntervalMs);
+        connect(&verifier_, &QTimer::timeout, this, [this] { Verify(); });
         window_->installEventFilter(this);
         if (window_->isVisible()) Arm();  // made while the window is being shown
     }
@@ -45,13 +48,13 @@ protected:
             if (watched == window_) Arm();
             break;
         case QEvent::Hide:
-            if (watched == window_) watching_ = placing_ = false;
-            break;
-        case QEvent::Move:
-            if (watched == window_ && placing_) Verify();
-            if (watching_) Check();
+            if (watched == window_) {
+                watching_ = false;
+                verifier_.stop();
+            }
             break;
         // What follows the framing: the window moved into its frame, exposed, painted, activated.
+        case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose:
         case QEvent::Paint:
@@ -72,9 +75,13 @@ private:
     // A request to move the window in the middle of the window manager's mapping of it may be
     // overridden by the manager's own placement: the window is placed again a moment later.
     static constexpr int kSettleMs = 100;
-    // How often, and for how long, a placement the window manager did not follow is made again.
-    static constexpr int kAttempts = 3;
-    static constexpr qint64 kVerifyMs = 1000;
+    // A placement is checked against where the window manager reports the window, this often,
+    // until the window has stood where it belongs for a few checks in a row; one it did not follow
+    // (asked while the toolkit's idea of the frame was still changing) is made again.
+    static constexpr int kVerifyIntervalMs = 100;
+    static constexpr int kSteadyChecks = 3;
+    static constexpr int kAttempts = 5;
+    static constexpr qint64 kVerifyMs = 3000;
 
     void Arm()
     {
@@ -106,35 +113,39 @@ private:
     void Place()
     {
         ++attempts_;
-        place_(frame_);
-        // Where the window itself stands now, as requested; the window manager reports where it
-        // put it.
-        placedAt_ = window_->geometry().topLeft();
-        placing_ = true;
-        placedTime_.start();
+        // Where the window itself belongs: inside the frame whose outer corner was placed.
+        expected_ = place_(frame_) + QPoint(frame_.left(), frame_.top());
+        steady_ = 0;
+        if (!verifier_.isActive()) {
+            placedTime_.start();
+            verifier_.start();
+        }
     }
 
-    // The window manager moved the window: where it was asked to, or elsewhere.
     void Verify()
     {
-        if (placedTime_.elapsed() > kVerifyMs || attempts_ >= kAttempts) {
-            placing_ = false;
+        if (window_->geometry().topLeft() == expected_) {
+            if (++steady_ >= kSteadyChecks) verifier_.stop();
             return;
         }
-        if (window_->geometry().topLeft() == placedAt_) return;
-        placing_ = false;
-        QTimer::singleShot(kSettleMs, this, [this] { Place(); });
+        steady_ = 0;
+        if (attempts_ >= kAttempts || placedTime_.elapsed() > kVerifyMs) {
+            verifier_.stop();
+            return;
+        }
+        Place();
     }
 
     QWidget* window_;
-    std::function<void(const QMargins&)> place_;
+    std::function<QPoint(const QMargins&)> place_;
     QWindow* watchedHandle_ = nullptr;
     QElapsedTimer shownAt_;
     bool watching_ = false;  // for the frame to become known
     QMargins frame_;
-    bool placing_ = false;  // checking that the window manager followed the placement
+    QTimer verifier_;  // checks that the window manager followed the placement
     int attempts_ = 0;
-    QPoint placedAt_;
+    int steady_ = 0;
+    QPoint expected_;
     QElapsedTimer placedTime_;
 };
 
@@ -146,9 +157,9 @@ QMargins FrameMargins(const QWidget* window)
     return handle != nullptr ? handle->frameMargins() : QMargins();
 }
 
-void CentreOver(QWidget* window, const QWidget* owner, const QMargins& frame)
+QPoint CentreOver(QWidget* window, const QWidget* owner, const QMargins& frame)
 {
-    if (owner == nullptr) return;
+    if (owner == nullptr) return window->frameGeometry().topLeft();
     const QRect outer = owner->frameGeometry();
     const QSize size = OuterSize(window, frame);
     int left = outer.left() + (outer.width() - size.width()) / 2;
@@ -157,20 +168,21 @@ void CentreOver(QWidget* window, const QWidget* owner, const QMargins& frame)
         left = std::max(left, desktop->virtualGeometry().left());
         top = std::max(top, desktop->virtualGeometry().top());
     }
-    MoveOuterTo(window, QPoint(left, top), frame);
+    return MoveOuterTo(window, QPoint(left, top), frame);
 }
 
-void CentreOnDesktop(QWidget* window, const QMargins& frame)
+QPoint CentreOnDesktop(QWidget* window, const QMargins& frame)
 {
     const QScreen* desktop = window->screen();
-    if (desktop == nullptr) return;
+    if (desktop == nullptr) return window->frameGeometry().topLeft();
     const QRect area = desktop->geometry();
     const QSize outer = OuterSize(window, frame);
-    MoveOuterTo(window, QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2),
-                frame);
+    return MoveOuterTo(window,
+                       QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2),
+                       frame);
 }
 
-void PlaceAgainWhenFramed(QWidget* window, std::function<void(const QMargins& frame)> place)
+void PlaceAgainWhenFramed(QWidget* window, std::function<QPoint(const QMargins& frame)> place)
 {
     new FramePlacement(window, std::move(place));
 }

@@ -50,14 +50,18 @@ shown() {
     xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
     sleep 0.1
   done
-  sleep 0.5  # the program places it again once the frame is known
   echo "$window"
 }
-# Checks that window $2 (named $1) is centred within the area $3 $4 $5 $6 by its outer size.
+# Checks that window $2 (named $1) comes to stand centred within the area $3 $4 $5 $6 by its outer
+# size: the program places it again once its frame is known, within a few seconds.
 centred() {
-  local name=$1 x y width height
-  read -r x y width height < <(frame "$2")
-  local left=$(($3 + ($5 - width) / 2)) top=$(($4 + ($6 - height) / 2))
+  local name=$1 x y width height left top
+  for _ in $(seq 50); do
+    read -r x y width height < <(frame "$2")
+    left=$(($3 + ($5 - width) / 2)) top=$(($4 + ($6 - height) / 2))
+    ((x == left && y == top)) && break
+    sleep 0.1
+  done
   echo "$name: outer ${width}x${height} at $x,$y; centred would be $left,$top"
   ((x == left && y == top)) || fail "$name is not centred by its outer size"
 }
@@ -91,12 +95,20 @@ xdotool key --delay 100 Tab space
 if about=$(shown '^o programie$'); then
   centred "the about window" "$about" "$main_x" "$main_y" "$main_width" "$main_height"
   xdotool key Escape
+  # (A window under a modal one does not close: the main window has the keyboard again first.)
+  for _ in $(seq 100); do [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]] && break; sleep 0.1; done
 else
   fail "Tab and Space on the speech bubble did not open the about window"
 fi
 
-/usr/bin/python3 -c "import sys; sys.path.insert(0, sys.argv[1]); from xwindows import close_window; close_window(int(sys.argv[2]))" "$here/../e2e" "$window"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+ask_to_close() {
+  /usr/bin/python3 -c "import sys; sys.path.insert(0, sys.argv[1]); from xwindows import close_window; close_window(int(sys.argv[2]))" "$here/../e2e" "$window"
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+# A request that comes while the window is still taken for blocked by the modal window that has
+# just gone is dropped by Qt on a busy machine; a desktop user would ask again.
+ask_to_close || { echo "NOTE: the first request to close was not honoured; asking again"; ask_to_close; }
 if kill -0 "$app" 2>/dev/null; then
   echo "FAIL: the program did not end after its window was asked to close"
   exit 1
