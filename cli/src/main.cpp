@@ -3,12 +3,16 @@
 // locks, complete-or-nothing outputs, copy and messages.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fragmetto/bytesize.h>
@@ -51,6 +55,16 @@ std::string ExceptionText(std::string text)
 {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     return text;
+}
+
+// Writes `text` on standard output; a failure (a full disk behind a redirection) is an error.
+int Print(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return kDone;
+    SayError(ExceptionText(fragmetto::FileError(fragmetto::FileError::Operation::Write, "/dev/stdout",
+                                                std::error_code(errno, std::generic_category()))
+                               .what()));
+    return kFailed;
 }
 
 enum class RunKind { Split, Join };
@@ -122,9 +136,8 @@ int PrintPlan(const cli::Arguments& arguments)
     SayTooManyParts(arguments, plan);
     const ByteCount beforeLast = static_cast<ByteCount>(plan.count - 1) * plan.partSize;
     const ByteCount last = size > beforeLast ? size - beforeLast : 0;
-    std::printf("Rozmiar : %s\nIlość plików : %d\nRozmiar części : %s\nOstatnia część : %s\n", SizeWithBytes(size).c_str(),
-                plan.count, SizeWithBytes(plan.partSize).c_str(), SizeWithBytes(last).c_str());
-    return std::fflush(stdout) == 0 ? kDone : kFailed;
+    return Print("Rozmiar : " + SizeWithBytes(size) + "\nIlość plików : " + std::to_string(plan.count) +
+                 "\nRozmiar części : " + SizeWithBytes(plan.partSize) + "\nOstatnia część : " + SizeWithBytes(last) + "\n");
 }
 
 // Test seam, for the tests that interrupt a run half-way: chunks of this many bytes between two
@@ -132,7 +145,7 @@ int PrintPlan(const cli::Arguments& arguments)
 fragmetto::CopyOptions CopyOptionsFromEnvironment()
 {
     fragmetto::CopyOptions options;
-    if (const char* chunk = std::getenv("FRAGMETTO_CLI_TEST_CHUNK_BYTES"); chunk && std::atol(chunk) > 0)
+    if (const char* chunk = std::getenv("FRAGMETTO_TEST_CHUNK_BYTES"); chunk && std::atol(chunk) > 0)
         options.chunk = static_cast<std::size_t>(std::atol(chunk));
     return options;
 }
@@ -224,9 +237,8 @@ int Join(const cli::Arguments& arguments)
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
-    case cli::Command::Help: return std::fputs(cli::kHelp, stdout) >= 0 && std::fflush(stdout) == 0 ? kDone : kFailed;
-    case cli::Command::Version:
-        return std::fputs("fragmetto-cli " FRAGMETTO_VERSION "\n", stdout) >= 0 && std::fflush(stdout) == 0 ? kDone : kFailed;
+    case cli::Command::Help: return Print(cli::kHelp);
+    case cli::Command::Version: return Print("fragmetto-cli " FRAGMETTO_VERSION "\n");
     case cli::Command::Plan: return PrintPlan(arguments);
     case cli::Command::Split: return Split(arguments);
     case cli::Command::Join: return Join(arguments);

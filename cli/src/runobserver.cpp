@@ -63,8 +63,9 @@ CliObserver::CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out)
 {
     scale_.Begin(needed);
     // Test seam, for the tests that interrupt a run half-way: a pause of this many milliseconds
-    // after every chunk makes a run last long enough to be stopped in its middle. Not for users.
-    if (const char* pause = std::getenv("FRAGMETTO_CLI_TEST_CHUNK_PAUSE_MS")) pauseMs_ = std::atoi(pause);
+    // after every chunk makes a run last long enough to be stopped in its middle. Not for users;
+    // the window program reads the same variable for its own end-to-end tests.
+    if (const char* pause = std::getenv("FRAGMETTO_TEST_CHUNK_PAUSE_MS")) pauseMs_ = std::atoi(pause);
 }
 
 void CliObserver::AdvanceProgress(std::int32_t bytes)

@@ -163,7 +163,7 @@ Launch In(const std::string& folder)
 Launch Slowly(int pauseMs)
 {
     Launch launch;
-    launch.environment = {"FRAGMETTO_CLI_TEST_CHUNK_BYTES=65536", "FRAGMETTO_CLI_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
+    launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536", "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
     return launch;
 }
 
@@ -550,6 +550,25 @@ TEST(MessagesTest, CompletionOnStandardErrorUnlessQuietAndNoProgressOffATerminal
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(TempFolder::Read(folder.Path("y")), TempFolder::Read(source));
+}
+
+// A checksum file that cannot check the join: the join goes ahead unchecked, and says so even when
+// quiet, since a script that counted on the check must learn that it did not happen.
+TEST(MessagesTest, AChecksumFileThatCannotServeIsSaidEvenWhenQuiet)
+{
+    TempFolder folder;
+    folder.Write("s.001", "abc");
+    folder.Write("s.002", "def");
+    folder.Write("s.md5", ChecksumLine(std::string(32, '0'), "another file"));
+    const std::string problem = "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
+    Result result = Cli({"join", "s.001"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Zakończono łączenie plików\n" + problem + "\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("s")), "abcdef");
+    result = Cli({"join", "s.001", "-q", "-o", "t"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "fragmetto-cli: " + problem + "\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("t")), "abcdef");
 }
 
 // On a terminal, one line redrawn with the percentage, the speed and the time left, then ended.

@@ -4,7 +4,7 @@
 #
 #   docs_test.sh CLI_FOLDER     (the folder holding fragmetto-cli.1 and fragmetto-cli.bash)
 set -uo pipefail
-folder=$1
+folder=$(cd "$1" && pwd) || exit 1
 failures=0
 
 fail() {
