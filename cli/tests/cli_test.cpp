@@ -40,6 +40,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace fragmetto;
 
+// The locks of the runs of these tests, and of the programs they start, live in a folder of their
+// own: runs of other tests on the machine never hold what these runs write.
+const TempFolder lockFolder;
+const bool locksOfTheirOwn = ::setenv("XDG_RUNTIME_DIR", lockFolder.path().substr(0, lockFolder.path().size() - 1).c_str(), 1) == 0;
+
 struct Result {
     int status = -1;  // the exit status, or 128 + the signal that ended it
     std::string out;
@@ -65,15 +70,10 @@ public:
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string entry(*variable);
-            if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 && entry.rfind("FRAGMETTO_", 0) != 0 &&
-                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 && entry.rfind("FRAGMETTO_", 0) != 0)
                 environment.push_back(entry);
         }
         environment.push_back("LC_ALL=C.UTF-8");
-        // The program's locks live in a folder of these tests alone: runs of other programs'
-        // tests on the machine cannot hold the names these runs write.
-        static const TempFolder runtime;
-        environment.push_back("XDG_RUNTIME_DIR=" + runtime.path().substr(0, runtime.path().size() - 1));
         environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
         std::vector<char*> argv{const_cast<char*>(launch.program.c_str())}, envp;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
