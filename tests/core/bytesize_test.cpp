@@ -10,7 +10,6 @@
 
 #include <fragmetto/bytesize.h>
 
-#include "casenames.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
