@@ -412,6 +412,7 @@ QPushButton* TForm1::RunButton(RunKind kind) const
 // stops the run. The controls that were enabled are noted, so that each gets its state back.
 void TForm1::DisableTabs()
 {
+    FFocusBeforeRun = focusWidget();
     PageControl1->tabBar()->setEnabled(false);
     FDisabledForRun.clear();
     QWidget* keep = RunButton(FRunKind);
@@ -430,6 +431,8 @@ void TForm1::EnableTabs()
         if (control) control->setEnabled(true);
     FDisabledForRun.clear();
     PageControl1->tabBar()->setEnabled(true);
+    // The keyboard goes on where it was (the run's button, pressed with Space).
+    if (FFocusBeforeRun && FFocusBeforeRun->isEnabled() && FFocusBeforeRun->isVisible()) FFocusBeforeRun->setFocus(Qt::OtherFocusReason);
 }
 
 // Starts a run on a worker thread: the tabs are disabled, the window grows to show the bar, and

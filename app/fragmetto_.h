@@ -201,6 +201,7 @@ private:
     qint64 FLastRateAt = -1;        // when the speed and time left were last worked out (ms)
     QString FRate;                  // "180,00 MB/s  ·  zostało 12 s", once a second
     std::vector<QPointer<QWidget>> FDisabledForRun;  // controls the run disabled, to enable again
+    QPointer<QWidget> FFocusBeforeRun;  // where the keyboard focus goes back to after the run
     QShortcut* FEscape = nullptr;   // Escape stops a run
     bool FAsking = false;           // the question on closing is shown
     bool FFinishPending = false;    // the run ended while the question was shown

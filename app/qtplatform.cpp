@@ -11,6 +11,7 @@
 
 #include <fragmetto/association.h>
 #include <fragmetto/file.h>
+#include <fragmetto/version.h>
 
 #include "nativepath.h"
 
@@ -85,8 +86,10 @@ void QtPlatform::Notify(const QString& title, const QString& text)
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
                                                        QStringLiteral("/org/freedesktop/Notifications"),
                                                        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << QStringLiteral("Fragmetto") << 0u << QStringLiteral("fragmetto") << title << text << QStringList()
-         << QVariantMap() << -1;
+    // The icon by the application's id, and the desktop entry as the hint servers group by.
+    const QString id = QString::fromUtf8(fragmetto::kApplicationId.data(), static_cast<qsizetype>(fragmetto::kApplicationId.size()));
+    call << QStringLiteral("Fragmetto") << 0u << id << title << text << QStringList()
+         << QVariantMap{{QStringLiteral("desktop-entry"), id}} << -1;
     bus.send(call);
 }
 

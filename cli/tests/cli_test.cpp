@@ -28,6 +28,7 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/version.h>
 
 #include "arguments.h"
 #include "runobserver.h"

@@ -221,8 +221,13 @@ def keyboard_only(program, folder):
             program.until(lambda: now() != here, "the focus to move on from %r" % (here,))
         raise UiError("Tab never reached %r (it passed %r)" % (target, passed))
 
+    # Two buttons read "Wybierz" (the file's and the folder's): Tab on to the file's.
     choose = ("push button", "Wybierz")
-    tab_to(choose)
+    for _ in range(3):
+        tab_to(choose)
+        if ui.description(program.focus_in(main)) == "Wybierz plik do podzielenia":
+            break
+        program.key_in(main, "Tab")
     check(ui.description(program.focus_in(main)) == "Wybierz plik do podzielenia",
           "the focused 'Wybierz' is not the file button")
     before = {ui.name(w) for w in program.windows()}
