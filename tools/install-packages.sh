@@ -16,6 +16,7 @@ if [[ ${1:-} == --tests ]]; then
     xvfb xauth xdotool python3-xlib
     dbus-daemon at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
     shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
+    xfsprogs
   )
 fi
 
