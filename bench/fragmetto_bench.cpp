@@ -3,7 +3,7 @@
 // and the commands of the joining tab's list on 10 000 entries.
 //
 //   fragmetto_bench [--folder DIR[,DIR...]]... [--no-xfs] [--size N[K|M|G]] [--small-size N[K|M|G]]
-//                   [--runs N] [--chunk N[K|M|G]] [--cli PATH]
+//                   [--runs N] [--chunk N[K|M|G]] [--cli PATH] [--only big,many,lists]
 //
 // The folders default to /dev/shm (RAM) and /var/tmp (ext4 here); run as root where mkfs.xfs
 // exists, an XFS file system on a loop device (a sparse image in /var/tmp) joins them for the
@@ -12,15 +12,17 @@
 // (every file system but tmpfs), the reference is timed together with a `sync` of its outputs.
 //
 // `--chunk` sets the bytes the window's runs copy between two reports (the program's default
-// when absent); `--cli` also times the command-line program as whole processes.
+// when absent); `--cli` also times the command-line program as whole processes; `--only` keeps
+// some of the cases: the big file split in a few parts (big), the small one in 999 (many), the
+// commands of the join list (lists).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -106,15 +110,50 @@ void UndoXfs()
     g_mountPoint[0] = g_image[0] = '\0';
 }
 
-void OnSignal(int signal)
+// A crash: what can be undone from a signal handler. A lazy unmount cannot wait for the worker's
+// open files; the loop device goes when they close.
+void OnCrash(int signal)
 {
-    // A lazy unmount cannot wait for the worker's open files; the loop device goes when they close.
     if (g_mounted) ::umount2(g_mountPoint, MNT_DETACH);
     g_mounted = 0;
     if (g_mountPoint[0]) ::rmdir(g_mountPoint);
     if (g_image[0]) ::unlink(g_image);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
+}
+
+// An interruption (Ctrl+C, a kill) is handled on the window's thread, through this pipe: the run
+// in progress is stopped, the benchmark's files are removed and the XFS mount undone. A second
+// one ends the program at once.
+int g_interrupted[2] = {-1, -1};
+
+void OnInterrupt(int signal)
+{
+    const char number = static_cast<char>(signal);
+    if (::write(g_interrupted[1], &number, 1) != 1) ::_exit(128 + signal);
+    ::signal(signal, SIG_DFL);
+}
+
+// The folders the benchmark writes into; at the end, whatever way it comes, every file it may
+// have left there is removed.
+std::vector<std::string> g_folders;
+
+bool MadeByTheBenchmark(const std::string& name)
+{
+    // Our runs' own temporaries are hidden names beside the final ones: ".joined-by-fragmetto.fragmetto-k3Zq9a".
+    const std::string plain = !name.empty() && name[0] == '.' ? name.substr(1) : name;
+    for (const char* prefix : {"fragmetto-bench-", "coreutils-parts.", "joined-by-"})
+        if (plain.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+void RemoveBenchmarkFiles()
+{
+    for (const std::string& folder : g_folders) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            if (MadeByTheBenchmark(entry.path().filename().string())) std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 // --- Options -------------------------------------------------------------------------------------
@@ -127,6 +166,8 @@ struct Options {
     int runs = 5;
     long long chunk = 0;  // 0: the program's own
     std::string cli;
+    std::string only = "big,many,lists";
+    bool Runs(const std::string& cases) const { return ("," + only + ",").find("," + cases + ",") != std::string::npos; }
 };
 
 long long ParseSize(const char* text)
@@ -167,6 +208,8 @@ Options ParseOptions(int argc, char** argv)
             options.chunk = ParseSize(value);
         } else if (name == "--cli") {
             options.cli = value;
+        } else if (name == "--only") {
+            options.only = value;
         } else {
             Fail("unknown option " + name);
         }
@@ -208,13 +251,24 @@ void SyncFileSystem(const std::string& folder)
     ::close(fd);
 }
 
-// Free space of the folder's file system in MiB, once what is pending has been settled.
+// Free space of the folder's file system in MiB, once what is pending has been settled: XFS
+// frees the blocks of removed files in the background, a little after the removal.
 double FreeMiB(const std::string& folder)
 {
-    SyncFileSystem(folder);
-    struct statvfs info {};
-    ::statvfs(folder.c_str(), &info);
-    return static_cast<double>(info.f_bfree) * static_cast<double>(info.f_frsize) / static_cast<double>(kMiB);
+    const auto read = [&] {
+        SyncFileSystem(folder);
+        struct statvfs info {};
+        ::statvfs(folder.c_str(), &info);
+        return static_cast<double>(info.f_bfree) * static_cast<double>(info.f_frsize) / static_cast<double>(kMiB);
+    };
+    double free = read();
+    for (int same = 0, tries = 0; same < 3 && tries < 200; ++tries) {
+        ::usleep(10000);
+        const double now = read();
+        same = now == free ? same + 1 : 0;
+        free = now;
+    }
+    return free;
 }
 
 void MakeRandomFile(const std::string& path, long long size)
@@ -255,13 +309,53 @@ std::string SizeText(long long bytes)
     return text;
 }
 
+// --- The window thread's heartbeat ---------------------------------------------------------------
+
+// A 5 ms timer on the window's thread: the longest time between two of its ticks (or since the
+// last one) is the longest time the event loop was not served.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double LongestMs()
+    {
+        Tick();
+        return longest_;
+    }
+
+private:
+    void Tick()
+    {
+        const auto now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
 // --- Processes -----------------------------------------------------------------------------------
 
 struct Process {
     double seconds = 0;
     int status = 0;
-    double peakMiB = 0;  // the child's peak resident memory
+    double longestGapMs = 0;  // of the window thread's idle event loop meanwhile: the machine's own noise
     bool ok() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    // One step after another: their times add up.
+    Process& operator+=(const Process& next)
+    {
+        seconds += next.seconds;
+        status = status ? status : next.status;
+        longestGapMs = std::max(longestGapMs, next.longestGapMs);
+        return *this;
+    }
 };
 
 // Runs a command (no shell), its standard output into `output` when given (created or emptied,
@@ -284,11 +378,23 @@ Process Spawn(const std::vector<std::string>& command, const std::string& output
         process.status = 127 << 8;
         return process;
     }
-    struct rusage usage {};
-    while (::wait4(pid, &process.status, 0, &usage) < 0 && errno == EINTR) {
+    // The window's event loop turns while the command runs, with nothing to do but its heartbeat:
+    // its longest gap then is what the machine's load alone causes.
+    Heartbeat heartbeat;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        bool exited = false;
+        {
+            QSocketNotifier notifier(pidfd, QSocketNotifier::Read);
+            QObject::connect(&notifier, &QSocketNotifier::activated, [&] { exited = true; });
+            while (!exited) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ::close(pidfd);
+    }
+    while (::waitpid(pid, &process.status, 0) < 0 && errno == EINTR) {
     }
     process.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    process.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    process.longestGapMs = heartbeat.LongestMs();
     ::posix_spawn_file_actions_destroy(&actions);
     return process;
 }
@@ -302,12 +408,12 @@ Process Run(const std::vector<std::string>& command, const std::string& output =
 }
 
 // The reference's own `sync` of what it wrote (files and their folder), where ours flush too.
-double SyncOutputs(const FolderKind& kind, std::vector<std::string> files, const std::string& folder)
+Process SyncOutputs(const FolderKind& kind, std::vector<std::string> files, const std::string& folder)
 {
-    if (!kind.flushes) return 0;
+    if (!kind.flushes) return {};
     files.insert(files.begin(), {"sync", "-d"});
     files.push_back(folder);
-    return Run(files).seconds;
+    return Run(files);
 }
 
 bool FindProgram(const std::string& name)
@@ -368,16 +474,17 @@ struct Target {
 
 // The runs of one case, ours against the reference's.
 struct CaseFigures {
-    std::vector<double> ours, theirs, ratio, gap, peak, ourNew, theirNew;
+    std::vector<double> ours, theirs, ratio, gap, theirGap, peak, ourNew, theirNew;
     int barShortBy = 0;
     bool window = true;  // ours ran in the window (a gap and a bar were watched)
 
-    void Add(const RunFigures& run, double reference, std::optional<double> referenceNew = {})
+    void Add(const RunFigures& run, const Process& reference, std::optional<double> referenceNew = {})
     {
         ours.push_back(run.seconds);
-        theirs.push_back(reference);
-        ratio.push_back(run.seconds / reference);
+        theirs.push_back(reference.seconds);
+        ratio.push_back(run.seconds / reference.seconds);
         gap.push_back(run.longestGapMs);
+        theirGap.push_back(reference.longestGapMs);
         peak.push_back(run.peakMiB);
         barShortBy = std::max(barShortBy, run.barShortBy);
         if (run.newMiB) ourNew.push_back(*run.newMiB);
@@ -387,8 +494,8 @@ struct CaseFigures {
 
 void PrintHeader()
 {
-    std::printf("  %-36s %8s  %-16s %8s  %6s  %-13s  %-21s  %-15s %-4s %s\n", "case", "ours s", "reference", "ref s",
-                "ratio", "target", "gap ms median (max)", "peak MiB", "bar", "new MiB ours (ref)");
+    std::printf("  %-36s %8s  %-16s %8s  %6s  %-13s  %-26s  %-15s %-5s %s\n", "case", "ours s", "reference", "ref s",
+                "ratio", "target", "gap ms: med (max) <=50 ref", "peak MiB <=64", "bar", "new MiB ours (ref)");
 }
 
 void PrintCase(const std::string& what, const std::string& reference, const CaseFigures& f, const Target& target,
@@ -406,12 +513,11 @@ void PrintCase(const std::string& what, const std::string& reference, const Case
     std::string bar = "-";
     if (f.window) {
         const double gap = Median(f.gap);
-        std::snprintf(gapText, sizeof gapText, "%6.1f (%6.1f) %s", gap, Max(f.gap), Mark(gap <= kLongestGapMs, name + ": event-loop gap"));
+        std::snprintf(gapText, sizeof gapText, "%5.1f (%5.1f) %-6s %5.1f", gap, Max(f.gap),
+                      Mark(gap <= kLongestGapMs, name + ": event-loop gap"), Median(f.theirGap));
         const double peak = Median(f.peak);
         std::snprintf(peakText, sizeof peakText, "%5.1f %s", peak, Mark(peak <= kPeakMiB, name + ": peak memory"));
         bar = f.barShortBy == 0 ? "end" : "-" + std::to_string(f.barShortBy);
-    } else {
-        std::snprintf(peakText, sizeof peakText, "%5.1f", Median(f.peak));  // the child's own
     }
     std::string space;
     if (!f.ourNew.empty()) {
@@ -422,7 +528,7 @@ void PrintCase(const std::string& what, const std::string& reference, const Case
         if (target.newMiB) space += std::string(" <") + std::to_string(static_cast<int>(*target.newMiB)) + " " +
                                     Mark(ourNew < *target.newMiB, name + ": new space");
     }
-    std::printf("  %-36s %8.3f  %-16s %8.3f  %6.2f  %-13s  %-21s  %-15s %-4s %s\n", what.c_str(), ours, reference.c_str(), theirs,
+    std::printf("  %-36s %8.3f  %-16s %8.3f  %6.2f  %-13s  %-26s  %-15s %-5s %s\n", what.c_str(), ours, reference.c_str(), theirs,
                 ratio, targetText, gapText, peakText, bar.c_str(), space.c_str());
     std::fflush(stdout);
 }
@@ -454,16 +560,6 @@ RunFigures TimeRun(TForm1& form, QPushButton* button)
     RunFigures figures;
     int barMax = 0;
     int barLast = 0;
-    auto last = Clock::now();
-    double longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(5);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    });
     // Only what the run itself showed: at its end the window sets the bar full on its own.
     const auto connection = QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
         if (!form.IsRunning()) return;
@@ -472,19 +568,16 @@ RunFigures TimeRun(TForm1& form, QPushButton* button)
     });
     int barEnd = 0;
     ResetPeakMemory();
-    heartbeat.start();
     const auto start = Clock::now();
-    last = start;
+    Heartbeat heartbeat;
     button->click();
     barEnd = form.ProgressBar1->maximum();
     while (form.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const auto end = Clock::now();
-    heartbeat.stop();
+    figures.longestGapMs = heartbeat.LongestMs();
     QObject::disconnect(connection);
     figures.seconds = std::chrono::duration<double>(end - start).count();
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(end - last).count());
     figures.peakMiB = StatusMiB("VmHWM:");
-    figures.longestGapMs = longest;
     // The position the run itself left, before the window filled the bar at its end.
     figures.barShortBy = barEnd - barLast;
     if (barMax > barEnd) Fail("the bar went past its end");
@@ -577,19 +670,22 @@ public:
             form_.PageControl1->setCurrentIndex(0);
             const RunFigures ourSplit = Ours(form_.BitBtn3, QStringLiteral("Zakończono dzielenie plików"), folder, space);
             double before = space ? FreeMiB(folder) : 0;
-            double theirs = Run(splitCommand).seconds + SyncOutputs(kind, theirParts, folder);
+            Process theirs = Run(splitCommand);
+            theirs += SyncOutputs(kind, theirParts, folder);
             split.Add(ourSplit, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
 
             PrepareJoin(ourParts.front(), count, ourJoined);
             const RunFigures ourJoin = Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, space);
             before = space ? FreeMiB(folder) : 0;
-            theirs = Run(cat, theirJoined).seconds + SyncOutputs(kind, {theirJoined}, folder);
+            theirs = Run(cat, theirJoined);
+            theirs += SyncOutputs(kind, {theirJoined}, folder);
             join.Add(ourJoin, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
 
             if (overExisting) {
                 // The same joins again, each over the output its previous run left.
                 const RunFigures ourJoinOver = Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, false);
-                theirs = Run(cat, theirJoined).seconds + SyncOutputs(kind, {theirJoined}, folder);
+                theirs = Run(cat, theirJoined);
+                theirs += SyncOutputs(kind, {theirJoined}, folder);
                 joinOver.Add(ourJoinOver, theirs);
             }
         }
@@ -637,7 +733,6 @@ public:
         const auto figures = [&](const Process& process, std::optional<double> newMiB) {
             RunFigures run;
             run.seconds = process.seconds;
-            run.peakMiB = process.peakMiB;
             run.newMiB = newMiB;
             return run;
         };
@@ -648,8 +743,8 @@ public:
             if (!ours.ok()) return skip(cli + " split failed");
             RunFigures our = figures(ours, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
             before = space ? FreeMiB(folder) : 0;
-            double theirs = Run({"split", "-a", "3", "--numeric-suffixes=1", "-n", "3", source, theirsBase + "."}).seconds +
-                            SyncOutputs(kind, theirParts, folder);
+            Process theirs = Run({"split", "-a", "3", "--numeric-suffixes=1", "-n", "3", source, theirsBase + "."});
+            theirs += SyncOutputs(kind, theirParts, folder);
             split.Add(our, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
 
             before = space ? FreeMiB(folder) : 0;
@@ -657,7 +752,8 @@ public:
             if (!ours.ok()) return skip(cli + " join failed");
             our = figures(ours, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
             before = space ? FreeMiB(folder) : 0;
-            theirs = Run(cat, theirJoined).seconds + SyncOutputs(kind, {theirJoined}, folder);
+            theirs = Run(cat, theirJoined);
+            theirs += SyncOutputs(kind, {theirJoined}, folder);
             join.Add(our, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
         }
         Run({"cmp", source, ourJoined});
@@ -676,8 +772,9 @@ public:
             Remove({ourJoined, theirJoined});
             const Process ours = Spawn({cli, "join", ourParts.front(), "-o", ourJoined, "-q"});
             if (!ours.ok()) return skip(cli + " verified join failed");
-            const double theirs = Run(cat, theirJoined).seconds + SyncOutputs(kind, {theirJoined}, folder) +
-                                  Run({"sha256sum", "--quiet", "-c", theirChecksum}).seconds;
+            Process theirs = Run(cat, theirJoined);
+            theirs += SyncOutputs(kind, {theirJoined}, folder);
+            theirs += Run({"sha256sum", "--quiet", "-c", theirChecksum});
             verified.Add(figures(ours, std::nullopt), theirs);
         }
         Run({"cmp", source, ourJoined});
@@ -803,6 +900,15 @@ public:
                     Mark(Median(sort) < 50, "sort 999 entries"));
     }
 
+    // Stops a run in progress by its button, as the user would, and waits for its end: it removes
+    // its own temporaries.
+    void StopRun()
+    {
+        if (!form_.IsRunning()) return;
+        (form_.PageControl1->currentIndex() == 0 ? form_.BitBtn3 : form_.BitBtn6)->click();
+        while (form_.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
 private:
     Options options_;
     ScriptedPlatform platform_;
@@ -865,8 +971,13 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
         if (!message.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(message));
     });
-    std::atexit([] { UndoXfs(); });
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS}) ::signal(signal, OnSignal);
+    std::atexit([] {
+        RemoveBenchmarkFiles();
+        UndoXfs();
+    });
+    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS}) ::signal(signal, OnCrash);
+    if (::pipe2(g_interrupted, O_CLOEXEC) != 0) Fail("cannot make a pipe");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, OnInterrupt);
 
     FragmettoApplication application(argc, argv);
     const Options options = ParseOptions(argc, argv);
@@ -878,7 +989,8 @@ int main(int argc, char** argv)
                 options.chunk ? (", chunk " + SizeText(options.chunk)).c_str() : "",
                 options.cli.empty() ? "" : (", command line " + options.cli).c_str());
     std::printf("load average at the start: %s\n", load.c_str());
-    std::printf("gap: the longest time the window's event loop was not served during a run (5 ms heartbeat);\n"
+    std::printf("gap: the longest time the window's event loop was not served during our run (5 ms heartbeat);\n"
+                "     ref: the same while the reference ran and the window had nothing to do (the machine's own noise);\n"
                 "peak: resident memory of the whole program (VmHWM) during a run;\n"
                 "bar: \"end\" when the run's own position reached the bar's end, else -N units short of it (the\n"
                 "window fills the bar when the run ends; the single-precision scale may fall short by a few units)\n");
@@ -886,12 +998,21 @@ int main(int argc, char** argv)
 
     std::vector<std::string> folders = options.folders;
     std::optional<std::string> xfs;
-    if (options.xfs) {
+    if (options.xfs && options.Runs("big")) {
         // The source, the reference's parts and cat's output take room; ours share their blocks.
         // The command line adds its own parts and output, which are copied where unaligned.
         xfs = MountXfs(options.size * (options.cli.empty() ? 3 : 5) + kGiB);
         if (xfs) folders.push_back(*xfs);
     }
+    g_folders = folders;
+    QSocketNotifier interrupted(g_interrupted[0], QSocketNotifier::Read);
+    QObject::connect(&interrupted, &QSocketNotifier::activated, [&] {
+        char number = 0;
+        if (::read(g_interrupted[0], &number, 1) != 1) number = SIGINT;
+        std::fprintf(stderr, "\ninterrupted (signal %d): the run is stopped, the benchmark's files removed\n", number);
+        bench.StopRun();
+        std::exit(128 + number);
+    });
 
     for (const std::string& folder : folders) {
         const FolderKind kind = KindOf(folder);
@@ -903,20 +1024,23 @@ int main(int argc, char** argv)
         const Target sameAsReference = Target::Ratio(1.0);
         const Target manyParts = Target::Ratio(1.2);
 
-        const std::string big = folder + "fragmetto-bench-big.bin";
-        MakeRandomFile(big, options.size);
-        if (sharing) {
-            // Parts by a size in MB are aligned to the file system's blocks: they share them.
-            const int count = static_cast<int>((options.size + 256 * kMiB - 1) / (256 * kMiB));
-            const Target shared = Target::Seconds(kSharedSeconds, kSharedNewMiB);
-            bench.SplitAndJoin(folder, kind, big, count, 256, SizeText(options.size) + " into 256 MB parts", shared, shared);
-        } else {
-            bench.SplitAndJoin(folder, kind, big, 3, 0, SizeText(options.size) + " into 3 parts", sameAsReference, sameAsReference);
+        if (options.Runs("big")) {
+            const std::string big = folder + "fragmetto-bench-big.bin";
+            MakeRandomFile(big, options.size);
+            if (sharing) {
+                // Parts by a size in MB are aligned to the file system's blocks: they share them.
+                const int count = static_cast<int>((options.size + 256 * kMiB - 1) / (256 * kMiB));
+                const Target shared = Target::Seconds(kSharedSeconds, kSharedNewMiB);
+                bench.SplitAndJoin(folder, kind, big, count, 256, SizeText(options.size) + " into 256 MB parts", shared, shared);
+            } else {
+                bench.SplitAndJoin(folder, kind, big, 3, 0, SizeText(options.size) + " into 3 parts", sameAsReference,
+                                   sameAsReference);
+            }
+            if (!options.cli.empty()) bench.CommandLine(folder, kind, big, sameAsReference, sameAsReference);
+            ::unlink(big.c_str());
         }
-        if (!options.cli.empty()) bench.CommandLine(folder, kind, big, sameAsReference, sameAsReference);
-        ::unlink(big.c_str());
 
-        if (!sharing) {
+        if (!sharing && options.Runs("many")) {
             const std::string small = folder + "fragmetto-bench-small.bin";
             MakeRandomFile(small, options.smallSize);
             bench.SplitAndJoin(folder, kind, small, 999, 0, SizeText(options.smallSize) + " into 999 parts", manyParts, manyParts);
@@ -924,8 +1048,10 @@ int main(int argc, char** argv)
         }
     }
 
-    bench.ListCommands(options.folders.front());
-    bench.ListAndSort(options.folders.front() + "fragmetto-bench-series");
+    if (options.Runs("lists")) {
+        bench.ListCommands(options.folders.front());
+        bench.ListAndSort(options.folders.front() + "fragmetto-bench-series");
+    }
 
     std::ifstream loadAtEnd("/proc/loadavg");
     std::getline(loadAtEnd, load);
