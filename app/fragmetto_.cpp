@@ -482,8 +482,10 @@ void TForm1::ShowProgress()
                     Duration(left);
         }
     }
-    ProgressBar1->setFormat(FRate.isEmpty() ? QStringLiteral("%1%").arg(percent) : QStringLiteral("%1%  ·  %2").arg(percent).arg(FRate));
-    setWindowTitle(QStringLiteral("%1% — ").arg(percent) + ProgramInfo::kTitle);
+    const QString text = FRate.isEmpty() ? QStringLiteral("%1%").arg(percent) : QStringLiteral("%1%  ·  %2").arg(percent).arg(FRate);
+    if (ProgressBar1->format() != text) ProgressBar1->setFormat(text);
+    const QString title = QStringLiteral("%1% — ").arg(percent) + ProgramInfo::kTitle;
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 // The worker has ended: the window returns to idle and says how the run ended.

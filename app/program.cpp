@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <chrono>
 #include <clocale>
+#include <thread>
 
 #include <fragmetto/bytesize.h>
 
@@ -29,7 +31,12 @@ void LoadQtTranslation(FragmettoApplication& application)
 
 std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments)
 {
-    return std::make_unique<TForm1>(platform, arguments);
+    auto form = std::make_unique<TForm1>(platform, arguments);
+    // A seam for the end-to-end tests, which stop a run through the accessibility bus: a pause
+    // after every chunk copied makes a run of a small file last long enough to be stopped.
+    const int pause = qEnvironmentVariableIntValue("FRAGMETTO_TEST_CHUNK_PAUSE_MS");
+    if (pause > 0) form->FAfterChunk = [pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); };
+    return form;
 }
 
 int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow,

@@ -77,7 +77,9 @@ std::optional<std::int64_t> QtPlatform::FreeSpace(const std::string& folder)
 void QtPlatform::Notify(const QString& title, const QString& text)
 {
     // org.freedesktop.Notifications.Notify, sent without waiting for an answer: a session
-    // without the service simply shows nothing.
+    // without the service simply shows nothing. Without a session bus nothing is tried (Qt would
+    // otherwise start looking for one).
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),

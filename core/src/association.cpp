@@ -256,8 +256,9 @@ PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::str
 }
 
 // Replaces every planned file, all or nothing: each is written in full under a temporary name
-// first; only when all of them are written are they renamed into place.
-void WriteAll(const std::vector<PlannedFile>& files)
+// first; only when all of them are written are they renamed into place, and then `removals`
+// removed.
+void WriteAll(const std::vector<PlannedFile>& files, const std::vector<std::string>& removals = {})
 {
     std::vector<std::unique_ptr<TemporaryFile>> written;
     for (const PlannedFile& file : files) {
@@ -265,6 +266,8 @@ void WriteAll(const std::vector<PlannedFile>& files)
         written.back()->Fill(file.content, file.keptMode);
     }
     for (const auto& file : written) file->Replace();
+    for (const std::string& path : removals)
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileError::Operation::Remove, path, LastError());
 }
 
 // Runs a program found on PATH with no shell, its output discarded, and waits for it. A missing
@@ -354,7 +357,28 @@ std::optional<std::string_view> KeyName(std::string_view line)
 
 AssociationFolders UserAssociationFolders()
 {
-    return {XdgFolder("XDG_DATA_HOME", ".local/share"), XdgFolder("XDG_CONFIG_HOME", ".config")};
+    AssociationFolders folders{XdgFolder("XDG_DATA_HOME", ".local/share"), XdgFolder("XDG_CONFIG_HOME", ".config"), {}};
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view list = dirs != nullptr && dirs[0] != '\0' ? std::string_view(dirs) : "/usr/local/share/:/usr/share/";
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        const std::string_view folder = list.substr(0, colon);
+        if (!folder.empty() && folder.front() == '/') folders.systemData.push_back(WithoutTrailingSlashes(std::string(folder)));
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    return folders;
+}
+
+std::optional<std::string> InstalledDataFolder(const std::string& programPath, const std::vector<std::string>& systemData)
+{
+    const std::optional<FileIdentity> program = IdentityOf(programPath);
+    if (!program) return std::nullopt;
+    for (const std::string& folder : systemData) {
+        if (KindOf(Join(Join(folder, "applications"), kDesktopEntryName)) != NameKind::RegularFile) continue;
+        if (IdentityOf(Join(Join(FolderOf(folder), "bin"), NameOf(programPath))) == program) return folder;
+    }
+    return std::nullopt;
 }
 
 std::string DesktopExecArgument(std::string_view argument)
@@ -460,6 +484,17 @@ void WriteAssociation(const std::string& programPath, const std::string& iconSvg
     const std::string icons = Join(folders.dataHome, "icons/hicolor/scalable/apps");
     const std::string applications = Join(folders.dataHome, "applications");
     const std::string mimeapps = Join(folders.configHome, "mimeapps.list");
+
+    if (InstalledDataFolder(programPath, folders.systemData)) {
+        // Installed: the system has the type, the icon and the entry; only the default is the user's.
+        PlannedFile list = Plan(mimeapps, folders.configHome, {});
+        list.content = WithDefaultApplication(ReadIfExists(list.target), kPartMimeType, kDesktopEntryName);
+        const std::string userEntry = Join(applications, kDesktopEntryName);
+        const bool hiding = KindOf(userEntry) == NameKind::RegularFile;
+        WriteAll({list}, hiding ? std::vector<std::string>{userEntry} : std::vector<std::string>{});
+        if (hiding) RunQuietly({"update-desktop-database", applications});
+        return;
+    }
 
     // Everything is checked and read before anything is written.
     std::vector<PlannedFile> files;

@@ -42,7 +42,14 @@ bool PrivateFolder(const std::string& folder)
 
 RunLocks::~RunLocks()
 {
+    ReleaseAll();
+}
+
+void RunLocks::ReleaseAll() noexcept
+{
+    // Closing a lock file's descriptor drops every lock taken through it.
     for (const auto& [name, fd] : lockFiles_) ::close(fd);
+    lockFiles_.clear();
 }
 
 std::string RunLocks::LockFolder()

@@ -126,6 +126,9 @@ void OutputSet::Commit()
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileError::Operation::Remove, path, LastError());
         folders.insert(FolderForCalls(path));
     }
+    // The run's changes are in place: the replaced files are gone, and the numbers of their
+    // inodes, by which they were held, may already belong to other files.
+    locks_.ReleaseAll();
     for (const std::string& folder : folders) FlushFolder(folder);
 }
 

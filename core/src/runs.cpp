@@ -1,5 +1,9 @@
 #include "fragmetto/runs.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "fragmetto/locks.h"
 #include "fragmetto/outputs.h"
 #include "fragmetto/partnames.h"
@@ -45,6 +49,19 @@ void CheckInput(const std::string& path)
     SourceFile open(path);
 }
 
+// Writes all of `text` at the start of the new output `fd`, named `path` in errors.
+void WriteText(int fd, const std::string& path, const std::string& text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError(FileError::Operation::Write, path, {errno, std::generic_category()});
+        if (n == 0) throw FileError(FileError::Operation::Write, path, std::make_error_code(std::errc::io_error));
+        written += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
 SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options)
@@ -62,8 +79,15 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
                                 "\". Nic nie zostało zapisane");
         outcome.parts.push_back(std::move(name));
     }
+    if (request.writeChecksum) {
+        outcome.checksum = request.folder + ExtractFileName(request.source) + ChecksumFileSuffix(DigestKind::Sha256);
+        if (IdentityOf(outcome.checksum) == source.identity())
+            throw SameFileError("Plik sum kontrolnych \"" + outcome.checksum + "\" jest tym samym plikiem co dzielony plik \"" +
+                                request.source + "\". Nic nie zostało zapisane");
+    }
     OutputSet outputs(locks);
     for (const std::string& part : outcome.parts) outputs.Reserve(part);
+    const std::size_t checksumIndex = request.writeChecksum ? outputs.Reserve(outcome.checksum) : 0;
     // The parts of an earlier, longer series that a search from part 1 would still find.
     for (int number = request.count + 1;; ++number) {
         std::string name = SplitPartName(request.folder, request.source, number);
@@ -84,6 +108,14 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             number < request.count ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
         CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
                   WritingBack(outputs, index, outputOffset, report));
+    }
+    if (request.writeChecksum) {
+        // The source read once more, from its start to its end: a source changed since its parts
+        // were copied gives a sum that the join of those parts will not match, and says so.
+        StopIfRequested(observer);
+        const ChunkCallback goOn = [&observer](std::size_t) { return !observer.StopRequested(); };
+        const std::string digest = HashFile(source.fd(), source.path(), DigestKind::Sha256, goOn);
+        WriteText(outputs.Create(checksumIndex), outcome.checksum, ChecksumLine(digest, ExtractFileName(request.source)));
     }
     StopIfRequested(observer);
     outputs.Commit();

@@ -225,6 +225,15 @@ TEST_P(AssociationFoldersTest, FollowsXdgVariablesOrTheHomeFolder)
     EXPECT_EQ(folders.configHome, c.expectedConfig);
 }
 
+TEST(AssociationFoldersTest2, SystemDataFoldersFollowXdgDataDirs)
+{
+    ScopedEnvironment environment;
+    environment.Unset("XDG_DATA_DIRS");
+    EXPECT_EQ(UserAssociationFolders().systemData, (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
+    environment.Set("XDG_DATA_DIRS", "/opt/a/share/::relative:/usr/share");
+    EXPECT_EQ(UserAssociationFolders().systemData, (std::vector<std::string>{"/opt/a/share", "/usr/share"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationFoldersTest,
     ::testing::Values(
@@ -299,7 +308,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "fragmetto-association-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        folders_ = {(root_ / "data").string(), (root_ / "config").string()};
+        folders_ = {(root_ / "data").string(), (root_ / "config").string(), {(root_ / "system/share").string()}};
         // The freedesktop tools run by the tests look here, and in no desktop's own settings.
         environment_.Set("XDG_DATA_HOME", folders_.dataHome);
         environment_.Set("XDG_CONFIG_HOME", folders_.configHome);
@@ -498,6 +507,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"tab_and_newline", "tab\there/new\nline/fragmetto"},
                       LaunchCase{"utf8", "zażółć gęślą jaźń/fragmetto"}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+// An installed program: its desktop entry is in a system data folder and it runs from the "bin"
+// folder beside it. Only the default in mimeapps.list is written; a user copy of the entry, which
+// would hide the installed one, goes. The same program run from a build folder writes user files.
+TEST_F(AssociationTest, AnInstalledProgramOnlyBecomesTheDefault)
+{
+    WriteFile(At("system/bin/fragmetto"), "#!/bin/sh\n");
+    WriteFile(At("system/share/applications/" + std::string(kDesktopEntryName)), "[Desktop Entry]\n");
+    WriteFile(At("build/fragmetto"), "#!/bin/sh\n");
+    EXPECT_EQ(InstalledDataFolder(At("system/bin/fragmetto").string(), folders_.systemData), At("system/share").string());
+    EXPECT_EQ(InstalledDataFolder(At("build/fragmetto").string(), folders_.systemData), std::nullopt);
+    EXPECT_EQ(InstalledDataFolder(At("system/bin/missing").string(), folders_.systemData), std::nullopt);
+
+    // First from the build folder: the user files, as before.
+    WriteAssociation(At("build/fragmetto").string(), kIcon, folders_);
+    EXPECT_TRUE(fs::exists(At(kEntryFile)));
+    // Then installed: the user entry that pointed at the build goes, nothing else is added.
+    WriteAssociation(At("system/bin/fragmetto").string(), kIcon, folders_);
+    std::set<std::string> expected{kPackageFile, kIconFile, kMimeappsFile, "system/bin/fragmetto", "build/fragmetto",
+                                   "system/share/applications/" + std::string(kDesktopEntryName)};
+    std::set<std::string> files = AllFiles();
+    for (auto it = files.begin(); it != files.end();) it = it->find("mime/") != std::string::npos && *it != kPackageFile ? files.erase(it) : std::next(it);
+    files.erase("data/applications/mimeinfo.cache");
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(ReadFile(At(kMimeappsFile)), "[Default Applications]\n" + std::string(kPartMimeType) + "=" + std::string(kDesktopEntryName) + "\n");
+}
 
 // Whatever stops the writing, the error names the file, and the association is all or nothing:
 // every file is as it was before, and no temporary file is left.

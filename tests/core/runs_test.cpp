@@ -643,6 +643,118 @@ TEST(VerifiedJoinTest2, AChecksumFileThatCannotServeIsSaid)
     EXPECT_EQ(JoinNote(outcome), "");
 }
 
+// --- The checksum file of a split ----------------------------------------------------------------
+
+struct SplitChecksumCase {
+    const char* name;
+    const char* source;   // the source's file name
+    bool otherFolder;     // the parts go to another folder than the source's
+    const char* checksum; // the checksum file expected beside the parts
+};
+
+class SplitChecksumTest : public ::testing::TestWithParam<SplitChecksumCase> {};
+
+// The checksum file names the file the parts join into, lies beside the parts, and a join of the
+// series checks itself against it.
+TEST_P(SplitChecksumTest, NamesTheJoinedFileBesideTheParts)
+{
+    const SplitChecksumCase& c = GetParam();
+    TempFolder home, elsewhere;
+    const TempFolder& parts = c.otherFolder ? elsewhere : home;
+    const std::string bytes = RandomBytes(300000);
+    const std::string path = home.Write(c.source, bytes);
+    Recorder recorder;
+    SplitRequest request{path, parts.path(), 3, 100000};
+    request.writeChecksum = true;
+    const SplitOutcome outcome = SplitFile(request, recorder, CopyOptions{true, 65536});
+
+    EXPECT_EQ(outcome.checksum, parts.Path(c.checksum));
+    EXPECT_EQ(TempFolder::Read(parts.Path(c.checksum)), ChecksumLine(Hex(DigestKind::Sha256, bytes), c.source));
+    EXPECT_EQ(Snapshot(parts.path()).size(), c.otherFolder ? 4u : 5u) << "the parts and the checksum file, no temporary";
+
+    std::vector<std::string> inputs{outcome.parts.front()};
+    for (const std::string& part : FollowingParts(outcome.parts.front())) inputs.push_back(part);
+    const std::string joined = parts.Path("joined");
+    const JoinOutcome join = JoinFiles({inputs, joined}, recorder);
+    EXPECT_EQ(join.verified, DigestKind::Sha256) << JoinNote(join);
+    EXPECT_EQ(TempFolder::Read(joined), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Split, SplitChecksumTest,
+    ::testing::Values(SplitChecksumCase{"BesideTheSource", "film.avi", false, "film.avi.sha256"},
+                      SplitChecksumCase{"InAnotherFolder", "film.avi", true, "film.avi.sha256"},
+                      SplitChecksumCase{"NoExtension", "film", false, "film.sha256"},
+                      SplitChecksumCase{"ANameWithABackslash", "a\\b.bin", true, "a\\b.bin.sha256"}),
+    [](const ::testing::TestParamInfo<SplitChecksumCase>& info) { return std::string(info.param.name); });
+
+// Asks to stop at its `stopAt`-th question, and notes whether all `size` bytes of the source had
+// been copied by then.
+class StopAtQuestion : public RunObserver {
+public:
+    StopAtQuestion(int stopAt, std::size_t size) : stopAt_(stopAt), size_(static_cast<std::int64_t>(size)) {}
+    bool stoppedAfterCopying = false;
+    void AdvanceProgress(std::int32_t bytes) override { copied_ += bytes; }
+    void StepIt() override {}
+    bool StopRequested() override
+    {
+        if (++asked_ < stopAt_) return false;
+        stoppedAfterCopying = copied_ == size_;
+        return true;
+    }
+
+private:
+    int stopAt_;
+    std::int64_t size_;
+    std::int64_t copied_ = 0;
+    int asked_ = 0;
+};
+
+// Stops a split of a source of `size` bytes at every point it can be stopped, one after the
+// other, until one run completes. Each stopped run must leave the folder as it was: no part, no
+// checksum file, no old part removed. Gives the number of stops that came once every byte had
+// been copied.
+int StopPointsAfterCopying(std::size_t size, bool writeChecksum)
+{
+    TempFolder folder;
+    const std::string bytes = RandomBytes(size);
+    const std::string path = folder.Write("src", bytes);
+    folder.Write("src.001", "old 1");
+    folder.Write("src.sha256", "old sum");
+    folder.Write("src.004", "old 4");
+    const auto before = Snapshot(folder.path());
+    int stopsAfterCopying = 0;
+    for (int stopAt = 1; stopAt < 100; ++stopAt) {
+        StopAtQuestion observer(stopAt, bytes.size());
+        SplitRequest request{path, folder.path(), 3, 4 << 20};
+        request.writeChecksum = writeChecksum;
+        try {
+            SplitFile(request, observer, CopyOptions{true, 1 << 20});
+        } catch (const RunStopped&) {
+            EXPECT_EQ(Snapshot(folder.path()), before) << "stopped at question " << stopAt;
+            if (observer.stoppedAfterCopying) ++stopsAfterCopying;
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(folder.Path("src.004")));
+        if (writeChecksum) {
+            EXPECT_EQ(TempFolder::Read(folder.Path("src.sha256")), ChecksumLine(Hex(DigestKind::Sha256, bytes), "src"));
+        }
+        return stopsAfterCopying;
+    }
+    ADD_FAILURE() << "the run never completed";
+    return 0;
+}
+
+// A split with its checksum file can be stopped at any point, the hashing of the source included,
+// and changes nothing then: the source is hashed in chunks, and each of them is a point to stop at.
+TEST(SplitChecksumTest2, AStopAtAnyPointChangesNothing)
+{
+    const std::size_t size = kHashChunkSize * 2 + 12345;  // three chunks to hash
+    const int withoutChecksum = StopPointsAfterCopying(size, false);
+    const int withChecksum = StopPointsAfterCopying(size, true);
+    EXPECT_GE(withChecksum, withoutChecksum + 3) << "the hashing of the source cannot be stopped";
+}
+
 // --- Two runs at once --------------------------------------------------------------------------
 
 // A second process holds files and names as a run holds them, until told to let go.

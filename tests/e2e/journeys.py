@@ -145,6 +145,22 @@ def split_file(program, folder):
     check(read(source) == original, "the split changed its source")
 
 
+def stop_a_split(program, folder):
+    """The split planned before, started again and stopped by its own button, which reads
+    "Przerwij" while the split runs: the folder is left exactly as it was."""
+    main = program.window(TITLE)
+    before = {f: read(os.path.join(folder, f)) for f in os.listdir(folder)}
+    ui.press(program.control(main, "push button", "Podziel plik"))
+    stop = program.control(main, "push button", "Przerwij")
+    check(ui.enabled(stop), "'Przerwij' is disabled during the split")
+    ui.press(stop)
+    answer_box(program, "Przerwano dzielenie plików")
+    program.control(main, "push button", "Podziel plik")
+    after = {f: read(os.path.join(folder, f)) for f in os.listdir(folder)}
+    check(sorted(after) == sorted(before), "the stopped split left %r, before %r" % (sorted(after), sorted(before)))
+    check(after == before, "the stopped split changed a file")
+
+
 def side_windows(program):
     """The about window opens on a click on the speech bubble and closes on a click on it; the
     settings window opens from the cog and closes with Escape."""
@@ -197,10 +213,14 @@ def main():
 
     log_path = os.path.join(work, "program.log")
     log = open(log_path, "wb")
-    process = subprocess.Popen([program_path, prefix + "001"], cwd=work, stdout=log, stderr=subprocess.STDOUT)
+    # Every chunk of a run pauses, so that a run lasts long enough to be stopped by hand.
+    environment = dict(os.environ, FRAGMETTO_TEST_CHUNK_PAUSE_MS="700")
+    process = subprocess.Popen([program_path, prefix + "001"], cwd=work, stdout=log, stderr=subprocess.STDOUT,
+                               env=environment)
     journeys = [
         ("join the series given on the command line", lambda: join_series(program, series, original)),
         ("split a file chosen in the open dialog into 4 parts", lambda: split_file(program, splits)),
+        ("stop a split by its own button: nothing changes", lambda: stop_a_split(program, splits)),
         ("open and close the about and settings windows", lambda: side_windows(program)),
         ("close the main window: exit code 0", lambda: close_program(program, process)),
     ]

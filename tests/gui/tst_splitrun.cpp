@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QListWidget>
 #include <QTabWidget>
@@ -415,22 +416,39 @@ private slots:
         QVERIFY(window.platform.notifications.empty() || !form.isActiveWindow());
     }
 
-    // A count typed without Enter, with the run's button pressed as an assistive tool presses it
-    // (the field keeps the focus): the run is the plan the window shows once it has started.
-    void aPendingCountIsPlannedBeforeTheRun()
+    // A count or a size typed without Enter, with the run's button pressed as an assistive tool
+    // presses it (the field keeps the focus): the run is the plan the window shows once it started.
+    void aPendingEntryIsPlannedBeforeTheRun_data()
     {
+        QTest::addColumn<bool>("bySize");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::newRow("a count") << false << QStringLiteral("3") << Repeat(30, 3);
+        QTest::newRow("a size in bytes") << true << QStringLiteral("40") << QList<qint64>{40, 40, 10};
+    }
+    void aPendingEntryIsPlannedBeforeTheRun()
+    {
+        QFETCH(bool, bySize);
+        QFETCH(QString, typed);
+        QFETCH(QList<qint64>, sizes);
         const QByteArray bytes = guitest::Bytes(90);
         const QString source = guitest::WriteFile(Path(QStringLiteral("a.bin")), bytes);
         Window window;
         TForm1& form = window.form;
         Plan(window, source, 2, OutFolder());
-        form.Edit4->setFocus();
-        form.Edit4->selectAll();
-        QTest::keyClicks(form.Edit4, QStringLiteral("3"));
+        QLineEdit* field = form.Edit4;
+        if (bySize) {
+            QTest::mouseClick(form.RadioButton2, Qt::LeftButton);
+            form.ComboBox1->setCurrentIndex(0);
+            field = form.Edit5;
+        }
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
         form.BitBtn3->click();
-        QCOMPARE(form.Label4->text(), QStringLiteral("3"));
+        QCOMPARE(form.Label4->text(), QString::number(sizes.size()));
         QVERIFY(guitest::WaitForIdle(form));
-        CompareParts(OutFolder() + QStringLiteral("/a.bin"), bytes, Repeat(30, 3));
+        CompareParts(OutFolder() + QStringLiteral("/a.bin"), bytes, sizes);
     }
 };
 

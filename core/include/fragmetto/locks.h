@@ -33,6 +33,10 @@ public:
     // that name.
     void HoldForWriting(const std::string& path);
 
+    // Lets go of everything at once. A run does this as soon as its outputs are in place: the
+    // files it replaced are gone, and their inode numbers may be given to new, unrelated files.
+    void ReleaseAll() noexcept;
+
     // Where the lock files live; the folder is made (mode 0700) on first use.
     static std::string LockFolder();
 

@@ -40,7 +40,8 @@ public:
     void StartWriteBack(std::size_t index, long long offset, long long length);
 
     // Flushes every output to storage, renames each over its final name, removes the files
-    // reserved for removal and flushes the folders. Outputs never created are created empty.
+    // reserved for removal, lets go of the run's locks and flushes the folders. Outputs never
+    // created are created empty.
     void Commit();
 
     const std::string& path(std::size_t index) const { return outputs_[index].path; }

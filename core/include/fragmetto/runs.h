@@ -40,11 +40,16 @@ struct SplitRequest {
     std::string folder;  // the output folder, ending with "/"
     int count = 1;       // the number of parts, 1 to 999
     ByteCount partSize = 1;  // the size of every part but the last, at least 1
+    // Also write NAME.sha256 beside the parts (NAME: the source's file name): the source's SHA-256
+    // in sha256sum's format, naming the file the parts join back into, so that `sha256sum -c` run
+    // in the parts' folder checks the joined file, and a join of the series checks itself.
+    bool writeChecksum = false;
 };
 
 struct SplitOutcome {
     std::vector<std::string> parts;    // the parts written, in order
     std::vector<std::string> removed;  // parts of an earlier, longer series that were removed
+    std::string checksum;              // the checksum file written; empty when none was asked for
 };
 
 // Writes parts 1 to `count` of the source into the folder, named after the source: parts 1 to
@@ -53,6 +58,9 @@ struct SplitOutcome {
 // series that follow part `count` (those a series search from part 1 would find) are removed, so
 // that the series joins back into the source. A part name that is the source itself (also
 // through a link) is refused with SameFileError before anything is written.
+//
+// With `writeChecksum`, the source is read once more after the parts are copied, to hash it; the
+// checksum file is one more output of the run, put in place with the parts or not at all.
 SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options = {});
 
 struct JoinRequest {

@@ -1,0 +1,126 @@
+#include "runobserver.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace cli {
+namespace {
+
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void NoteStopSignal(int signal)
+{
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
+}
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+// The speed and the time left are measured over the whole run so far, once a second, as the
+// window measures them.
+constexpr auto kRateInterval = std::chrono::milliseconds(1000);
+
+// The characters of a UTF-8 text: its bytes but the continuation bytes.
+std::size_t Characters(const std::string& text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+}  // namespace
+
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the run itself looks at the signal between two chunks.
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int StopSignal()
+{
+    return stopSignal.load();
+}
+
+std::string Duration(std::int64_t seconds)
+{
+    auto twoDigits = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    if (seconds < 3600) return std::to_string(seconds / 60) + " min " + twoDigits(seconds % 60) + " s";
+    return std::to_string(seconds / 3600) + " h " + twoDigits(seconds / 60 % 60) + " min";
+}
+
+CliObserver::CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out)
+    : needed_(needed), draw_(draw), out_(out), start_(Clock::now()), lastDraw_(start_), lastRate_(start_)
+{
+    scale_.Begin(needed);
+    // Test seam, for the tests that interrupt a run half-way: a pause of this many milliseconds
+    // after every chunk makes a run last long enough to be stopped in its middle. Not for users;
+    // the window program reads the same variable for its own end-to-end tests.
+    if (const char* pause = std::getenv("FRAGMETTO_TEST_CHUNK_PAUSE_MS")) pauseMs_ = std::atoi(pause);
+}
+
+void CliObserver::AdvanceProgress(std::int32_t bytes)
+{
+    done_ += bytes;
+    position_ = scale_.Advance(bytes);
+    if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+    if (draw_ && Clock::now() - lastDraw_ >= kRedrawInterval) Draw();
+}
+
+void CliObserver::StepIt()
+{
+    position_ = scale_.Step(position_);
+}
+
+bool CliObserver::StopRequested()
+{
+    return StopSignal() != 0;
+}
+
+void CliObserver::Draw()
+{
+    const Clock::time_point now = Clock::now();
+    lastDraw_ = now;
+    if (now - lastRate_ >= kRateInterval) {
+        lastRate_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = static_cast<double>(done_) / seconds;
+        if (rate >= 1.0) {
+            const fragmetto::ByteCount remaining = needed_ > done_ ? needed_ - done_ : 0;
+            const auto left = static_cast<std::int64_t>(std::ceil(static_cast<double>(remaining) / rate));
+            rate_ = fragmetto::FormatSize(static_cast<fragmetto::ByteCount>(rate)) + "/s  ·  zostało " + Duration(left);
+        }
+    }
+    const std::int32_t max = scale_.max();
+    const int percent = max > 0 ? static_cast<int>(static_cast<std::int64_t>(position_) * 100 / max) : 0;
+    std::string line = std::to_string(percent) + "%";
+    if (!rate_.empty()) line += "  ·  " + rate_;
+    const std::size_t width = Characters(line);
+    // A shorter line than the last one covers what is left of it with blanks.
+    if (width < shownWidth_) line.append(shownWidth_ - width, ' ');
+    shownWidth_ = width;
+    std::fputs(("\r" + line).c_str(), out_);
+    std::fflush(out_);
+    drawn_ = true;
+}
+
+void CliObserver::End(bool completed)
+{
+    if (!draw_) return;
+    if (completed) Draw();
+    if (drawn_) {
+        std::fputs("\n", out_);
+        std::fflush(out_);
+    }
+}
+
+}  // namespace cli

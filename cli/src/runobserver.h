@@ -1,0 +1,60 @@
+// What a run of fragmetto-cli reports and how it is stopped: the progress line on a terminal,
+// and the signals that stop the run as the window's "Przerwij" does.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <fragmetto/progress.h>
+#include <fragmetto/runs.h>
+
+namespace cli {
+
+// From now on SIGINT, SIGTERM and SIGHUP no longer end the program: the first of them is noted,
+// and the run asks for it between two chunks, stops and removes what it had written.
+void CatchStopSignals();
+
+// The signal that asked the run to stop; 0 when none has.
+int StopSignal();
+
+// "12 s", "3 min 05 s", "1 h 02 min": the time left as the window shows it.
+std::string Duration(std::int64_t seconds);
+
+// The observer of a run: it answers stop requests from the signals, and on a terminal draws one
+// line on standard error, redrawn at most every 200 ms: "42%  ·  180,00 MB/s  ·  zostało 12 s".
+class CliObserver : public fragmetto::RunObserver {
+public:
+    // `needed`: the bytes the run will copy (the scale of the percentage); `draw`: whether the
+    // line is drawn at all.
+    CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out = stderr);
+
+    void AdvanceProgress(std::int32_t bytes) override;
+    void StepIt() override;
+    bool StopRequested() override;
+
+    // The run has ended: a completed run shows where it got to; the line, if one was drawn, is
+    // ended so that what follows starts on a line of its own.
+    void End(bool completed);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Draw();
+
+    fragmetto::ByteCount needed_;
+    bool draw_;
+    std::FILE* out_;
+    fragmetto::ProgressScale scale_;
+    std::int32_t position_ = 0;
+    fragmetto::ByteCount done_ = 0;
+    Clock::time_point start_;
+    Clock::time_point lastDraw_;
+    Clock::time_point lastRate_;
+    std::string rate_;         // "180,00 MB/s  ·  zostało 12 s", once a second
+    std::size_t shownWidth_ = 0;  // the characters of the line last drawn
+    bool drawn_ = false;
+    int pauseMs_ = 0;             // the test seam below
+};
+
+}  // namespace cli

@@ -1,0 +1,700 @@
+// fragmetto-cli run as a script runs it: its outputs against the core's split with the plan the
+// splitting tab computes, its failures and wrong usages with their status, message and untouched
+// files, interruptions, the checksum file, the plan it prints and its progress line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fragmetto/bytesize.h>
+#include <fragmetto/checksum.h>
+#include <fragmetto/file.h>
+#include <fragmetto/partnames.h>
+#include <fragmetto/plan.h>
+#include <fragmetto/runs.h>
+
+#include "arguments.h"
+#include "runobserver.h"
+#include "tempfolder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fragmetto;
+
+// The locks of the runs of these tests, and of the programs they start, live in a folder of their
+// own: runs of other tests on the machine never hold what these runs write.
+const TempFolder lockFolder;
+const bool locksOfTheirOwn = ::setenv("XDG_RUNTIME_DIR", lockFolder.path().substr(0, lockFolder.path().size() - 1).c_str(), 1) == 0;
+
+struct Result {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;  // standard error, or all the terminal showed when it was one
+};
+
+struct Launch {
+    std::vector<std::string> environment;  // NAME=VALUE added to a C.UTF-8 environment
+    std::string folder;                    // the working folder; the test's own when empty
+    bool terminal = false;                 // standard error on a pseudo-terminal
+    std::string program = FRAGMETTO_CLI;
+};
+
+// A program started with its arguments, its output and errors collected.
+class Process {
+public:
+    Process(const std::vector<std::string>& arguments, const Launch& launch = {})
+    {
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        int terminal = -1;
+        if (launch.terminal && ::openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry(*variable);
+            if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 && entry.rfind("FRAGMETTO_", 0) != 0)
+                environment.push_back(entry);
+        }
+        environment.push_back("LC_ALL=C.UTF-8");
+        environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+        std::vector<char*> argv{const_cast<char*>(launch.program.c_str())}, envp;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(launch.terminal ? terminal : err[1], STDERR_FILENO);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, STDIN_FILENO);
+            if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        if (terminal >= 0) ::close(terminal);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Process()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Finish();
+        }
+    }
+
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
+    Result Finish()
+    {
+        Result result;
+        std::vector<std::pair<int*, std::string*>> open{{&out_, &result.out}, {&err_, &result.err}};
+        if (master_ >= 0) open.emplace_back(&master_, &result.err);
+        for (;;) {
+            std::vector<pollfd> polled;
+            for (auto& [fd, text] : open)
+                if (*fd >= 0) polled.push_back({*fd, POLLIN, 0});
+            if (polled.empty()) break;
+            ::poll(polled.data(), polled.size(), -1);
+            for (auto& [fd, text] : open) {
+                if (*fd < 0) continue;
+                char buffer[4096];
+                const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    text->append(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EAGAIN) {
+                    // The end, or EIO from a terminal that nobody holds open any more.
+                    ::close(*fd);
+                    *fd = -1;
+                }
+                break;
+            }
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return result;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1, master_ = -1;
+};
+
+Result Cli(const std::vector<std::string>& arguments, const Launch& launch = {})
+{
+    return Process(arguments, launch).Finish();
+}
+
+// Run in `folder`.
+Launch In(const std::string& folder)
+{
+    Launch launch;
+    launch.folder = folder;
+    return launch;
+}
+
+// Run in small chunks, each followed by a pause of `pauseMs`: long enough to be seen or stopped
+// half-way.
+Launch Slowly(int pauseMs)
+{
+    Launch launch;
+    launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536", "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
+    return launch;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed = 7)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+// Every entry under a folder with its contents: what a failed or stopped run must leave as it was.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            entries[name] = TempFolder::Read(entry.path().string());
+        else if (entry.is_directory())
+            entries[name] = "<folder>";
+        else
+            entries[name] = "<other>";
+    }
+    return entries;
+}
+
+class Silent : public RunObserver {
+public:
+    void AdvanceProgress(std::int32_t) override {}
+    void StepIt() override {}
+    bool StopRequested() override { return false; }
+};
+
+// --- Plans: the parts are those the window writes, and they join back ------------------------------
+
+struct PlanCase {
+    const char* name;
+    std::size_t fileSize;
+    std::vector<std::string> plan;  // the command line's plan: "-n", "3" or "-s", "1.5KB"
+    // The same plan entered on the splitting tab: a count, or a size number and its unit.
+    std::optional<int> tabCount;
+    double tabSize;
+    int tabUnit;
+    int parts;  // the number of parts expected
+};
+
+// The plan of the splitting tab, with the arithmetic its PlanByCount and PlanBySize use.
+SplitRequest TabPlan(const PlanCase& c, const std::string& source, const std::string& folder)
+{
+    const auto size = static_cast<ByteCount>(c.fileSize);
+    if (c.tabCount) return {source, folder, *c.tabCount, PartSizeForCount(size, *c.tabCount)};
+    const SizePlan plan = PlanForSize(size, c.tabSize, c.tabUnit);
+    if (plan.tooManyParts) return {source, folder, kMaxParts, PartSizeForCount(size, kMaxParts)};
+    return {source, folder, plan.count, plan.partSize};
+}
+
+// Makes `folder` in RAM where the machine has a RAM-backed folder: a run flushes each of its
+// outputs to storage, which for hundreds of parts on a disk takes seconds.
+void MakeInMemory(std::optional<TempFolder>& folder)
+{
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved != nullptr ? saved : "";
+    if (fs::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    folder.emplace();
+    if (saved != nullptr)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+class PlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTest, PartsAreTheWindowsAndJoinBackIntoTheFile)
+{
+    const PlanCase& c = GetParam();
+    std::optional<TempFolder> held;
+    if (c.parts > 100)
+        MakeInMemory(held);
+    else
+        held.emplace();
+    const TempFolder& folder = *held;
+    const std::string bytes = RandomBytes(c.fileSize);
+    const std::string source = folder.Write("film.avi", bytes);
+    fs::create_directory(folder.Path("cli"));
+    fs::create_directory(folder.Path("tab"));
+
+    std::vector<std::string> arguments{"split", source, "-d", folder.Path("cli"), "-q"};
+    arguments.insert(arguments.end(), c.plan.begin(), c.plan.end());
+    const Result split = Cli(arguments);
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.err, "") << "quiet: no completion text, no note of a fallback";
+
+    Silent observer;
+    SplitFile(TabPlan(c, source, folder.Path("tab/")), observer);
+    const auto parts = Snapshot(folder.Path("cli"));
+    EXPECT_EQ(parts.size(), static_cast<std::size_t>(c.parts));
+    EXPECT_TRUE(parts == Snapshot(folder.Path("tab"))) << "the parts differ from the window's";
+
+    const Result join = Cli({"join", folder.Path("cli/film.avi.001"), "-q"});
+    ASSERT_EQ(join.status, 0) << join.err;
+    EXPECT_TRUE(TempFolder::Read(folder.Path("cli/film.avi")) == bytes) << "the joined file differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Split, PlanTest,
+    ::testing::Values(PlanCase{"OnePart", 5000, {"-n", "1"}, 1, 0, 0, 1},
+                      PlanCase{"ThreePartsOfTenBytes", 10, {"-n", "3"}, 3, 0, 0, 3},
+                      PlanCase{"SixPartsOfTenBytesTheLastEmpty", 10, {"-n", "6"}, 6, 0, 0, 6},
+                      PlanCase{"ManyChunksPerPart", 9 << 20, {"--count", "2"}, 2, 0, 0, 2},
+                      PlanCase{"KilobyteParts", 10000, {"-s", "1KB"}, std::nullopt, 1, 1, 10},
+                      PlanCase{"LowerCaseUnitAndADecimal", 10000, {"--size=1.5kb"}, std::nullopt, 1.5, 1, 7},
+                      PlanCase{"BareNumberIsBytes", 300000, {"-s", "100000"}, std::nullopt, 100000, 0, 3},
+                      PlanCase{"TruncatedToWholeBytes", 10000, {"-s", "0.001MB"}, std::nullopt, 0.001, 2, 10},
+                      PlanCase{"LargerThanTheFileIsOnePart", 1000, {"-s", "5KB"}, std::nullopt, 5, 1, 1},
+                      PlanCase{"TooManyPartsFallBackTo999ByCount", 999001, {"-s", "1000B"}, std::nullopt, 1000, 0, 999}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+
+// A first part alone stands for its series; files given with -o are joined as given, in order.
+TEST(JoinTest, TheFirstPartFindsItsSeriesAndFilesAreJoinedInTheOrderGiven)
+{
+    TempFolder folder;
+    for (int number = 1; number <= 12; ++number) folder.Write("x.bin" + PartSuffix(number), "<" + std::to_string(number) + ">");
+    const Result series = Cli({"join", folder.Path("x.bin.001")});
+    ASSERT_EQ(series.status, 0) << series.err;
+    EXPECT_EQ(series.err, "Zakończono łączenie plików\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.bin")), "<1><2><3><4><5><6><7><8><9><10><11><12>");
+
+    // Relative names, from the series' own folder; options among the files, and after "--" a
+    // name that looks like one.
+    folder.Write("-o", "<-o>");
+    const Result given = Cli({"join", "x.bin.003", "-o", "out", "--", "-o", "x.bin.001"}, In(folder.path()));
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(TempFolder::Read(folder.Path("out")), "<3><-o><1>");
+
+    // One file that is no first part: joined alone, under the name the joining tab suggests.
+    const Result single = Cli({"join", folder.Path("x.bin.002"), "-q"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.bin_all.002")), "<2>");
+}
+
+// --- Failures and wrong usage: status, message, and nothing changed ---------------------------------
+
+struct FailureCase {
+    const char* name;
+    // Arranges the folder (which holds film.avi, its old part film.avi.001 and out) and gives the arguments.
+    std::function<std::vector<std::string>(TempFolder&)> arrange;
+    int status;
+    // The whole first message line(s) expected on standard error, after "fragmetto-cli: ".
+    std::function<std::string(TempFolder&)> message;
+};
+
+class FailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTest, SaysWhyAndChangesNothing)
+{
+    const FailureCase& c = GetParam();
+    TempFolder folder;
+    folder.Write("film.avi", RandomBytes(3000));
+    folder.Write("film.avi.001", "old part");
+    folder.Write("out", "old output");
+    const std::vector<std::string> arguments = c.arrange(folder);
+    const auto before = Snapshot(folder.path());
+
+    const Result result = Cli(arguments, In(folder.path()));
+    EXPECT_EQ(result.status, c.status);
+    const std::string expected = "fragmetto-cli: " + c.message(folder) + "\n";
+    EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
+    if (c.status == 2) {
+        EXPECT_NE(result.err.find("\nUżycie: fragmetto-cli split"), std::string::npos) << "no usage hint";
+    } else {
+        EXPECT_EQ(result.err.size(), expected.size()) << result.err;
+    }
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+using Args = std::vector<std::string>;
+auto Text(std::string text)
+{
+    return [text](TempFolder&) { return text; };
+}
+auto Fixed(Args arguments)
+{
+    return [arguments](TempFolder&) { return arguments; };
+}
+
+// The checksum file of a series whose joined file is not what it says.
+Args SeriesWithAWrongChecksum(TempFolder& f)
+{
+    f.Write("s.001", "abc");
+    f.Write("s.002", "def");
+    f.Write("s.sha256", ChecksumLine(HashFile(SourceFile(f.Write("other", "abcdeX")).fd(), "other", DigestKind::Sha256), "s"));
+    return {"join", "s.001"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureTest,
+    ::testing::Values(
+        FailureCase{"MissingFile", Fixed({"split", "nope", "-n", "2"}), 1,
+                    Text("Nie można otworzyć pliku \"nope\". No such file or directory.")},
+        FailureCase{"EmptyFile", [](TempFolder& f) { f.Write("empty", ""); return Args{"split", "empty", "-n", "2"}; }, 1,
+                    Text("Błąd otwarcia pliku\nPlik jest pusty")},
+        FailureCase{"EmptyFilePlanned", [](TempFolder& f) { f.Write("empty", ""); return Args{"plan", "empty", "-n", "2"}; }, 1,
+                    Text("Błąd otwarcia pliku\nPlik jest pusty")},
+        FailureCase{"AFifoToSplit", [](TempFolder& f) { ::mkfifo(f.Path("fifo").c_str(), 0600); return Args{"split", "fifo", "-n", "2"}; },
+                    1, Text("Plik \"fifo\" nie jest zwykłym plikiem.")},
+        FailureCase{"AFolderToSplit", [](TempFolder& f) { fs::create_directory(f.Path("dir")); return Args{"split", "dir", "-n", "2"}; },
+                    1, Text("Nie można otworzyć pliku \"dir\". Is a directory.")},
+        FailureCase{"SplitIntoAMissingFolder", Fixed({"split", "film.avi", "-n", "2", "-d", "nowhere"}), 1,
+                    Text("Nie można utworzyć pliku \"nowhere/film.avi.001\". No such file or directory.")},
+        FailureCase{"AFolderAsJoinOutput",
+                    [](TempFolder& f) { fs::create_directory(f.Path("dir")); return Args{"join", "film.avi.001", "-o", "dir"}; }, 1,
+                    Text("Nie można utworzyć pliku \"dir\". Is a directory.")},
+        FailureCase{"OutputIsAnInput", Fixed({"join", "film.avi", "out", "-o", "out"}), 1,
+                    Text("Plik wyjściowy \"out\" jest jednym z plików do połączenia (\"out\").\nWybierz inną nazwę pliku wyjściowego.")},
+        FailureCase{"OutputIsAnInputThroughALink",
+                    [](TempFolder& f) { fs::create_symlink("out", f.Path("link")); return Args{"join", "film.avi", "out", "-o", "link"}; }, 1,
+                    Text("Plik wyjściowy \"link\" jest jednym z plików do połączenia (\"out\").\nWybierz inną nazwę pliku wyjściowego.")},
+        FailureCase{"AFifoToJoin", [](TempFolder& f) { ::mkfifo(f.Path("fifo").c_str(), 0600); return Args{"join", "film.avi", "fifo", "-o", "new"}; },
+                    1, Text("Plik \"fifo\" nie jest zwykłym plikiem.")},
+        FailureCase{"AGapInTheSeries",
+                    [](TempFolder& f) {
+                        for (const char* part : {"x.001", "x.002", "x.004"}) f.Write(part, part);
+                        return Args{"join", "x.001"};
+                    },
+                    1, Text("Brakuje części \"x.003\". Lista kończy się na poprzedniej części.")},
+        FailureCase{"AChecksumMismatchLeavesNoOutput", SeriesWithAWrongChecksum, 1,
+                    Text(ChecksumMismatchText(DigestKind::Sha256, "s", "s.sha256"))},
+        // Wrong usage.
+        FailureCase{"NoCommand", Fixed({}), 2, Text("Brak polecenia (split, join albo plan).")},
+        FailureCase{"UnknownCommand", Fixed({"cut", "film.avi"}), 2, Text("Nieznane polecenie \"cut\" (split, join albo plan).")},
+        FailureCase{"UnknownOption", Fixed({"split", "film.avi", "-n", "2", "-x"}), 2, Text("Nieznana opcja \"-x\".")},
+        FailureCase{"UnknownLongOption", Fixed({"split", "film.avi", "--parts=2"}), 2, Text("Nieznana opcja \"--parts=2\".")},
+        FailureCase{"CountZero", Fixed({"split", "film.avi", "-n", "0"}), 2,
+                    Text("Ilość części \"0\" nie jest liczbą całkowitą od 1 do 999.")},
+        FailureCase{"CountAbove999", Fixed({"split", "film.avi", "-n1000"}), 2,
+                    Text("Ilość części \"1000\" nie jest liczbą całkowitą od 1 do 999.")},
+        FailureCase{"CountNotANumber", Fixed({"plan", "film.avi", "-n", "trzy"}), 2,
+                    Text("Ilość części \"trzy\" nie jest liczbą całkowitą od 1 do 999.")},
+        FailureCase{"SizeNotANumber", Fixed({"split", "film.avi", "-s", "duży"}), 2,
+                    Text("Rozmiar części \"duży\" nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).")},
+        FailureCase{"SizeWithAnUnknownUnit", Fixed({"split", "film.avi", "-s", "1TB"}), 2,
+                    Text("Rozmiar części \"1TB\" nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).")},
+        FailureCase{"SizeWithAnotherDecimalMark", Fixed({"split", "film.avi", "-s", "1,5KB"}), 2,
+                    Text("Rozmiar części \"1,5KB\" nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).")},
+        FailureCase{"SizeZero", Fixed({"split", "film.avi", "-s", "0MB"}), 2, Text("Rozmiar części \"0MB\" musi być większy od zera.")},
+        FailureCase{"SizeNegative", Fixed({"split", "film.avi", "-s", "-3"}), 2, Text("Rozmiar części \"-3\" musi być większy od zera.")},
+        FailureCase{"SizeBelowOneByte", Fixed({"split", "film.avi", "-s", "0.5"}), 2, Text("Rozmiar części \"0.5\" jest mniejszy niż 1 B.")},
+        FailureCase{"CountAndSize", Fixed({"split", "film.avi", "-n", "2", "-s", "1KB"}), 2,
+                    Text("Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.")},
+        FailureCase{"NeitherCountNorSize", Fixed({"split", "film.avi"}), 2, Text("Podaj ilość części (-n) albo ich rozmiar (-s).")},
+        FailureCase{"NoFileToSplit", Fixed({"split", "-n", "2"}), 2, Text("Brak pliku do podzielenia.")},
+        FailureCase{"TwoFilesToSplit", Fixed({"split", "film.avi", "out", "-n", "2"}), 2, Text("Podaj jeden plik do podzielenia.")},
+        FailureCase{"AValueMissing", Fixed({"split", "film.avi", "-n"}), 2, Text("Opcja \"-n\" wymaga wartości.")},
+        FailureCase{"SeveralFilesWithoutOutput", Fixed({"join", "film.avi", "out"}), 2,
+                    Text("Przy kilku plikach do połączenia podaj plik wyjściowy (-o).")},
+        FailureCase{"NoFileToJoin", Fixed({"join", "-o", "x"}), 2, Text("Brak plików do połączenia.")},
+        FailureCase{"OutputOnASplit", Fixed({"split", "film.avi", "-n", "2", "-o", "x"}), 2,
+                    Text("Opcja \"-o\" nie dotyczy polecenia \"split\".")},
+        FailureCase{"ChecksumOnAJoin", Fixed({"join", "film.avi.001", "--checksum"}), 2,
+                    Text("Opcja \"--checksum\" nie dotyczy polecenia \"join\".")},
+        FailureCase{"FolderOnAPlan", Fixed({"plan", "film.avi", "-n", "2", "-d", "x"}), 2,
+                    Text("Opcja \"-d\" nie dotyczy polecenia \"plan\".")}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The free-space guard: a small tmpfs, where the machine lets the test mount one.
+TEST(FreeSpaceTest, TooLittleRoomIsSaidAndNothingIsWritten)
+{
+    TempFolder mountPoint, folder;
+    if (::mount("fragmetto-cli-test", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    const std::string source = folder.Write("big", RandomBytes(400000));
+    TempFolder::WriteAt(mountPoint.Path("big.001"), "an old part");
+    const auto before = Snapshot(mountPoint.path());
+    const std::string free = FormatSize(*FreeSpace(mountPoint.path()), ".");
+
+    const Result split = Cli({"split", source, "-n", "2", "-d", mountPoint.path()});
+    EXPECT_EQ(split.status, 1);
+    EXPECT_EQ(split.err, "fragmetto-cli: Na wybranym dysku jest " + free +
+                             " wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest 390.63 KB\n");
+    const Result join = Cli({"join", source, "-o", mountPoint.Path("joined")});
+    EXPECT_EQ(join.status, 1);
+    EXPECT_EQ(join.err, "fragmetto-cli: Na wybranym dysku jest " + free +
+                            " wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest 390.63 KB\n");
+    EXPECT_EQ(Snapshot(mountPoint.path()), before);
+    ::umount(mountPoint.path().c_str());
+}
+
+// --- Interrupted runs -----------------------------------------------------------------------------
+
+struct InterruptCase {
+    const char* name;
+    Args arguments;
+    int signal;
+    int status;
+    const char* message;
+};
+
+class InterruptTest : public ::testing::TestWithParam<InterruptCase> {};
+
+// A signal in the middle of a run stops it: every earlier file keeps its bytes, nothing new is left.
+TEST_P(InterruptTest, LeavesEverythingAsItWas)
+{
+    const InterruptCase& c = GetParam();
+    TempFolder folder;
+    folder.Write("big", RandomBytes(2 << 20));
+    folder.Write("big.001", "old part 1");
+    folder.Write("big.004", "old part 4");
+    folder.Write("big.sha256", "old sum");
+    for (int number = 1; number <= 3; ++number) folder.Write("j" + PartSuffix(number), RandomBytes(700000, number));
+    folder.Write("j", "an earlier join");
+    const auto before = Snapshot(folder.path());
+
+    Launch launch = Slowly(40);
+    launch.folder = folder.path();
+    Process run(c.arguments, launch);
+    // The run is under way once its first temporary output exists.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool started = false;
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().filename().string().find(".fragmetto-") != std::string::npos) started = true;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started) << "the run wrote nothing";
+    run.Signal(c.signal);
+    const Result result = run.Finish();
+
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, std::string("fragmetto-cli: ") + c.message + "\n");
+    EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptTest,
+    ::testing::Values(InterruptCase{"SplitByCtrlC", {"split", "big", "-n", "3", "--checksum"}, SIGINT, 130, "Przerwano dzielenie plików"},
+                      InterruptCase{"JoinByCtrlC", {"join", "j.001"}, SIGINT, 130, "Przerwano łączenie plików"},
+                      InterruptCase{"SplitByTerm", {"split", "big", "-s", "512KB", "-q"}, SIGTERM, 143, "Przerwano dzielenie plików"}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+
+// --- What a completed run says -----------------------------------------------------------------------
+
+// The checksum file of --checksum is what sha256sum -c reads, and the join checks itself against it.
+TEST(ChecksumTest, Sha256sumAcceptsWhatASplitWrites)
+{
+    TempFolder folder;
+    const std::string bytes = RandomBytes(300000);
+    const std::string source = folder.Write("film.avi", bytes);
+    fs::create_directory(folder.Path("parts"));
+    const Result split = Cli({"split", source, "-n", "4", "-d", folder.Path("parts"), "--checksum"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.err, "Zakończono dzielenie plików\n");
+
+    const Result join = Cli({"join", "film.avi.001"}, In(folder.Path("parts")));
+    ASSERT_EQ(join.status, 0) << join.err;
+    EXPECT_EQ(join.err, "Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.\n");
+
+    Launch sha256sum = In(folder.Path("parts"));
+    sha256sum.program = "/usr/bin/sha256sum";
+    const Result check = Cli({"-c", "film.avi.sha256"}, sha256sum);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "film.avi: OK\n");
+}
+
+TEST(MessagesTest, CompletionOnStandardErrorUnlessQuietAndNoProgressOffATerminal)
+{
+    TempFolder folder;
+    const std::string source = folder.Write("x", RandomBytes(5000));
+    for (int number = 1; number <= 5; ++number) folder.Write("x" + PartSuffix(number), "old");
+    Result result = Cli({"split", source, "-n", "3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Zakończono dzielenie plików\nUsunięto stare części od \"" + folder.Path("x.004") + "\" do \"" +
+                              folder.Path("x.005") + "\".\n");
+    result = Cli({"split", source, "-n", "2"});
+    EXPECT_EQ(result.err, "Zakończono dzielenie plików\nUsunięto starą część \"" + folder.Path("x.003") + "\".\n");
+    result = Cli({"-q", "split", source, "-n", "4"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    result = Cli({"join", "-q", folder.Path("x.001"), "-o", folder.Path("y")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(TempFolder::Read(folder.Path("y")), TempFolder::Read(source));
+}
+
+// A checksum file that cannot check the join: the join goes ahead unchecked, and says so even when
+// quiet, since a script that counted on the check must learn that it did not happen.
+TEST(MessagesTest, AChecksumFileThatCannotServeIsSaidEvenWhenQuiet)
+{
+    TempFolder folder;
+    folder.Write("s.001", "abc");
+    folder.Write("s.002", "def");
+    folder.Write("s.md5", ChecksumLine(std::string(32, '0'), "another file"));
+    const std::string problem = "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
+    Result result = Cli({"join", "s.001"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Zakończono łączenie plików\n" + problem + "\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("s")), "abcdef");
+    result = Cli({"join", "s.001", "-q", "-o", "t"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "fragmetto-cli: " + problem + "\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("t")), "abcdef");
+}
+
+// On a terminal, one line redrawn with the percentage, the speed and the time left, then ended.
+TEST(MessagesTest, ProgressLineOnATerminal)
+{
+    TempFolder folder;
+    const std::string source = folder.Write("x", RandomBytes(2 << 20));
+    Launch launch = Slowly(45);
+    launch.terminal = true;
+    const Result result = Cli({"split", source, "-n", "2"}, launch);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string& shown = result.err;
+    EXPECT_EQ(shown.find('\r'), 0u) << shown;
+    EXPECT_NE(shown.find("%  ·  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/s  ·  zostało "), std::string::npos) << "no speed and time left: " << shown;
+    EXPECT_NE(shown.find("\r100%"), std::string::npos) << shown;
+    // The line is ended before the completion text (a terminal shows a line feed as CR LF).
+    EXPECT_NE(shown.find("\r\nZakończono dzielenie plików\r\n"), std::string::npos) << shown;
+}
+
+TEST(MessagesTest, HelpAndVersion)
+{
+    const Result version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "fragmetto-cli " FRAGMETTO_VERSION "\n");
+    for (const Args& arguments : {Args{"--help"}, Args{"split", "-h"}, Args{"nonsense", "--help"}}) {
+        const Result help = Cli(arguments);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Użycie: fragmetto-cli split PLIK", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("130"), std::string::npos) << "the exit codes";
+        EXPECT_EQ(help.err, "");
+    }
+}
+
+// --- plan -------------------------------------------------------------------------------------------
+
+struct PrintedPlanCase {
+    const char* name;
+    ByteCount fileSize;
+    Args plan;
+    const char* out;
+    const char* err;
+};
+
+class PrintedPlanTest : public ::testing::TestWithParam<PrintedPlanCase> {};
+
+TEST_P(PrintedPlanTest, PrintsTheNumbersAndWritesNothing)
+{
+    const PrintedPlanCase& c = GetParam();
+    TempFolder folder;
+    const std::string source = folder.Write("film.avi", "");
+    fs::resize_file(source, static_cast<std::uintmax_t>(c.fileSize));  // sparse: only its size is read
+    Args arguments{"plan", source};
+    arguments.insert(arguments.end(), c.plan.begin(), c.plan.end());
+    const Result result = Cli(arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "a file was written";
+    EXPECT_EQ(fs::file_size(source), static_cast<std::uintmax_t>(c.fileSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plan, PrintedPlanTest,
+    ::testing::Values(
+        PrintedPlanCase{"ByCount", 10, {"-n", "3"},
+                        "Rozmiar : 10.00 B (10 B)\nIlość plików : 3\nRozmiar części : 4.00 B (4 B)\nOstatnia część : 2.00 B (2 B)\n", ""},
+        PrintedPlanCase{"ByCountTheLastPartEmpty", 10, {"-n", "6"},
+                        "Rozmiar : 10.00 B (10 B)\nIlość plików : 6\nRozmiar części : 2.00 B (2 B)\nOstatnia część : 0.00 B (0 B)\n", ""},
+        PrintedPlanCase{"ALargeFileByCount", 3000000000, {"-n", "3"},
+                        "Rozmiar : 2.79 GB (3000000000 B)\nIlość plików : 3\nRozmiar części : 953.67 MB (1000000000 B)\n"
+                        "Ostatnia część : 953.67 MB (1000000000 B)\n",
+                        ""},
+        PrintedPlanCase{"BySize", 10000, {"-s", "1KB"},
+                        "Rozmiar : 9.77 KB (10000 B)\nIlość plików : 10\nRozmiar części : 1.00 KB (1024 B)\n"
+                        "Ostatnia część : 784.00 B (784 B)\n",
+                        ""},
+        PrintedPlanCase{"TooManyPartsFallBackTo999", 5000, {"-s", "1B"},
+                        "Rozmiar : 4.88 KB (5000 B)\nIlość plików : 999\nRozmiar części : 6.00 B (6 B)\nOstatnia część : 0.00 B (0 B)\n",
+                        "Rozmiar części \"1B\" dałby ponad 999 części: plan na 999 części po 6 B.\n"}),
+    [](const ::testing::TestParamInfo<PrintedPlanCase>& info) { return std::string(info.param.name); });
+
+// --- The parts of the program tested on their own --------------------------------------------------
+
+struct SizeEntryCase {
+    const char* name;
+    const char* text;
+    const char* separator;
+    std::optional<double> value;  // none: wrong usage
+    int unit;
+};
+
+class ReadPartSizeTest : public ::testing::TestWithParam<SizeEntryCase> {};
+
+TEST_P(ReadPartSizeTest, ReadsTheNumberAndTheUnit)
+{
+    const SizeEntryCase& c = GetParam();
+    if (!c.value) {
+        EXPECT_THROW(cli::ReadPartSize(c.text, c.separator), cli::UsageError);
+        return;
+    }
+    const cli::PartSizeEntry entry = cli::ReadPartSize(c.text, c.separator);
+    EXPECT_DOUBLE_EQ(entry.value, *c.value);
+    EXPECT_EQ(entry.unit, c.unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ReadPartSizeTest,
+    ::testing::Values(SizeEntryCase{"LocaleComma", "1,5KB", ",", 1.5, 1}, SizeEntryCase{"PointWhereTheLocaleHasAComma", "1.5KB", ",", 1.5, 1},
+                      SizeEntryCase{"BlanksAndLowerCase", " 1.5 kb ", ".", 1.5, 1}, SizeEntryCase{"Megabytes", "700MB", ".", 700, 2},
+                      SizeEntryCase{"Gigabytes", "2Gb", ".", 2, 3}, SizeEntryCase{"BareBytes", "300", ".", 300, 0},
+                      SizeEntryCase{"Exponent", "1e3B", ".", 1000, 0}, SizeEntryCase{"ABytePrecisely", "1B", ".", 1, 0},
+                      SizeEntryCase{"CommaWhereTheLocaleHasAPoint", "1,5KB", ".", std::nullopt, 0},
+                      SizeEntryCase{"Grouped", "1 000", ".", std::nullopt, 0}, SizeEntryCase{"UnitAlone", "KB", ".", std::nullopt, 0},
+                      SizeEntryCase{"Empty", "", ".", std::nullopt, 0}, SizeEntryCase{"Terabytes", "1TB", ".", std::nullopt, 0},
+                      SizeEntryCase{"Kibibytes", "1KiB", ".", std::nullopt, 0}, SizeEntryCase{"Zero", "0", ".", std::nullopt, 0},
+                      SizeEntryCase{"Underflow", "1e-400GB", ".", std::nullopt, 0},
+                      SizeEntryCase{"BelowOneByte", "0.0009KB", ".", std::nullopt, 0}),
+    [](const ::testing::TestParamInfo<SizeEntryCase>& info) { return std::string(info.param.name); });
+
+TEST(DurationTest, AsTheWindowShowsTheTimeLeft)
+{
+    const std::vector<std::pair<std::int64_t, std::string>> cases{{0, "0 s"},           {59, "59 s"},         {60, "1 min 00 s"},
+                                                                  {185, "3 min 05 s"},  {3599, "59 min 59 s"}, {3600, "1 h 00 min"},
+                                                                  {3720, "1 h 02 min"}, {90061, "25 h 01 min"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(cli::Duration(seconds), text) << seconds;
+}
+
+}  // namespace
