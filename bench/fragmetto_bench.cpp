@@ -699,16 +699,16 @@ public:
         Remove({ourJoined, theirJoined});
     }
 
-    // The command-line program as whole processes: a split into 3 against `split -n 3`, its join
-    // against `cat`, and a join checked against the series' SHA-256 file against `cat` followed
-    // by `sha256sum -c`.
-    void CommandLine(const std::string& folder, const FolderKind& kind, const std::string& source, Target splitTarget,
-                     Target joinTarget)
+    // The command-line program as whole processes: a split into `count` parts (by a size in MB
+    // when `sizeMB`) against `split`, its join against `cat`, and a join checked against the
+    // series' SHA-256 file against `cat` followed by `sha256sum -c`.
+    void CommandLine(const std::string& folder, const FolderKind& kind, const std::string& source, int count, int sizeMB,
+                     Target splitTarget, Target joinTarget)
     {
         const std::string& cli = options_.cli;
         const std::string theirsBase = folder + "coreutils-parts";
-        const std::vector<std::string> ourParts = PartNames(source, 3);
-        const std::vector<std::string> theirParts = PartNames(theirsBase, 3);
+        const std::vector<std::string> ourParts = PartNames(source, count);
+        const std::vector<std::string> theirParts = PartNames(theirsBase, count);
         const std::string ourJoined = folder + "joined-by-fragmetto-cli";
         const std::string theirJoined = folder + "joined-by-cat";
         const std::string checksum = source + ".sha256";
@@ -717,6 +717,17 @@ public:
         std::vector<std::string> cat{"cat"};
         cat.insert(cat.end(), theirParts.begin(), theirParts.end());
         const std::string sync = kind.flushes ? "+sync" : "";
+        std::vector<std::string> ourSplit{cli, "split", source, "-d", folder, "-q"};
+        std::vector<std::string> theirSplit{"split", "-a", "3", "--numeric-suffixes=1"};
+        if (sizeMB) {
+            ourSplit.insert(ourSplit.end(), {"-s", std::to_string(sizeMB) + "MB"});
+            theirSplit.insert(theirSplit.end(), {"-b", std::to_string(sizeMB) + "M"});
+        } else {
+            ourSplit.insert(ourSplit.end(), {"-n", std::to_string(count)});
+            theirSplit.insert(theirSplit.end(), {"-n", std::to_string(count)});
+        }
+        theirSplit.insert(theirSplit.end(), {source, theirsBase + "."});
+        const std::string what = sizeMB ? "into " + std::to_string(sizeMB) + " MB parts" : "into " + std::to_string(count);
         const auto clean = [&] {
             Remove(ourParts);
             Remove(theirParts);
@@ -739,11 +750,11 @@ public:
         for (int run = 0; run < options_.runs; ++run) {
             clean();
             double before = space ? FreeMiB(folder) : 0;
-            Process ours = Spawn({cli, "split", source, "-n", "3", "-d", folder, "-q"});
+            Process ours = Spawn(ourSplit);
             if (!ours.ok()) return skip(cli + " split failed");
             RunFigures our = figures(ours, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
             before = space ? FreeMiB(folder) : 0;
-            Process theirs = Run({"split", "-a", "3", "--numeric-suffixes=1", "-n", "3", source, theirsBase + "."});
+            Process theirs = Run(theirSplit);
             theirs += SyncOutputs(kind, theirParts, folder);
             split.Add(our, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
 
@@ -760,9 +771,11 @@ public:
 
         // The verified join: the series with its checksum file, and the same check for cat's output.
         clean();
-        if (!Spawn({cli, "split", source, "-n", "3", "-d", folder, "-q", "--checksum"}).ok() || ::access(checksum.c_str(), R_OK) != 0)
+        std::vector<std::string> checkedSplit = ourSplit;
+        checkedSplit.push_back("--checksum");
+        if (!Spawn(checkedSplit).ok() || ::access(checksum.c_str(), R_OK) != 0)
             return skip(cli + " split --checksum wrote no " + checksum);
-        Run({"split", "-a", "3", "--numeric-suffixes=1", "-n", "3", source, theirsBase + "."});
+        Run(theirSplit);
         std::ifstream written(checksum);
         std::string digest;
         written >> digest;
@@ -778,8 +791,8 @@ public:
             verified.Add(figures(ours, std::nullopt), theirs);
         }
         Run({"cmp", source, ourJoined});
-        PrintCase("cli: split into 3", "split" + sync, split, splitTarget, kind.name);
-        PrintCase("cli: join of the 3", "cat" + sync, join, joinTarget, kind.name);
+        PrintCase("cli: split " + what, "split" + sync, split, splitTarget, kind.name);
+        PrintCase("cli: join of the " + std::to_string(count), "cat" + sync, join, joinTarget, kind.name);
         PrintCase("cli: verified join (.sha256)", "cat" + sync + "+sha256", verified, Target::Ratio(kVerifiedJoinRatio), kind.name);
         clean();
     }
@@ -999,9 +1012,8 @@ int main(int argc, char** argv)
     std::vector<std::string> folders = options.folders;
     std::optional<std::string> xfs;
     if (options.xfs && options.Runs("big")) {
-        // The source, the reference's parts and cat's output take room; ours share their blocks.
-        // The command line adds its own parts and output, which are copied where unaligned.
-        xfs = MountXfs(options.size * (options.cli.empty() ? 3 : 5) + kGiB);
+        // The source, the reference's parts and cat's output take room (at most); ours share their blocks.
+        xfs = MountXfs(options.size * 3 + kGiB);
         if (xfs) folders.push_back(*xfs);
     }
     g_folders = folders;
@@ -1027,16 +1039,20 @@ int main(int argc, char** argv)
         if (options.Runs("big")) {
             const std::string big = folder + "fragmetto-bench-big.bin";
             MakeRandomFile(big, options.size);
-            if (sharing) {
-                // Parts by a size in MB are aligned to the file system's blocks: they share them.
-                const int count = static_cast<int>((options.size + 256 * kMiB - 1) / (256 * kMiB));
-                const Target shared = Target::Seconds(kSharedSeconds, kSharedNewMiB);
-                bench.SplitAndJoin(folder, kind, big, count, 256, SizeText(options.size) + " into 256 MB parts", shared, shared);
-            } else {
+            // Parts by a size in MB are aligned to the file system's blocks: where it can, it shares them.
+            const int alignedCount = static_cast<int>((options.size + 256 * kMiB - 1) / (256 * kMiB));
+            const Target shared = Target::Seconds(kSharedSeconds, kSharedNewMiB);
+            if (sharing)
+                bench.SplitAndJoin(folder, kind, big, alignedCount, 256, SizeText(options.size) + " into 256 MB parts", shared, shared);
+            else
                 bench.SplitAndJoin(folder, kind, big, 3, 0, SizeText(options.size) + " into 3 parts", sameAsReference,
                                    sameAsReference);
+            if (!options.cli.empty()) {
+                if (sharing)
+                    bench.CommandLine(folder, kind, big, alignedCount, 256, shared, shared);
+                else
+                    bench.CommandLine(folder, kind, big, 3, 0, sameAsReference, sameAsReference);
             }
-            if (!options.cli.empty()) bench.CommandLine(folder, kind, big, sameAsReference, sameAsReference);
             ::unlink(big.c_str());
         }
 
