@@ -114,6 +114,8 @@ TForm3::TForm3(Platform& platform, QWidget* owner)
     Label7->setBuddy(Label5);
     connect(Label4, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label4Click(); }); });
     connect(Label5, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label5Click(); }); });
+    // Centred over the main window by its outer size, once the window manager has framed it too.
+    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
 }
 
 void TForm3::showEvent(QShowEvent* event)

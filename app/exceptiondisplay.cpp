@@ -1,5 +1,9 @@
 #include "exceptiondisplay.h"
 
+#include <QGuiApplication>
+
+#include <fragmetto/version.h>
+
 #include "platform.h"
 
 namespace {
@@ -37,6 +41,8 @@ FragmettoApplication::FragmettoApplication(int& argc, char** argv) : QApplicatio
 {
     setApplicationName(QStringLiteral("Fragmetto"));
     setApplicationVersion(QStringLiteral(FRAGMETTO_VERSION));
+    // The desktop finds the program's entry, and with it its name and icon, by this id.
+    setDesktopFileName(QStringLiteral(FRAGMETTO_APPLICATION_ID));
 }
 
 bool FragmettoApplication::notify(QObject* receiver, QEvent* event)

@@ -1,15 +1,22 @@
 // The program entry.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <fragmetto/file.h>
 
+#include "commandline.h"
 #include "exceptiondisplay.h"
 #include "program.h"
 #include "qtplatform.h"
 
 int main(int argc, char** argv)
 {
+    // Answered on the terminal before any window, so that they work without a display.
+    if (const std::optional<std::string> answer = CommandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     try {
         fragmetto::PrepareProcessForFiles();
         // The command line as given: Qt would take its own options ("-reverse", "-title", ...)

@@ -35,6 +35,7 @@
 #include "programinfo.h"
 #include "runthread.h"
 #include "widgets.h"
+#include "windowplacement.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TForm1::~TForm1()
 void TForm1::CreateFrame()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Fragmetto v1.2.3"));
+    setWindowTitle(ProgramInfo::kTitle);
     setWindowIcon(ProgramIcon());
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
@@ -271,13 +272,11 @@ void TForm1::HandleCommandLine()
 void TForm1::showEvent(QShowEvent* event)
 {
     if (!FCentred) {
-        // Centred on the desktop when first shown.
+        // Centred on the desktop when first shown, and again once the window manager's frame is
+        // known.
         FCentred = true;
-        if (const QScreen* desktop = screen()) {
-            const QRect area = desktop->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-        }
+        CentreOnDesktop(this);
+        PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOnDesktop(this, frame); });
     }
     QWidget::showEvent(event);
 }

@@ -31,11 +31,14 @@ TForm2::TForm2(Platform& platform, QWidget* owner)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 47, 257, 25);
     setTabOrder(BitBtn1, Button1);
-    BitBtn1->setAutoDefault(false);
-    Button1->setAutoDefault(false);
+    // Enter presses the focused button, as Space does.
+    BitBtn1->setAutoDefault(true);
+    Button1->setAutoDefault(true);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+    // Centred over the main window by its outer size, once the window manager has framed it too.
+    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
 }
 
 void TForm2::showEvent(QShowEvent* event)

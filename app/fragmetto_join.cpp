@@ -103,7 +103,7 @@ void TForm1::CreateJoiningTab()
 
 void TForm1::SetTabOrder()
 {
-    // Splitting tab: Edit1 and Edit4 are no tab stops (click focus only).
+    // Splitting tab: Edit1 is no tab stop (click focus only); the pictures come last.
     setTabOrder(Edit1, BitBtn1);
     setTabOrder(BitBtn1, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);
@@ -113,7 +113,9 @@ void TForm1::SetTabOrder()
     setTabOrder(ComboBox1, Edit2);
     setTabOrder(Edit2, BitBtn2);
     setTabOrder(BitBtn2, BitBtn3);
-    // Joining tab.
+    setTabOrder(BitBtn3, Image4);
+    setTabOrder(Image4, Image1);
+    // Joining tab: Edit3 is no tab stop; the pictures come last.
     setTabOrder(ListBox1, Edit3);
     setTabOrder(Edit3, BitBtn5);
     setTabOrder(BitBtn5, BitBtn6);
@@ -123,6 +125,8 @@ void TForm1::SetTabOrder()
     setTabOrder(BitBtn9, BitBtn10);
     setTabOrder(BitBtn10, BitBtn11);
     setTabOrder(BitBtn11, BitBtn12);
+    setTabOrder(BitBtn12, Image5);
+    setTabOrder(Image5, Image2);
 }
 
 void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const

@@ -98,7 +98,6 @@ void TForm1::CreateSplittingTab()
     Edit4 = MakeEdit(GroupBox1, "Edit4", 112, 24, 97, 22);
     Edit4->setText(QStringLiteral("1"));
     Edit4->setEnabled(false);
-    Edit4->setFocusPolicy(Qt::ClickFocus);
     Edit4->setAccessibleName(QStringLiteral("Ilość części"));
     Paint(Edit4, fragmetto::kPaleGreen);
     UpDown1 = new TUpDown(Edit4, GroupBox1);

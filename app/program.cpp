@@ -12,6 +12,7 @@
 
 #include "exceptiondisplay.h"
 #include "fragmetto_.h"
+#include "palette.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ int RunProgram(FragmettoApplication& application, Platform& platform, const Main
         // Read once: numbers with decimals follow the user's locale from start-up on.
         fragmetto::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
         LoadQtTranslation(application);
+        // The design's light look, whatever the desktop's theme.
+        UseDesignPalette();
         const std::unique_ptr<QWidget> form1 = createMainWindow(platform, arguments);
         form1->show();
         FragmettoApplication::exec();

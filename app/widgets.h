@@ -38,7 +38,8 @@ void SetCaption(QLabel* label, const QString& caption);
 QString Hint(const QWidget* widget);
 void SetHint(QWidget* widget, const QString& hint);
 
-// A picture that can be clicked (hand cursor, hint as tool tip).
+// A picture that can be clicked (hand cursor, hint as tool tip). It takes the focus with Tab, shows
+// it with a focus frame, and Space or Enter click it.
 class TImage : public QLabel {
     Q_OBJECT
 public:
@@ -50,6 +51,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool pressed_ = false;

@@ -1,21 +1,27 @@
 #!/bin/bash
 # Installs, through apt-get, the Debian packages that are missing: those that building and running
-# Fragmetto needs, and with --tests also those its tests need.
+# Fragmetto needs, with --package also those that building its Debian package needs, and with
+# --tests those and what its tests need.
 #
-#   tools/install-packages.sh [--tests]
+#   tools/install-packages.sh [--package | --tests]
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ libssl-dev zlib1g-dev
-  qt6-base-dev qt6-svg-dev qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-wayland
   fonts-liberation fonts-dejavu-core
 )
+if [[ ${1:-} == --package || ${1:-} == --tests ]]; then
+  # dpkg-shlibdeps computes the package's dependencies; CPack reads binaries with file.
+  packages+=(dpkg-dev file)
+fi
 if [[ ${1:-} == --tests ]]; then
   packages+=(
     libgtest-dev googletest
     xvfb xauth xdotool python3-xlib
     dbus-daemon at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
     shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
+    appstream man-db openbox x11-utils
     xfsprogs
   )
 fi

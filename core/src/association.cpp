@@ -21,7 +21,7 @@ extern char** environ;
 namespace fragmetto {
 namespace {
 
-constexpr std::string_view kMimePackageName = "fragmetto.xml";
+constexpr std::string_view kMimePackageName = FRAGMETTO_APPLICATION_ID ".xml";
 constexpr std::string_view kDefaultApplicationsGroup = "Default Applications";
 constexpr const char* kEntryComment = "Dzielenie plików na części i łączenie ich z powrotem";
 

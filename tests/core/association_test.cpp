@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fragmetto/file.h"
+#include "fragmetto/version.h"
 
 extern char** environ;
 
@@ -34,10 +35,13 @@ constexpr const char* kIcon =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
     "<rect width=\"16\" height=\"16\" fill=\"#c33\"/></svg>\n";
 
+// Our desktop entry's name, as it stands in the expected texts below.
+#define OUR_ENTRY FRAGMETTO_APPLICATION_ID ".desktop"
+
 // Our four files, relative to the test's root folder.
-constexpr const char* kPackageFile = "data/mime/packages/fragmetto.xml";
-constexpr const char* kIconFile = "data/icons/hicolor/scalable/apps/fragmetto.svg";
-constexpr const char* kEntryFile = "data/applications/fragmetto.desktop";
+constexpr const char* kPackageFile = "data/mime/packages/" FRAGMETTO_APPLICATION_ID ".xml";
+constexpr const char* kIconFile = "data/icons/hicolor/scalable/apps/" FRAGMETTO_APPLICATION_ID ".svg";
+constexpr const char* kEntryFile = "data/applications/" OUR_ENTRY;
 constexpr const char* kMimeappsFile = "config/mimeapps.list";
 
 std::string ReadFile(const fs::path& path)
@@ -265,37 +269,37 @@ TEST_P(AssociationMimeappsTest, SetsOnlyOurDefault)
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationMimeappsTest,
     ::testing::Values(
-        MimeappsCase{"missing_file", "", "[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+        MimeappsCase{"missing_file", "", "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"added_after_the_groups_last_entry",
                      "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\n\n[Added Associations]\ntext/plain=vim.desktop;\n",
-                     "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\napplication/x-fragmetto=fragmetto.desktop\n\n"
+                     "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n\n"
                      "[Added Associations]\ntext/plain=vim.desktop;\n"},
         MimeappsCase{"replaced_in_place",
                      "# mine\n[Default Applications]\napplication/x-fragmetto=old.desktop\ntext/plain=gedit.desktop\n",
-                     "# mine\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\ntext/plain=gedit.desktop\n"},
+                     "# mine\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\ntext/plain=gedit.desktop\n"},
         MimeappsCase{"replaced_with_blanks_around_equals",
                      "[Default Applications]\n  application/x-fragmetto = old.desktop\n",
-                     "[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+                     "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"other_groups_with_our_key_untouched",
-                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=fragmetto.desktop;\n",
-                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=fragmetto.desktop;\n"
-                     "\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=" OUR_ENTRY ";\n",
+                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=" OUR_ENTRY ";\n"
+                     "\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"similar_keys_and_comments_kept",
                      "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n",
                      "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n"
-                     "application/x-fragmetto=fragmetto.desktop\n"},
+                     "application/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"key_in_a_repeated_group",
                      "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default Applications]\napplication/x-fragmetto=old.desktop\n",
                      "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default Applications]\n"
-                     "application/x-fragmetto=fragmetto.desktop\n"},
+                     "application/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"group_last_without_final_newline", "[Default Applications]\ntext/plain=a.desktop",
-                     "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=fragmetto.desktop\n"},
+                     "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"no_group_without_final_newline", "# nothing yet",
-                     "# nothing yet\n\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+                     "# nothing yet\n\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"no_group_after_a_blank_line", "[Added Associations]\nx/y=z.desktop;\n\n",
-                     "[Added Associations]\nx/y=z.desktop;\n\n[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"},
+                     "[Added Associations]\nx/y=z.desktop;\n\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"crlf_lines", "[Default Applications]\r\napplication/x-fragmetto=old.desktop\r\ntext/plain=a.desktop\r\n",
-                     "[Default Applications]\r\napplication/x-fragmetto=fragmetto.desktop\r\ntext/plain=a.desktop\r\n"}),
+                     "[Default Applications]\r\napplication/x-fragmetto=" OUR_ENTRY "\r\ntext/plain=a.desktop\r\n"}),
     [](const ::testing::TestParamInfo<MimeappsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -372,7 +376,7 @@ TEST_F(AssociationTest, EntryIsTheTypesDefaultApplication)
     EXPECT_EQ(Trimmed(query.output), kDesktopEntryName);
     // The entry declares that it opens the type.
     const std::string cache = ReadFile(At("data/applications/mimeinfo.cache"));
-    EXPECT_NE(cache.find("application/x-fragmetto=fragmetto.desktop;"), std::string::npos) << cache;
+    EXPECT_NE(cache.find("application/x-fragmetto=" OUR_ENTRY ";"), std::string::npos) << cache;
 }
 
 TEST_F(AssociationTest, KeepsTheUsersOtherLinesAndRepeatsExactly)
@@ -400,7 +404,7 @@ TEST_F(AssociationTest, KeepsTheUsersOtherLinesAndRepeatsExactly)
 
     std::string expected = users;
     const std::string after = "image/png=org.gnome.Loupe.desktop\n";
-    expected.insert(expected.find(after) + after.size(), "application/x-fragmetto=fragmetto.desktop\n");
+    expected.insert(expected.find(after) + after.size(), "application/x-fragmetto=" OUR_ENTRY "\n");
     EXPECT_EQ(once.at(kMimeappsFile), expected);
     EXPECT_EQ(once.at(kIconFile), kIcon);
     EXPECT_EQ(twice, once);
@@ -441,9 +445,9 @@ TEST_P(AssociationLinkTest, WritesThroughALinkedMimeapps)
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationLinkTest,
     ::testing::Values(LinkCase{"existing_target", "../dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=a.desktop\n",
-                               "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=fragmetto.desktop\n"},
+                               "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n"},
                       LinkCase{"missing_target_in_an_existing_folder", "../dotfiles/mimeapps.list", std::nullopt,
-                               "[Default Applications]\napplication/x-fragmetto=fragmetto.desktop\n"}),
+                               "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // The desktop entry is opened by GLib's own launcher, which must start the program at exactly its

@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(DisplayTable, FormatSizeTest,
                                            SizeCase{1073741824, "1,00 GB"}, SizeCase{5000000000, "4,66 GB"},
                                            SizeCase{1099511627776, "1024,00 GB"},  // no unit above GB
                                            SizeCase{-1, ""}, SizeCase{INT64_MIN, ""},
-                                           SizeCase{INT64_MAX, "8589934592,00 GB"}));
+                                           SizeCase{INT64_MAX, "8589934592,00 GB"}),
+                         // "1152_bytes", "minus_1_bytes"
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             const ByteCount count = info.param.count;
+                             return (count < 0 ? "minus_" + std::to_string(0 - static_cast<unsigned long long>(count))
+                                               : std::to_string(count)) +
+                                    "_bytes";
+                         });
 
 TEST(TwoDecimalsTest, RoundsHalvesAwayFromZeroAndNeverGroups)
 {

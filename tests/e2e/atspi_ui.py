@@ -144,12 +144,21 @@ def focus(acc):
         raise UiError("%s refused the focus" % describe(acc))
 
 
-KEYSYMS = {"Return": 0xFF0D, "Escape": 0xFF1B}
+KEYSYMS = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "space": 0x0020, "Up": 0xFF52, "Down": 0xFF54}
 
 
 def key(keysym_name):
     """Presses and releases one key through the bus's device controller."""
     pyatspi.Registry.generateKeyboardEvent(KEYSYMS[keysym_name], None, pyatspi.KEY_SYM)
+
+
+def type_text(text):
+    """Types `text` key by key through the bus's device controller."""
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+
+
+def focused(acc):
+    return pyatspi.STATE_FOCUSED in states(acc)
 
 
 def move(x, y):
@@ -235,6 +244,16 @@ class Program:
         whichever window has the X input focus (there is no window manager to give it)."""
         move(*centre(window))
         key(keysym_name)
+
+    def focus_in(self, window):
+        """The control of `window` that has the keyboard focus; None if there is none."""
+        self.refresh()
+        return next((acc for acc in walk(window) if focused(acc) and acc is not window), None)
+
+    def type_in(self, window, text):
+        """Types `text` into `window` (the pointer brought over it first, as for key_in)."""
+        move(*centre(window))
+        type_text(text)
 
     def click_on(self, acc):
         click(*centre(acc))

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A user's journeys through the real Fragmetto, seen and driven through the accessibility bus
 only: joining a series the program was started with, splitting a file chosen in the real open
-dialog, a look at the about and settings windows, and closing the program.
+dialog, a look at the about and settings windows, the same split with the keyboard alone, and
+closing the program.
 
     journeys.py PROGRAM
 
@@ -20,7 +21,7 @@ sys.path.insert(0, HERE)
 
 import atspi_ui as ui  # noqa: E402
 from atspi_ui import UiError  # noqa: E402
-from xwindows import close_window, window_of  # noqa: E402
+from xwindows import close_window, give_focus, window_of  # noqa: E402
 
 TITLE = "Fragmetto v1.2.3"
 
@@ -186,6 +187,93 @@ def side_windows(program):
     program.window(TITLE)
 
 
+def keyboard_only(program, folder):
+    """Without a mouse: Tab reaches the file button and Space opens the real open dialog, where the
+    file's path is typed; Tab reaches the count box, where the number is typed and Enter plans;
+    Tab and Space on the split button split, Enter closes the completion box; Tab and Space on the
+    speech bubble open the about window, and Escape closes it. (The session has no window manager:
+    the test gives each window the keyboard focus when it appears, as a window manager does.)"""
+    name = "film.mkv"
+    source = os.path.join(folder, name)
+    original = random_file(source, 600_000, seed=3)
+    main = program.window(TITLE)
+
+    def focus_on(title):
+        window = program.window(title)
+        give_focus(ui.wait_for(lambda: window_of(program.pid, title), "the X window %r" % title))
+        return window
+
+    focus_on(TITLE)
+
+    def now():
+        acc = program.focus_in(main)
+        return None if acc is None else (ui.role(acc), ui.name(acc))
+
+    def tab_to(target):
+        """Presses Tab until `target` (role, name) has the focus; the controls passed on the way."""
+        passed = []
+        for _ in range(25):
+            here = now()
+            if here == target:
+                return passed
+            passed.append(here)
+            program.key_in(main, "Tab")
+            program.until(lambda: now() != here, "the focus to move on from %r" % (here,))
+        raise UiError("Tab never reached %r (it passed %r)" % (target, passed))
+
+    choose = ("push button", "Wybierz")
+    tab_to(choose)
+    check(ui.description(program.focus_in(main)) == "Wybierz plik do podzielenia",
+          "the focused 'Wybierz' is not the file button")
+    before = {ui.name(w) for w in program.windows()}
+    program.key_in(main, "space")
+    dialog = ui.wait_for(lambda: next((w for w in program.windows()
+                                       if ui.role(w) == "dialog" and ui.name(w) not in before), None),
+                         "the open dialog")
+    title = ui.name(dialog)
+    focus_on(title)
+    field = program.control(dialog, "text")
+    program.until(lambda: ui.focused(field), "the dialog's file name field to have the focus")
+    program.type_in(dialog, source)
+    program.wait_text(field, source, "the typed path in the dialog's file name field")
+    program.key_in(dialog, "Return")
+    program.no_window(title)
+    focus_on(TITLE)
+    program.wait_text(program.control(main, "text", "Plik do podzielenia"), name, "the chosen file's name")
+
+    # From the file button: the checked mode button, then the count box.
+    passed = tab_to(("text", "Ilość części"))
+    check(passed == [choose, ("radio button", "Ilości :")], "Tab passed %r on the way to the count box" % passed)
+    program.type_in(main, "5")
+    program.key_in(main, "Return")
+    information = program.control(main, "panel", "Informacje : ")
+    labels = lambda: [ui.name(acc) for acc in ui.children(information)]  # noqa: E731
+    planned = ["Ilość plików :", "5", "po :", "120000 B"]
+    program.until(lambda: labels() == planned, lambda: "the plan %r (it shows %r)" % (planned, labels()))
+
+    passed = tab_to(("push button", "Podziel plik"))
+    check(passed == [("text", "Ilość części"), ("text", "Katalog wyjściowy"), choose],
+          "Tab passed %r on the way to the split button" % passed)
+    program.key_in(main, "space")
+    box = focus_on("Informacja")
+    program.key_in(box, "Return")
+    program.no_window("Informacja")
+    focus_on(TITLE)
+    made = sorted(f for f in os.listdir(folder) if f != name)
+    check(made == ["%s.%03d" % (name, n) for n in range(1, 6)], "the split made %r" % made)
+    check(b"".join(read(os.path.join(folder, f)) for f in made) == original, "the parts differ from the source")
+
+    # The pictures come last: the split button, the cog, then the speech bubble.
+    passed = tab_to(("push button", "o programie"))
+    check(passed[-2:] == [("push button", "Podziel plik"), ("push button", "Ustawienia programu")],
+          "Tab passed %r on the way to the speech bubble" % passed)
+    program.key_in(main, "space")
+    about = focus_on("o programie")
+    program.key_in(about, "Escape")
+    program.no_window("o programie")
+    program.window(TITLE)
+
+
 def close_program(program, process):
     """Asked to close as a desktop asks, the window closes and the program ends with exit code 0."""
     close_window(window_of(process.pid, TITLE))
@@ -203,8 +291,10 @@ def main():
     work = tempfile.mkdtemp(prefix="fragmetto-e2e.")
     series = os.path.join(work, "seria")
     splits = os.path.join(work, "podział")
+    keyboard = os.path.join(work, "klawiatura")
     os.mkdir(series)
     os.mkdir(splits)
+    os.mkdir(keyboard)
     source = os.path.join(work, "oryginał.mp4")
     original = random_file(source, 307200, seed=1)
     # The series is cut by coreutils, not by the program: 120000 + 120000 + 67200 bytes.
@@ -222,6 +312,8 @@ def main():
         ("split a file chosen in the open dialog into 4 parts", lambda: split_file(program, splits)),
         ("stop a split by its own button: nothing changes", lambda: stop_a_split(program, splits)),
         ("open and close the about and settings windows", lambda: side_windows(program)),
+        ("split with the keyboard alone: open dialog, count box, split, about window",
+         lambda: keyboard_only(program, keyboard)),
         ("close the main window: exit code 0", lambda: close_program(program, process)),
     ]
     passed = 0

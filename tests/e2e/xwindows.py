@@ -40,3 +40,32 @@ def close_window(window_id, screen=None):
                                            data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=0)
     screen.flush()
+
+
+def frame_geometry(window_id, screen=None):
+    """(x, y, width, height) of the window with the frame its window manager put around it: the
+    top-level window that holds it, borders included."""
+    screen = screen or _display()
+    root = screen.screen().root
+    window = screen.create_resource_object("window", window_id)
+    outer = window
+    while True:
+        parent = outer.query_tree().parent
+        if parent is None or parent.id == root.id:
+            break
+        outer = parent
+    geometry = outer.get_geometry()
+    position = outer.translate_coords(root, 0, 0)
+    border = geometry.border_width
+    return -position.x - border, -position.y - border, geometry.width + 2 * border, geometry.height + 2 * border
+
+
+def give_focus(window_id, screen=None):
+    """Gives a window the keyboard focus, as a window manager does when the window is shown or
+    clicked."""
+    if window_id is None:
+        raise AssertionError("no X window to give the focus to")
+    screen = screen or _display()
+    window = screen.create_resource_object("window", window_id)
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    screen.sync()

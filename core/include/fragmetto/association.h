@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fragmetto/version.h"
+
 namespace fragmetto {
 
 // The MIME type of first parts and the names of the files that declare it.
 inline constexpr std::string_view kPartMimeType = "application/x-fragmetto";
-inline constexpr std::string_view kDesktopEntryName = "fragmetto.desktop";
-inline constexpr std::string_view kIconName = "fragmetto";
+inline constexpr std::string_view kDesktopEntryName = FRAGMETTO_APPLICATION_ID ".desktop";
+inline constexpr std::string_view kIconName = FRAGMETTO_APPLICATION_ID;
 inline constexpr std::string_view kPartTypeComment = "Pliki do połączenia";
 
 // Where the association is written: the user's data folder ($XDG_DATA_HOME, by default

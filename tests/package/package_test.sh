@@ -1,0 +1,105 @@
+#!/bin/bash
+# Builds the Debian package from a build folder with CPack, unpacks it (dpkg-deb -x) into a
+# temporary root and checks it there, as a desktop would see it once installed:
+#
+#   package_test.sh contents BUILD_FOLDER      the control fields, the desktop entry, the AppStream
+#                                              file, the manual page, the MIME type of a .001 file
+#   package_test.sh association BUILD_FOLDER   the settings window's button, pressed in the unpacked
+#                                              program, makes its desktop entry the default for .001
+#                                              files
+#   package_test.sh installed-association BUILD_FOLDER
+#                                              ... and writes no user copies of the installed files
+#
+# Exit code 77 (skip) when a tool is missing.
+set -uo pipefail
+mode=$1
+build=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+id=org.example.fragmetto
+type=application/x-fragmetto
+
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/fragmetto-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+pass() { echo "ok - $*"; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$work/out/fragmetto_1.2.3_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { ls "$work/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share
+
+contents() {
+  local field depends recommends
+  [[ $(dpkg-deb -f "$deb" Package) == fragmetto && $(dpkg-deb -f "$deb" Version) == 1.2.3 ]] && pass "package fragmetto 1.2.3" ||
+    fail "package $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for field in libqt6widgets6 libqt6svg6 libc6 qt6-qpa-plugins; do
+    [[ $depends == *"$field"* ]] || fail "Depends lacks $field: $depends"
+  done
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  [[ $recommends == "qt6-wayland, qt6-translations-l10n, fonts-liberation, fonts-dejavu-core" ]] || fail "Recommends: $recommends"
+  [[ $(dpkg-deb -f "$deb" Section) == utils && $(dpkg-deb -f "$deb" Maintainer) == "Zespół Fragmetto <fragmetto@example.org>" ]] ||
+    fail "section or maintainer: $(dpkg-deb -f "$deb" Section), $(dpkg-deb -f "$deb" Maintainer)"
+  pass "Depends: $depends"
+
+  [[ $("$root/usr/bin/fragmetto" --version) == "Fragmetto 1.2.3" ]] && pass "fragmetto --version" || fail "fragmetto --version"
+  for file in applications/$id.desktop icons/hicolor/scalable/apps/$id.svg icons/hicolor/48x48/apps/$id.png \
+    icons/hicolor/256x256/apps/$id.png mime/packages/$id.xml metainfo/$id.metainfo.xml man/man1/fragmetto.1.gz \
+    doc/fragmetto/copyright; do
+    [[ -s $share/$file ]] || fail "the package has no $file"
+  done
+  file -b "$share/icons/hicolor/48x48/apps/$id.png" | grep -q '^PNG image data, 48 x 48' || fail "the 48 x 48 icon is no 48 x 48 PNG"
+
+  desktop-file-validate "$share/applications/$id.desktop" >"$work/validate.log" 2>&1 && [[ ! -s $work/validate.log ]] &&
+    pass "desktop-file-validate" || { cat "$work/validate.log"; fail "desktop-file-validate"; }
+  grep -qx 'Exec=fragmetto %f' "$share/applications/$id.desktop" && grep -qx "Icon=$id" "$share/applications/$id.desktop" &&
+    grep -qx "MimeType=$type;" "$share/applications/$id.desktop" && grep -q '^Comment\[pl\]=' "$share/applications/$id.desktop" ||
+    fail "the desktop entry's Exec, Icon, MimeType or Polish comment"
+
+  appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 &&
+    pass "appstreamcli validate --no-net" || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+
+  MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/fragmetto.1.gz" >"$work/man.txt" 2>"$work/man.log"
+  if [[ -s $work/man.log ]] || ! grep -q 'fragmetto - cut a file into numbered parts' "$work/man.txt"; then
+    cat "$work/man.log"; fail "the manual page does not render cleanly"
+  else
+    pass "man -l fragmetto.1.gz ($(wc -l <"$work/man.txt") lines)"
+  fi
+
+  # The database a desktop builds from the package's MIME file; a user with nothing of their own.
+  update-mime-database "$share/mime"
+  mkdir -p "$work/home"
+  printf 'first part' >"$work/home/film.avi.001"
+  local found
+  found=$(env -i PATH="$PATH" HOME="$work/home" XDG_DATA_DIRS="$share:/usr/share" xdg-mime query filetype "$work/home/film.avi.001")
+  [[ $found == "$type" ]] && pass "xdg-mime query filetype film.avi.001: $found" || fail "xdg-mime query filetype gives '$found'"
+  grep -q 'Pliki do połączenia' "$share/mime/$type.xml" || fail "the type has no Polish comment"
+}
+
+association() {  # [--no-user-copies]
+  [[ -x $here/../e2e/session.sh ]] || skip "no session script"
+  update-mime-database "$share/mime"
+  command -v update-desktop-database >/dev/null && update-desktop-database "$share/applications" >/dev/null 2>&1
+  # As installed: the program's folder on the PATH, the package's share among the data folders.
+  PATH="$root/usr/bin:$PATH" XDG_DATA_DIRS="$share:/usr/share" \
+    "$here/../e2e/session.sh" /usr/bin/python3 "$here/association.py" "$root/usr/bin/fragmetto" "$id" "$type" "$@"
+  local code=$?
+  ((code == 77)) && exit 77
+  ((code == 0)) || status=1
+}
+
+case $mode in
+  contents) contents ;;
+  association) association ;;
+  installed-association) association --no-user-copies ;;
+  *) echo "usage: $0 contents|association|installed-association BUILD_FOLDER" >&2; exit 2 ;;
+esac
+exit $status
