@@ -22,6 +22,7 @@ if [[ ${1:-} == --tests ]]; then
     dbus-daemon at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
     shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
     appstream man-db openbox x11-utils
+    xfsprogs
   )
 fi
 
