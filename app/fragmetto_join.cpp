@@ -1,6 +1,7 @@
 // The joining tab of the main window: the join list with its six commands, its summary, the
 // output name, and the join run.
 #include <QCollator>
+#include <QHash>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QLabel>
@@ -147,12 +148,24 @@ void TForm1::UpdateJoinSummary()
     std::int64_t total = 0;
     int widest = 0;
     const QFontMetrics metrics(ListBox1->font());
+    // The names of a series differ in their digits alone. Where the font gives every digit one
+    // advance, such names are equally wide: each shape of name is measured once.
+    bool sameDigits = true;
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        sameDigits = sameDigits && metrics.horizontalAdvance(QChar(digit)) == metrics.horizontalAdvance(QChar(u'0'));
+    QHash<QString, int> widths;
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QString entry = ListBox1->item(i)->text();
         const std::int64_t size = fragmetto::FileSizeOf(ListBox1->Path(i));
         total = size > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
                                                                         : total + size;
-        widest = std::max(widest, metrics.horizontalAdvance(entry));
+        QString shape = entry;
+        if (sameDigits)
+            for (QChar& c : shape)
+                if (c >= u'0' && c <= u'9') c = u'0';
+        auto width = widths.constFind(shape);
+        if (width == widths.cend()) width = widths.insert(shape, metrics.horizontalAdvance(entry));
+        widest = std::max(widest, *width);
     }
     FTotalSize = total;
     EnableOutputControls(ListBox1->count() > 0);

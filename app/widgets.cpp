@@ -389,6 +389,9 @@ void TJoinList::SetEntries(const std::vector<Entry>& entries, const std::vector<
         while (row < rows && selected[static_cast<std::size_t>(row)]) ++row;
         selection.select(model()->index(first, 0), model()->index(row - 1, 0));
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // Cleared first, then selected: one step from a selection of thousands of ranges to another
+    // makes the selection model compare every old range with every new one.
+    selectionModel()->clearSelection();
+    if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select);
     setUpdatesEnabled(true);
 }

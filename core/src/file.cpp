@@ -113,6 +113,12 @@ std::optional<FileIdentity> IdentityOf(const std::string& path)
     return IdentityOfStat(info);
 }
 
+bool NameIsFree(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 bool FileExists(const std::string& path)
 {
     const NameKind kind = KindOf(path);

@@ -90,11 +90,14 @@ void RunLocks::HoldForReading(const FileIdentity& identity, const std::string& p
     Lock("files", identity.device, identity.inode, Mode::Shared, path);
 }
 
-void RunLocks::HoldForWriting(const std::string& path)
+void RunLocks::HoldForWriting(const std::string& path, bool nameIsFree)
 {
-    struct stat folder {};
-    if (::stat(FolderForCalls(path).c_str(), &folder) == 0)
-        Lock("names", folder.st_dev, NameKey(folder.st_ino, ExtractFileName(path)), Mode::Exclusive, path);
+    const std::string folderPath = FolderForCalls(path);
+    auto folder = folders_.find(folderPath);
+    if (folder == folders_.end()) folder = folders_.emplace(folderPath, IdentityOf(folderPath)).first;
+    if (folder->second)
+        Lock("names", folder->second->device, NameKey(folder->second->inode, ExtractFileName(path)), Mode::Exclusive, path);
+    if (nameIsFree) return;
     // The file the name holds now, not a link's target: an output replaces the name alone.
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) Lock("files", existing.st_dev, existing.st_ino, Mode::Exclusive, path);

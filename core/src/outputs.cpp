@@ -61,15 +61,15 @@ OutputSet::~OutputSet()
     }
 }
 
-std::size_t OutputSet::Reserve(const std::string& path)
+std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree)
 {
-    switch (KindOf(path)) {
+    switch (nameIsFree ? NameKind::Missing : KindOf(path)) {
     case NameKind::Folder: throw FileError(FileError::Operation::Create, path, std::make_error_code(std::errc::is_a_directory));
     case NameKind::Other: throw NotARegularFile(path);
     default: break;
     }
-    locks_.HoldForWriting(path);
-    outputs_.push_back({path, {}, -1, false});
+    locks_.HoldForWriting(path, nameIsFree);
+    outputs_.push_back({path, {}, -1, false, nameIsFree});
     return outputs_.size() - 1;
 }
 
@@ -96,7 +96,8 @@ int OutputSet::Create(std::size_t index)
     }
     // The replaced file's permission bits carry over, as they did when a file was emptied in place.
     struct stat existing {};
-    if (::stat(output.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(output.fd, existing.st_mode & 07777);
+    if (!output.wasFree && ::stat(output.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(output.fd, existing.st_mode & 07777);
     return output.fd;
 }
 

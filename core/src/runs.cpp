@@ -72,9 +72,11 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     locks.HoldForReading(source.identity(), source.path());
 
     SplitOutcome outcome;
+    std::vector<bool> free;
     for (int number = 1; number <= request.count; ++number) {
         std::string name = SplitPartName(request.folder, request.source, number);
-        if (IdentityOf(name) == source.identity())
+        free.push_back(NameIsFree(name));
+        if (!free.back() && IdentityOf(name) == source.identity())
             throw SameFileError("Część \"" + name + "\" jest tym samym plikiem co dzielony plik \"" + request.source +
                                 "\". Nic nie zostało zapisane");
         outcome.parts.push_back(std::move(name));
@@ -86,7 +88,7 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
                                 request.source + "\". Nic nie zostało zapisane");
     }
     OutputSet outputs(locks);
-    for (const std::string& part : outcome.parts) outputs.Reserve(part);
+    for (std::size_t i = 0; i < outcome.parts.size(); ++i) outputs.Reserve(outcome.parts[i], free[i]);
     const std::size_t checksumIndex = request.writeChecksum ? outputs.Reserve(outcome.checksum) : 0;
     // The parts of an earlier, longer series that a search from part 1 would still find.
     for (int number = request.count + 1;; ++number) {
@@ -182,19 +184,23 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError("Plik wyjściowy \"" + request.output + "\" jest jednym z plików do połączenia (\"" + *same +
                             "\"). Nic nie zostało zapisane");
-    for (const std::string& input : request.inputs)
-        if (const std::optional<FileIdentity> identity = IdentityOf(input)) locks.HoldForReading(*identity, input);
+    std::vector<std::optional<FileIdentity>> held;
+    for (const std::string& input : request.inputs) {
+        held.push_back(IdentityOf(input));
+        if (held.back()) locks.HoldForReading(*held.back(), input);
+    }
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 
     const ChunkDone report = Reporter(observer);
     const int fd = outputs.Create(0);
     std::int64_t outputOffset = 0;
-    for (const std::string& input : request.inputs) {
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        const std::string& input = request.inputs[i];
         StopIfRequested(observer);
         const SourceFile source(input);
         // The file opened is the one held, also when the name was given to another meanwhile.
-        locks.HoldForReading(source.identity(), source.path());
+        if (held[i] != source.identity()) locks.HoldForReading(source.identity(), source.path());
         std::int64_t sourceOffset = 0;
         CopyRange(source, sourceOffset, fd, request.output, outputOffset, std::nullopt, options,
                   WritingBack(outputs, 0, outputOffset, report));

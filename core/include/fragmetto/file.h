@@ -87,6 +87,11 @@ NameKind KindOf(const std::string& path);
 // The identity of a named file; none when it cannot be read.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// True when nothing at all has the name: no file, folder or link, not even a dangling one. One
+// call answers what the others would each ask again for a name that is free, as most part names
+// of a new split are.
+bool NameIsFree(const std::string& path);
+
 // True for an existing name that is not a folder; a name that cannot be examined counts as missing.
 bool FileExists(const std::string& path);
 

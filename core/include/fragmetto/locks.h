@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "fragmetto/file.h"
@@ -31,7 +32,8 @@ public:
     // Holds the name `path` for writing, and the file it names when one exists (a link itself,
     // not its target, which the run leaves alone): no other run may read that file or write
     // that name.
-    void HoldForWriting(const std::string& path);
+    // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree).
+    void HoldForWriting(const std::string& path, bool nameIsFree = false);
 
     // Lets go of everything at once. A run does this as soon as its outputs are in place: the
     // files it replaced are gone, and their inode numbers may be given to new, unrelated files.
@@ -47,6 +49,7 @@ private:
     bool Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path);
 
     std::map<std::string, int> lockFiles_;  // lock file name -> descriptor
+    std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once
 };
 
 }  // namespace fragmetto

@@ -24,7 +24,8 @@ public:
     // Takes `path` as an output and gives its index. The name is held for writing (FileInUse when
     // another run holds it); a folder of that name is a create error, a FIFO, device or socket a
     // Refusal. Nothing is created yet.
-    std::size_t Reserve(const std::string& path);
+    // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree).
+    std::size_t Reserve(const std::string& path, bool nameIsFree = false);
 
     // Takes `path` as a file that the commit removes, after the outputs are in place. It is held
     // for writing like an output.
@@ -53,6 +54,7 @@ private:
         std::string temporary;  // empty until created
         int fd = -1;
         bool renamed = false;
+        bool wasFree = false;  // nothing had the name when it was reserved
     };
 
     RunLocks& locks_;
