@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "fragmetto/partnames.h"
 
@@ -14,10 +16,13 @@ namespace {
 
 // Lock offsets stay below 2^62, far inside off_t.
 constexpr unsigned long long kKeyMask = (1ULL << 62) - 1;
+// Names of parts ".001" to ".999" are keyed above this, every other name below it.
+constexpr unsigned long long kPartKeys = 1ULL << 61;
+constexpr int kPartNumbers = 1024;  // the numbers of one series take this many keys
 
 // FNV-1a, 64 bits: the folder's inode and the name's bytes. Two names that collide would only
 // make two unrelated runs wait for each other's end.
-unsigned long long NameKey(unsigned long long folderInode, const std::string& name)
+unsigned long long Hash(unsigned long long folderInode, std::string_view name)
 {
     unsigned long long hash = 14695981039346656037ULL;
     const auto mix = [&hash](unsigned char byte) {
@@ -26,7 +31,27 @@ unsigned long long NameKey(unsigned long long folderInode, const std::string& na
     };
     for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(folderInode >> shift));
     for (const char c : name) mix(static_cast<unsigned char>(c));
-    return hash & kKeyMask;
+    return hash;
+}
+
+// The key of part `number` (1 to 999) of the series `base` in a folder: the parts of one series
+// have neighbouring keys, so that a split holds all its names with one lock.
+unsigned long long PartKey(unsigned long long folderInode, std::string_view base, int number)
+{
+    const unsigned long long series = Hash(folderInode, base) % ((kKeyMask - kPartKeys) / kPartNumbers);
+    return kPartKeys + series * kPartNumbers + static_cast<unsigned long long>(number);
+}
+
+// The key of a name: a part name (base, then ".001" to ".999" as a split writes them) by its
+// series and number, any other name by its hash.
+unsigned long long NameKey(unsigned long long folderInode, const std::string& name)
+{
+    const std::string ext = ExtractFileExt(name);
+    if (ext.size() == 4 && ext.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int number = std::stoi(ext.substr(1));
+        if (number >= 1) return PartKey(folderInode, std::string_view(name).substr(0, name.size() - 4), number);
+    }
+    return Hash(folderInode, name) % kPartKeys;
 }
 
 // A folder that only this user can reach: made when missing, refused when it is anything else.
@@ -63,6 +88,12 @@ std::string RunLocks::LockFolder()
 
 bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path)
 {
+    return LockRange(kind, device, key, 1, mode, [&path](unsigned long long) { return path; });
+}
+
+bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned long long key, unsigned long long length,
+                         Mode mode, const std::function<std::string(unsigned long long)>& pathOf)
+{
     const std::string name = std::string(kind) + "-" + std::to_string(device) + ".lock";
     auto found = lockFiles_.find(name);
     if (found == lockFiles_.end()) {
@@ -76,10 +107,17 @@ bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long l
     lock.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(key & kKeyMask);
-    lock.l_len = 1;
+    lock.l_len = static_cast<off_t>(length);
     while (::fcntl(found->second, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) throw FileInUse(path);
+        if (errno == EAGAIN || errno == EACCES) {
+            // Which key is held: the first the other run's lock covers.
+            struct flock held = lock;
+            const bool known = ::fcntl(found->second, F_OFD_GETLK, &held) == 0 && held.l_type != F_UNLCK;
+            const unsigned long long at =
+                known && static_cast<unsigned long long>(held.l_start) > key ? static_cast<unsigned long long>(held.l_start) : key;
+            throw FileInUse(pathOf(std::min(at, key + length - 1)));
+        }
         return false;
     }
     return true;
@@ -90,13 +128,30 @@ void RunLocks::HoldForReading(const FileIdentity& identity, const std::string& p
     Lock("files", identity.device, identity.inode, Mode::Shared, path);
 }
 
-void RunLocks::HoldForWriting(const std::string& path, bool nameIsFree)
+std::optional<FileIdentity> RunLocks::Folder(const std::string& folder)
 {
-    const std::string folderPath = FolderForCalls(path);
-    auto folder = folders_.find(folderPath);
-    if (folder == folders_.end()) folder = folders_.emplace(folderPath, IdentityOf(folderPath)).first;
-    if (folder->second)
-        Lock("names", folder->second->device, NameKey(folder->second->inode, ExtractFileName(path)), Mode::Exclusive, path);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) found = folders_.emplace(folder, IdentityOf(folder)).first;
+    return found->second;
+}
+
+void RunLocks::HoldPartsForWriting(const std::string& folder, const std::string& base, int first, int last)
+{
+    if (first > last) return;
+    const std::optional<FileIdentity> identity = Folder(FolderForCalls(folder + "x"));
+    if (!identity) return;
+    LockRange("names", identity->device, PartKey(identity->inode, base, first), static_cast<unsigned long long>(last - first + 1),
+              Mode::Exclusive, [&](unsigned long long key) {
+                  return folder + base + PartSuffix(first + static_cast<int>(key - PartKey(identity->inode, base, first)));
+              });
+}
+
+void RunLocks::HoldForWriting(const std::string& path, bool nameIsFree, bool nameHeld)
+{
+    if (!nameHeld) {
+        if (const std::optional<FileIdentity> folder = Folder(FolderForCalls(path)))
+            Lock("names", folder->device, NameKey(folder->inode, ExtractFileName(path)), Mode::Exclusive, path);
+    }
     if (nameIsFree) return;
     // The file the name holds now, not a link's target: an output replaces the name alone.
     struct stat existing {};

@@ -1,7 +1,9 @@
 #include "fragmetto/outputs.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,8 +39,10 @@ std::string TemporaryName(const std::string& path, unsigned long long unique)
 
 unsigned long long UniqueNumber()
 {
-    static std::atomic<unsigned long long> counter{std::random_device{}()};
-    return counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(::getpid());
+    // Random from the start and different for every call; O_EXCL settles what coincides.
+    static std::atomic<unsigned long long> counter{(static_cast<unsigned long long>(std::random_device{}()) << 32) ^
+                                                   static_cast<unsigned long long>(::getpid())};
+    return counter.fetch_add(0x9E3779B97F4A7C15ULL);
 }
 
 // Flushes a folder's entries (the renames and removals in it) to storage. File systems that
@@ -61,14 +65,14 @@ OutputSet::~OutputSet()
     }
 }
 
-std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree)
+std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree, bool nameHeld)
 {
     switch (nameIsFree ? NameKind::Missing : KindOf(path)) {
     case NameKind::Folder: throw FileError(FileError::Operation::Create, path, std::make_error_code(std::errc::is_a_directory));
     case NameKind::Other: throw NotARegularFile(path);
     default: break;
     }
-    locks_.HoldForWriting(path, nameIsFree);
+    locks_.HoldForWriting(path, nameIsFree, nameHeld);
     outputs_.push_back({path, {}, -1, false, nameIsFree});
     return outputs_.size() - 1;
 }
@@ -89,6 +93,15 @@ int OutputSet::Create(std::size_t index)
         if (fd >= 0) {
             output.fd = fd;
             output.temporary = temporary;
+            // Memory file systems have nothing to write back or flush; asked once a folder.
+            const std::string folder = FolderForCalls(output.path);
+            auto known = writesBack_.find(folder);
+            if (known == writesBack_.end()) {
+                struct statfs where {};
+                const bool memory = ::fstatfs(fd, &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+                known = writesBack_.emplace(folder, !memory).first;
+            }
+            output.writesBack = known->second;
             break;
         }
         if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
@@ -104,14 +117,15 @@ int OutputSet::Create(std::size_t index)
 void OutputSet::StartWriteBack(std::size_t index, long long offset, long long length)
 {
     const Output& output = outputs_.at(index);
-    if (output.fd >= 0 && length > 0) ::sync_file_range(output.fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    if (output.fd >= 0 && length > 0 && output.writesBack) ::sync_file_range(output.fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 void OutputSet::Commit()
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i) Create(i);
     for (Output& output : outputs_) {
-        if (::fdatasync(output.fd) != 0 && errno != EINVAL) throw FileError(FileError::Operation::Write, output.path, LastError());
+        if (output.writesBack && ::fdatasync(output.fd) != 0 && errno != EINVAL)
+            throw FileError(FileError::Operation::Write, output.path, LastError());
         const int fd = output.fd;
         output.fd = -1;
         if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, output.path, LastError());

@@ -1,5 +1,7 @@
 #include "fragmetto/runs.h"
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,17 +38,18 @@ ChunkDone WritingBack(OutputSet& outputs, std::size_t index, const std::int64_t&
 }
 
 // Checks a join input by its name before anything is written: it exists, is no folder and is a
-// regular file.
-void CheckInput(const std::string& path)
+// regular file. Gives its identity.
+FileIdentity CheckInput(const std::string& path)
 {
-    switch (KindOf(path)) {
-    case NameKind::RegularFile: return;
-    case NameKind::Folder: throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
-    case NameKind::Other: throw NotARegularFile(path);
-    case NameKind::Missing: break;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode))
+            return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+        if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+        throw NotARegularFile(path);
     }
     // The system's own reason: missing, no access to a folder on the way, a loop of links.
-    SourceFile open(path);
+    return SourceFile(path).identity();
 }
 
 // Writes all of `text` at the start of the new output `fd`, named `path` in errors.
@@ -88,7 +91,9 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
                                 request.source + "\". Nic nie zostało zapisane");
     }
     OutputSet outputs(locks);
-    for (std::size_t i = 0; i < outcome.parts.size(); ++i) outputs.Reserve(outcome.parts[i], free[i]);
+    // The names of all the parts with one lock, then each file that has one of them.
+    locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
+    for (std::size_t i = 0; i < outcome.parts.size(); ++i) outputs.Reserve(outcome.parts[i], free[i], true);
     const std::size_t checksumIndex = request.writeChecksum ? outputs.Reserve(outcome.checksum) : 0;
     // The parts of an earlier, longer series that a search from part 1 would still find.
     for (int number = request.count + 1;; ++number) {
@@ -180,15 +185,13 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     StopIfRequested(observer);
     JoinOutcome outcome;
     RunLocks locks;
-    for (const std::string& input : request.inputs) CheckInput(input);
+    std::vector<FileIdentity> held;
+    held.reserve(request.inputs.size());
+    for (const std::string& input : request.inputs) held.push_back(CheckInput(input));
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError("Plik wyjściowy \"" + request.output + "\" jest jednym z plików do połączenia (\"" + *same +
                             "\"). Nic nie zostało zapisane");
-    std::vector<std::optional<FileIdentity>> held;
-    for (const std::string& input : request.inputs) {
-        held.push_back(IdentityOf(input));
-        if (held.back()) locks.HoldForReading(*held.back(), input);
-    }
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 

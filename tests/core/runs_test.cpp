@@ -831,6 +831,13 @@ TEST(RunLocksTest, RunsOnTheSameFilesRefuseEachOther)
         JoinFiles({{film}, folder.Path("copy.bin")}, recorder);
         EXPECT_EQ(TempFolder::Read(folder.Path("copy.bin")), TempFolder::Read(film));
     }
+    {  // A split holds its parts' names with one lock; the one another run holds is named.
+        OtherRun join([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("film.bin.005")); });
+        ASSERT_TRUE(join.held());
+        ExpectInUse([&] { SplitFile({film, folder.path(), 7, 2000}, recorder); }, folder.Path("film.bin.005"));
+        SplitFile({film, folder.path(), 4, 2500}, recorder);  // parts 1 to 4 are free
+        EXPECT_FALSE(fs::exists(folder.Path("film.bin.005")));
+    }
     {  // A name that does not exist yet is held too.
         OtherRun join([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("out.bin")); });
         ASSERT_TRUE(join.held());

@@ -10,6 +10,7 @@
 // and the system drops every lock of a run that ends in any way.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,8 +33,14 @@ public:
     // Holds the name `path` for writing, and the file it names when one exists (a link itself,
     // not its target, which the run leaves alone): no other run may read that file or write
     // that name.
-    // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree).
-    void HoldForWriting(const std::string& path, bool nameIsFree = false);
+    // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree); `nameHeld`:
+    // the name is held already (HoldPartsForWriting), only the file it names is to be held.
+    void HoldForWriting(const std::string& path, bool nameIsFree = false, bool nameHeld = false);
+
+    // Holds the names of parts `first` to `last` (1 to 999) of the series `base` in `folder` (a
+    // path ending with "/") for writing, with one lock: a split's parts. The files they name are
+    // held by HoldForWriting with `nameHeld`.
+    void HoldPartsForWriting(const std::string& folder, const std::string& base, int first, int last);
 
     // Lets go of everything at once. A run does this as soon as its outputs are in place: the
     // files it replaced are gone, and their inode numbers may be given to new, unrelated files.
@@ -47,6 +54,10 @@ private:
     // Locks byte `key` of the lock file `kind` ("files" or "names") of `device`. False when the
     // lock files cannot be used at all: the run goes on without them.
     bool Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path);
+    // Locks `length` bytes from `key`; `pathOf(key)` names the file of a key another run holds.
+    bool LockRange(const char* kind, unsigned long long device, unsigned long long key, unsigned long long length, Mode mode,
+                   const std::function<std::string(unsigned long long)>& pathOf);
+    std::optional<FileIdentity> Folder(const std::string& folder);  // asked once a run
 
     std::map<std::string, int> lockFiles_;  // lock file name -> descriptor
     std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ public:
     // Takes `path` as an output and gives its index. The name is held for writing (FileInUse when
     // another run holds it); a folder of that name is a create error, a FIFO, device or socket a
     // Refusal. Nothing is created yet.
-    // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree).
-    std::size_t Reserve(const std::string& path, bool nameIsFree = false);
+    // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree); `nameHeld`:
+    // the caller holds the name already (RunLocks::HoldPartsForWriting).
+    std::size_t Reserve(const std::string& path, bool nameIsFree = false, bool nameHeld = false);
 
     // Takes `path` as a file that the commit removes, after the outputs are in place. It is held
     // for writing like an output.
@@ -55,11 +57,13 @@ private:
         int fd = -1;
         bool renamed = false;
         bool wasFree = false;  // nothing had the name when it was reserved
+        bool writesBack = true;  // its file system writes to storage (not tmpfs)
     };
 
     RunLocks& locks_;
     std::vector<Output> outputs_;
     std::vector<std::string> removals_;
+    std::map<std::string, bool> writesBack_;  // folder -> whether its file system writes to storage
 };
 
 }  // namespace fragmetto
