@@ -192,7 +192,7 @@ def capture_run(program, main, folder, source, parts):
                 done = value.currentValue / value.maximumValue if value.maximumValue else 0
             except Exception:
                 done = 0
-            if ui.showing(bar) and 0.2 <= done <= 0.6:
+            if ui.showing(bar) and 0.35 <= done <= 0.6:
                 away()
                 x, y, w, h = ui.extents(main)
                 picture = grab(x, y, w, h)
@@ -221,8 +221,11 @@ def main():
     processes = []
 
     def start(*arguments):
+        # Every chunk of a run pauses a little, so that the run lasts long enough for its bar to
+        # show the speed and the time left when it is pictured.
+        environment = dict(os.environ, FRAGMETTO_TEST_CHUNK_PAUSE_MS="4")
         process = subprocess.Popen([program_path, *arguments], cwd=work, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+                                   stderr=subprocess.DEVNULL, env=environment)
         processes.append(process)
         program = ui.Program(process.pid)
         return process, program, program.window(TITLE)
