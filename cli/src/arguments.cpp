@@ -57,13 +57,13 @@ const char* const kHelp =
 
 namespace {
 
-struct OptionSpec {
+struct KnownOption {
     char letter;       // 0: long form only
     const char* name;  // the long form, without "--"
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 8> kOptions{{
+constexpr std::array<KnownOption, 8> kOptions{{
     {'n', "count", true},
     {'s', "size", true},
     {'d', "folder", true},
@@ -79,24 +79,24 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-const OptionSpec* ByLetter(char letter)
+const KnownOption* ByLetter(char letter)
 {
-    for (const OptionSpec& spec : kOptions)
-        if (spec.letter != 0 && spec.letter == letter) return &spec;
+    for (const KnownOption& option : kOptions)
+        if (option.letter != 0 && option.letter == letter) return &option;
     return nullptr;
 }
 
-const OptionSpec* ByName(std::string_view name)
+const KnownOption* ByName(std::string_view name)
 {
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.name) return &spec;
+    for (const KnownOption& option : kOptions)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
 // "-n" or "--checksum": how an option is named in messages.
-std::string Shown(const OptionSpec& spec)
+std::string Shown(const KnownOption& option)
 {
-    return spec.letter != 0 ? std::string("-") + spec.letter : std::string("--") + spec.name;
+    return option.letter != 0 ? std::string("-") + option.letter : std::string("--") + option.name;
 }
 
 std::optional<Command> CommandNamed(std::string_view name)
@@ -125,10 +125,10 @@ int ReadCount(const std::string& text)
 }
 
 // One option with its value (empty for a flag), checked against the command.
-void Take(Arguments& arguments, const OptionSpec& spec, const std::string& value, std::vector<std::string>& given)
+void Take(Arguments& arguments, const KnownOption& option, const std::string& value, std::vector<std::string>& given)
 {
-    given.push_back(Shown(spec));
-    switch (spec.letter) {
+    given.push_back(Shown(option));
+    switch (option.letter) {
     case 'n': arguments.count = ReadCount(value); return;
     case 's': arguments.size = ReadPartSize(value, fragmetto::DecimalSeparator()); return;
     case 'd':
@@ -219,10 +219,10 @@ Arguments ReadArguments(const std::vector<std::string>& list)
         } else if (!optionsEnded && argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
             const std::size_t equals = argument.find('=');
             const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const OptionSpec* spec = ByName(name);
-            if (spec == nullptr) throw UsageError("Nieznana opcja " + Quoted(argument) + ".");
+            const KnownOption* option = ByName(name);
+            if (option == nullptr) throw UsageError("Nieznana opcja " + Quoted(argument) + ".");
             std::string value;
-            if (spec->takesValue) {
+            if (option->takesValue) {
                 if (equals != std::string::npos) {
                     value = argument.substr(equals + 1);
                 } else if (i + 1 < list.size()) {
@@ -233,19 +233,19 @@ Arguments ReadArguments(const std::vector<std::string>& list)
             } else if (equals != std::string::npos) {
                 throw UsageError("Opcja " + Quoted("--" + name) + " nie przyjmuje wartości.");
             }
-            Take(arguments, *spec, value, given);
+            Take(arguments, *option, value, given);
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             // Short options, several flags in one ("-qn 3"), a value attached ("-n3") or next.
             for (std::size_t at = 1; at < argument.size(); ++at) {
-                const OptionSpec* spec = ByLetter(argument[at]);
-                if (spec == nullptr) throw UsageError("Nieznana opcja " + Quoted(std::string("-") + argument[at]) + ".");
-                if (spec->letter == 'h' || spec->letter == 'V') {
+                const KnownOption* option = ByLetter(argument[at]);
+                if (option == nullptr) throw UsageError("Nieznana opcja " + Quoted(std::string("-") + argument[at]) + ".");
+                if (option->letter == 'h' || option->letter == 'V') {
                     Arguments answer;
-                    answer.command = spec->letter == 'h' ? Command::Help : Command::Version;
+                    answer.command = option->letter == 'h' ? Command::Help : Command::Version;
                     return answer;
                 }
-                if (!spec->takesValue) {
-                    Take(arguments, *spec, {}, given);
+                if (!option->takesValue) {
+                    Take(arguments, *option, {}, given);
                     continue;
                 }
                 std::string value;
@@ -254,9 +254,9 @@ Arguments ReadArguments(const std::vector<std::string>& list)
                 } else if (i + 1 < list.size()) {
                     value = list[++i];
                 } else {
-                    throw UsageError("Opcja " + Quoted(Shown(*spec)) + " wymaga wartości.");
+                    throw UsageError("Opcja " + Quoted(Shown(*option)) + " wymaga wartości.");
                 }
-                Take(arguments, *spec, value, given);
+                Take(arguments, *option, value, given);
                 break;
             }
         } else if (!command) {
