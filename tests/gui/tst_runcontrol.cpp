@@ -42,6 +42,16 @@ struct Fixture {
         guitest::WriteFile(Path(QStringLiteral("joined.bin")), "an earlier join");
         form.FCopyOptions.chunk = 50000;
     }
+
+    // Starts the run of `kind` and holds its worker at the first chunk, so that the window is
+    // seen in the middle of the run; none when the worker never got there.
+    QPushButton* StartHeld(Kind kind, guitest::Gate& gate)
+    {
+        QPushButton* button = Prepare(kind);
+        form.FAfterChunk = gate.Hook();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return gate.WaitForArrival() ? button : nullptr;
+    }
     ~Fixture() { SetExceptionPlatform(nullptr); }
 
     QString Path(const QString& name) const { return dir.path() + u'/' + name; }
@@ -117,13 +127,10 @@ private slots:
         QFETCH(Stop, stop);
         Fixture fixture;
         TForm1& form = fixture.form;
-        QPushButton* button = fixture.Prepare(kind);
         const QMap<QString, QByteArray> before = fixture.Folder();
         guitest::Gate gate;
-        form.FAfterChunk = gate.Hook();
-
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(gate.WaitForArrival());
+        QPushButton* button = fixture.StartHeld(kind, gate);
+        QVERIFY(button != nullptr);
         QCOMPARE(button->text(), QStringLiteral("Przerwij"));
         QVERIFY(button->isEnabled());
         switch (stop) {
@@ -176,14 +183,10 @@ private slots:
         QFETCH(Kind, kind);
         Fixture fixture;
         TForm1& form = fixture.form;
-        QPushButton* button = fixture.Prepare(kind);
-        guitest::Gate gate;
-        form.FAfterChunk = gate.Hook();
         bool visibleAtBox = false;
         fixture.platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
-
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(gate.WaitForArrival());
+        guitest::Gate gate;
+        QVERIFY(fixture.StartHeld(kind, gate) != nullptr);
         fixture.platform.askAnswers.push_back(false);
         QVERIFY(!form.close());
         QVERIFY(form.isVisible());
@@ -228,11 +231,9 @@ private slots:
     {
         Fixture fixture;
         TForm1& form = fixture.form;
-        QPushButton* button = fixture.Prepare(Kind::Split);
         guitest::Gate gate;
-        form.FAfterChunk = gate.Hook();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(gate.WaitForArrival());
+        QPushButton* button = fixture.StartHeld(Kind::Split, gate);
+        QVERIFY(button != nullptr);
         const QMap<QString, QByteArray> before = fixture.Folder();
 
         FakePlatform otherPlatform;
@@ -276,11 +277,9 @@ private slots:
     {
         Fixture fixture;
         TForm1& form = fixture.form;
-        QPushButton* button = fixture.Prepare(Kind::Split);
         guitest::Gate gate;
-        form.FAfterChunk = gate.Hook();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(gate.WaitForArrival());
+        QPushButton* button = fixture.StartHeld(Kind::Split, gate);
+        QVERIFY(button != nullptr);
         QTRY_COMPARE(form.ProgressBar1->text(), QStringLiteral("12%"));  // 50000 of 400000 bytes
         QCOMPARE(form.windowTitle(), QStringLiteral("12% — Fragmetto v1.2.3"));
         // After a second, the speed and the time left, in the program's size format.
