@@ -26,6 +26,7 @@
 #include <fragmetto/bytesize.h>
 #include <fragmetto/file.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/progress.h>
 
 #include "aboutformex.h"
 #include "exceptiondisplay.h"
@@ -46,14 +47,6 @@ constexpr int kBarHeight = 17;
 // How often the window shows the worker's progress, and how often it works out the speed.
 constexpr int kProgressIntervalMs = 40;
 constexpr qint64 kRateIntervalMs = 1000;
-
-// "12 s", "3 min 05 s", "1 h 02 min".
-QString Duration(qint64 seconds)
-{
-    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
-    if (seconds < 3600) return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
-}
 
 // The text of a drag's "text/uri-list" as the file system's bytes of its local files, in order:
 // the percent-encoded bytes of each "file:" address decoded to bytes, never through a text.
@@ -471,18 +464,12 @@ void TForm1::ShowProgress()
     const std::int32_t max = FRun->Max();
     const std::int32_t position = FRun->Position();
     ProgressBar1->setValue(position);
-    const int percent = max > 0 ? static_cast<int>(static_cast<qint64>(position) * 100 / max) : 0;
+    const int percent = fragmetto::Percent(position, max);
     const qint64 elapsed = FRunClock.elapsed();
     if (elapsed - FLastRateAt >= kRateIntervalMs) {
         FLastRateAt = elapsed;
-        const double seconds = static_cast<double>(elapsed) / 1000.0;
-        const std::int64_t done = FRun->BytesDone();
-        const double rate = static_cast<double>(done) / seconds;
-        if (rate >= 1.0) {
-            const auto left = static_cast<qint64>(std::ceil(static_cast<double>(std::max<std::int64_t>(FRun->Needed() - done, 0)) / rate));
-            FRate = QString::fromStdString(fragmetto::FormatSize(static_cast<std::int64_t>(rate))) + QStringLiteral("/s  ·  zostało ") +
-                    Duration(left);
-        }
+        const std::string rate = fragmetto::RateText(FRun->BytesDone(), FRun->Needed(), static_cast<double>(elapsed) / 1000.0);
+        if (!rate.empty()) FRate = QString::fromStdString(rate);
     }
     const QString text = FRate.isEmpty() ? QStringLiteral("%1%").arg(percent) : QStringLiteral("%1%  ·  %2").arg(percent).arg(FRate);
     if (ProgressBar1->format() != text) ProgressBar1->setFormat(text);

@@ -50,14 +50,6 @@ int StopSignal()
     return stopSignal.load();
 }
 
-std::string Duration(std::int64_t seconds)
-{
-    auto twoDigits = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
-    if (seconds < 60) return std::to_string(seconds) + " s";
-    if (seconds < 3600) return std::to_string(seconds / 60) + " min " + twoDigits(seconds % 60) + " s";
-    return std::to_string(seconds / 3600) + " h " + twoDigits(seconds / 60 % 60) + " min";
-}
-
 CliObserver::CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out)
     : needed_(needed), draw_(draw), out_(out), start_(Clock::now()), lastDraw_(start_), lastRate_(start_)
 {
@@ -92,17 +84,10 @@ void CliObserver::Draw()
     lastDraw_ = now;
     if (now - lastRate_ >= kRateInterval) {
         lastRate_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = static_cast<double>(done_) / seconds;
-        if (rate >= 1.0) {
-            const fragmetto::ByteCount remaining = needed_ > done_ ? needed_ - done_ : 0;
-            const auto left = static_cast<std::int64_t>(std::ceil(static_cast<double>(remaining) / rate));
-            rate_ = fragmetto::FormatSize(static_cast<fragmetto::ByteCount>(rate)) + "/s  ·  zostało " + Duration(left);
-        }
+        const std::string rate = fragmetto::RateText(done_, needed_, std::chrono::duration<double>(now - start_).count());
+        if (!rate.empty()) rate_ = rate;
     }
-    const std::int32_t max = scale_.max();
-    const int percent = max > 0 ? static_cast<int>(static_cast<std::int64_t>(position_) * 100 / max) : 0;
-    std::string line = std::to_string(percent) + "%";
+    std::string line = std::to_string(fragmetto::Percent(position_, scale_.max())) + "%";
     if (!rate_.empty()) line += "  ·  " + rate_;
     const std::size_t width = Characters(line);
     // A shorter line than the last one covers what is left of it with blanks.

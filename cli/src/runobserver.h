@@ -19,8 +19,6 @@ void CatchStopSignals();
 // The signal that asked the run to stop; 0 when none has.
 int StopSignal();
 
-// "12 s", "3 min 05 s", "1 h 02 min": the time left as the window shows it.
-std::string Duration(std::int64_t seconds);
 
 // The observer of a run: it answers stop requests from the signals, and on a terminal draws one
 // line on standard error, redrawn at most every 200 ms: "42%  ·  180,00 MB/s  ·  zostało 12 s".

@@ -690,12 +690,4 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeEntryCase{"BelowOneByte", "0.0009KB", ".", std::nullopt, 0}),
     [](const ::testing::TestParamInfo<SizeEntryCase>& info) { return std::string(info.param.name); });
 
-TEST(DurationTest, AsTheWindowShowsTheTimeLeft)
-{
-    const std::vector<std::pair<std::int64_t, std::string>> cases{{0, "0 s"},           {59, "59 s"},         {60, "1 min 00 s"},
-                                                                  {185, "3 min 05 s"},  {3599, "59 min 59 s"}, {3600, "1 h 00 min"},
-                                                                  {3720, "1 h 02 min"}, {90061, "25 h 01 min"}};
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(cli::Duration(seconds), text) << seconds;
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 #include "fragmetto/progress.h"
 
+#include <cmath>
 #include <limits>
 
 namespace fragmetto {
@@ -34,6 +35,28 @@ std::int32_t ProgressScale::Step(std::int32_t shown) const
 {
     if (shown < 0) return 0;
     return shown >= max_ ? max_ : shown + 1;
+}
+
+std::string DurationText(std::int64_t seconds)
+{
+    const auto twoDigits = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    if (seconds < 3600) return std::to_string(seconds / 60) + " min " + twoDigits(seconds % 60) + " s";
+    return std::to_string(seconds / 3600) + " h " + twoDigits(seconds / 60 % 60) + " min";
+}
+
+std::string RateText(ByteCount done, ByteCount needed, double seconds)
+{
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    if (!(rate >= 1.0)) return {};
+    const ByteCount remaining = needed > done ? needed - done : 0;
+    const auto left = static_cast<std::int64_t>(std::ceil(static_cast<double>(remaining) / rate));
+    return FormatSize(static_cast<ByteCount>(rate)) + "/s  ·  zostało " + DurationText(left);
+}
+
+int Percent(std::int32_t position, std::int32_t max)
+{
+    return max > 0 ? static_cast<int>(static_cast<std::int64_t>(position) * 100 / max) : 0;
 }
 
 }  // namespace fragmetto

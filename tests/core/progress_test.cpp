@@ -77,5 +77,27 @@ TEST(ProgressScaleTest, StepMovesOneUnitAndLeavesScaled)
     EXPECT_EQ(scale.Step(100), 100);
 }
 
+// What the bar and the command line show of a run beside its percentage.
+TEST(RateTextTest, SpeedAndTimeLeftAsTheProgramWritesThem)
+{
+    const std::vector<std::pair<std::int64_t, std::string>> durations{
+        {0, "0 s"}, {59, "59 s"}, {60, "1 min 00 s"}, {185, "3 min 05 s"}, {3599, "59 min 59 s"},
+        {3600, "1 h 00 min"}, {3720, "1 h 02 min"}, {90061, "25 h 01 min"}};
+    for (const auto& [seconds, text] : durations) EXPECT_EQ(DurationText(seconds), text) << seconds;
+
+    const std::string separator = DecimalSeparator();
+    SetDecimalSeparator(",");
+    EXPECT_EQ(RateText(188743680, 1073741824, 1.0), "180,00 MB/s  ·  zostało 5 s");  // 4.69 s, rounded up
+    EXPECT_EQ(RateText(1024, 1024, 1.0), "1,00 KB/s  ·  zostało 0 s");
+    EXPECT_EQ(RateText(2000, 1000, 1.0), "1,95 KB/s  ·  zostało 0 s") << "a source that grew";
+    EXPECT_EQ(RateText(0, 1000, 1.0), "") << "nothing copied yet";
+    EXPECT_EQ(RateText(100, 1000, 0.0), "") << "no time yet";
+    SetDecimalSeparator(separator);
+
+    EXPECT_EQ(Percent(50000, 400000), 12);
+    EXPECT_EQ(Percent(2147483647, 2147483647), 100);
+    EXPECT_EQ(Percent(0, 0), 0);
+}
+
 }  // namespace
 }  // namespace fragmetto

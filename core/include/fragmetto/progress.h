@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "fragmetto/bytesize.h"
 
@@ -29,5 +30,15 @@ private:
     float factor_ = 1.0f;
     float scaled_ = 0.0f;
 };
+
+// "12 s", "3 min 05 s", "1 h 02 min": a time left.
+std::string DurationText(std::int64_t seconds);
+
+// "180,00 MB/s  ·  zostało 12 s": the speed of a run that has copied `done` of `needed` bytes in
+// `seconds`, and the time left at that speed; empty before a byte a second has been copied.
+std::string RateText(ByteCount done, ByteCount needed, double seconds);
+
+// The percentage of the bar: `position` of `max`, rounded down; 0 for a bar without range.
+int Percent(std::int32_t position, std::int32_t max);
 
 }  // namespace fragmetto
