@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QUrl>
 
-#include <cmath>
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/file.h>
