@@ -2,13 +2,10 @@
 // output name, and the join run.
 #include <QCollator>
 #include <QHash>
-#include <QComboBox>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <limits>
@@ -23,112 +20,6 @@
 #include "nativepath.h"
 #include "platform.h"
 #include "widgets.h"
-
-namespace {
-
-constexpr int kRowHeight = 17;
-
-QPushButton* MakeListButton(QWidget* parent, const char* name, int top, const QString& picture, const QString& hint)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(279, top, 26, 26);
-    button->setIcon(Glyph(picture, QString(), QSize(16, 16)));
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    return button;
-}
-
-
-}  // namespace
-
-void TForm1::CreateJoiningTab()
-{
-    QWidget* tab = TabSheet2;
-    Label8 = MakeLabel(tab, "Label8", 8, 8, QStringLiteral("Lista plików do połączenia : "));
-
-    ListBox1 = new TJoinList(
-        kRowHeight,
-        [this](QPainter* painter, int index, const QRect& rect, bool selected) {
-            ListBox1DrawItem(painter, index, rect, selected);
-        },
-        tab);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(8, 28, 265, 213);
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    QFont listFont(QStringLiteral("Verdana"));
-    listFont.setPixelSize(11);
-    ListBox1->setFont(listFont);
-    QPalette listPalette = ListBox1->palette();
-    listPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleGreen));
-    listPalette.setColor(QPalette::Text, Qt::black);
-    ListBox1->setPalette(listPalette);
-    ListBox1->setAccessibleName(QStringLiteral("Lista plików do połączenia"));
-    Label8->setBuddy(ListBox1);
-
-    Label10 = MakeLabel(tab, "Label10", 8, 247, QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B"));
-    Label9 = MakeLabel(tab, "Label9", 8, 264, QStringLiteral("Nazwa pliku wyjściowego : "));
-
-    Edit3 = new QLineEdit(tab);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setGeometry(8, 280, 218, 22);
-    QPalette editPalette = Edit3->palette();
-    editPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleBlue));
-    Edit3->setPalette(editPalette);
-    Edit3->setReadOnly(true);
-    Edit3->setEnabled(false);
-    Edit3->setFocusPolicy(Qt::ClickFocus);
-    Edit3->setAccessibleName(QStringLiteral("Nazwa pliku wyjściowego"));
-    Label9->setBuddy(Edit3);
-
-    BitBtn5 = new QPushButton(QStringLiteral("Wybierz"), tab);
-    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
-    BitBtn5->setGeometry(232, 280, 73, 22);
-    BitBtn5->setToolTip(QStringLiteral("Wybierz inną nazwę wynikowego pliku"));
-    BitBtn5->setAccessibleDescription(BitBtn5->toolTip());
-    BitBtn5->setEnabled(false);
-    BitBtn6 = new QPushButton(QStringLiteral("Połącz pliki"), tab);
-    BitBtn6->setObjectName(QStringLiteral("BitBtn6"));
-    BitBtn6->setGeometry(8, 312, 218, 33);
-    BitBtn6->setEnabled(false);
-
-    BitBtn9 = MakeListButton(tab, "BitBtn9", 28, QStringLiteral("list_add"), QStringLiteral("Dodaj pliki do listy"));
-    BitBtn10 = MakeListButton(tab, "BitBtn10", 60, QStringLiteral("list_remove"), QStringLiteral("Usuń wybrany plik z listy"));
-    BitBtn7 = MakeListButton(tab, "BitBtn7", 103, QStringLiteral("list_up"),
-                             QStringLiteral("Przesuń plik na liście o pozycję w górę"));
-    BitBtn8 = MakeListButton(tab, "BitBtn8", 135, QStringLiteral("list_down"),
-                             QStringLiteral("Przesuń plik na liście o pozycję w dół"));
-    BitBtn11 = MakeListButton(tab, "BitBtn11", 183, QStringLiteral("list_sort"), QStringLiteral("Sortuj pliki z listy"));
-    BitBtn12 = MakeListButton(tab, "BitBtn12", 215, QStringLiteral("list_clear"), QStringLiteral("Wyczyść listę plików"));
-}
-
-void TForm1::SetTabOrder()
-{
-    // Splitting tab: Edit1 is no tab stop (click focus only); the pictures come last.
-    setTabOrder(Edit1, BitBtn1);
-    setTabOrder(BitBtn1, RadioButton1);
-    setTabOrder(RadioButton1, RadioButton2);
-    setTabOrder(RadioButton2, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, ComboBox1);
-    setTabOrder(ComboBox1, Edit2);
-    setTabOrder(Edit2, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
-    setTabOrder(BitBtn3, Image4);
-    setTabOrder(Image4, Image1);
-    // Joining tab: Edit3 is no tab stop; the pictures come last.
-    setTabOrder(ListBox1, Edit3);
-    setTabOrder(Edit3, BitBtn5);
-    setTabOrder(BitBtn5, BitBtn6);
-    setTabOrder(BitBtn6, BitBtn7);
-    setTabOrder(BitBtn7, BitBtn8);
-    setTabOrder(BitBtn8, BitBtn9);
-    setTabOrder(BitBtn9, BitBtn10);
-    setTabOrder(BitBtn10, BitBtn11);
-    setTabOrder(BitBtn11, BitBtn12);
-    setTabOrder(BitBtn12, Image5);
-    setTabOrder(Image5, Image2);
-}
 
 void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const
 {
@@ -328,7 +219,7 @@ void TForm1::BitBtn6Click()
                              QStringLiteral("Błąd"), Platform::Icon::Error);
         return;
     }
-    const fragmetto::CopyOptions options = FCopyOptions;
+    const fragmetto::CopyOptions options = FHooks.copyOptions;
     BeginLongOperation(RunKind::Join, FTotalSize, QStringLiteral("Zakończono łączenie plików"),
                        [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString& note) {
                            // A checksum file of the series checks the join: its outcome is a line of the box.
