@@ -21,6 +21,7 @@ qint64 BytesShown(const QLabel* label)
 MainWindowFixture::MainWindowFixture(fragmetto::CopyOptions copyOptions, const std::vector<std::string>& arguments)
     : form(platform, arguments, RunHooks{copyOptions, gate.Hook()})
 {
+    if (!dir.isValid()) qFatal("no temporary folder: %s", qPrintable(dir.errorString()));
     SetExceptionPlatform(&platform);
     form.show();
 }
