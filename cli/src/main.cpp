@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,8 +15,10 @@
 #include <vector>
 
 #include <fragmetto/bytesize.h>
+#include <fragmetto/checks.h>
 #include <fragmetto/checksum.h>
 #include <fragmetto/file.h>
+#include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/runs.h>
@@ -34,12 +35,6 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kWrongUsage = 2;
 
-// A run refused with one of the program's own messages, shown as it stands.
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 void Say(const std::string& text)
 {
     std::fputs((text + "\n").c_str(), stderr);
@@ -50,37 +45,22 @@ void SayError(const std::string& text)
     Say("fragmetto-cli: " + text);
 }
 
-// The text of an error as the window's exception display shows it: a full stop is added when
-// the text ends in a character that is none ("... No such file or directory").
-std::string ExceptionText(std::string text)
-{
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}
-
 // Writes `text` on standard output; a failure (a full disk behind a redirection) is an error.
 int Print(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return kDone;
-    SayError(ExceptionText(fragmetto::FileError(fragmetto::FileError::Operation::Write, "/dev/stdout",
-                                                std::error_code(errno, std::generic_category()))
-                               .what()));
+    SayError(fragmetto::WithFullStop(
+        fragmetto::FileError(fragmetto::FileError::Operation::Write, "/dev/stdout", fragmetto::LastError()).what()));
     return kFailed;
 }
 
-enum class RunKind { Split, Join };
-
 // The free-space guard of the windows: the folder the outputs go to must have room for the
 // bytes the run writes. When the system cannot tell, the run goes on and its first file says why.
-void CheckFreeSpace(const std::string& target, ByteCount needed, RunKind kind)
+void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunKind kind)
 {
-    std::string folder = kind == RunKind::Split ? target : fragmetto::ExtractFilePath(target);
-    if (folder.empty()) folder = ".";
-    const std::optional<ByteCount> free = fragmetto::FreeSpace(folder);
-    if (!free || *free >= needed) return;
-    const char* middle = kind == RunKind::Split ? " wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest "
-                                                : " wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest ";
-    throw Failure("Na wybranym dysku jest " + fragmetto::FormatSize(*free) + middle + fragmetto::FormatSize(needed));
+    const std::string folder = fragmetto::FreeSpaceFolder(target, kind);
+    if (const std::optional<std::string> warning = fragmetto::FreeSpaceWarning(fragmetto::FreeSpace(folder), needed, kind))
+        throw fragmetto::Refusal(*warning);
 }
 
 // The file to split, as the splitting tab accepts it: an existing regular file that is not empty.
@@ -96,8 +76,8 @@ ByteCount SourceSize(const std::string& path)
         break;
     }
     }
-    const ByteCount size = fragmetto::FileSizeOf(path);
-    if (size <= 0) throw Failure("Błąd otwarcia pliku\nPlik jest pusty");
+    ByteCount size = 0;
+    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) throw fragmetto::Refusal(*problem);
     return size;
 }
 
@@ -120,8 +100,8 @@ Plan PlanFor(ByteCount fileSize, const cli::Arguments& arguments)
 void SayTooManyParts(const cli::Arguments& arguments, const Plan& plan)
 {
     if (plan.tooManyParts && !arguments.quiet)
-        Say("Rozmiar części \"" + arguments.size->text + "\" dałby ponad 999 części: plan na 999 części po " +
-            fragmetto::ExactByteText(plan.partSize) + ".");
+        Say(fragmetto::Text(fragmetto::Message::PlanFallsBackTo999,
+                            {arguments.size->text, fragmetto::ExactByteText(plan.partSize)}));
 }
 
 // "1,50 KB (1536 B)", as the splitting tab shows the size of its file.
@@ -137,8 +117,12 @@ int PrintPlan(const cli::Arguments& arguments)
     SayTooManyParts(arguments, plan);
     const ByteCount beforeLast = static_cast<ByteCount>(plan.count - 1) * plan.partSize;
     const ByteCount last = size > beforeLast ? size - beforeLast : 0;
-    return Print("Rozmiar : " + SizeWithBytes(size) + "\nIlość plików : " + std::to_string(plan.count) +
-                 "\nRozmiar części : " + SizeWithBytes(plan.partSize) + "\nOstatnia część : " + SizeWithBytes(last) + "\n");
+    using fragmetto::Message;
+    using fragmetto::Text;
+    return Print(Text(Message::PlanSourceSize, {SizeWithBytes(size)}) + "\n" +
+                 Text(Message::PlanPartCount, {std::to_string(plan.count)}) + "\n" +
+                 Text(Message::PlanPartSize, {SizeWithBytes(plan.partSize)}) + "\n" +
+                 Text(Message::PlanLastPart, {SizeWithBytes(last)}) + "\n");
 }
 
 // Test seam, for the tests that interrupt a run half-way: chunks of this many bytes between two
@@ -156,14 +140,6 @@ bool DrawProgress(const cli::Arguments& arguments)
     return !arguments.quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
-// "Usunięto starą część "x.004"." or "Usunięto stare części od "x.004" do "x.006"."
-std::string RemovedPartsNote(const std::vector<std::string>& removed)
-{
-    if (removed.empty()) return {};
-    if (removed.size() == 1) return "Usunięto starą część \"" + removed.front() + "\".";
-    return "Usunięto stare części od \"" + removed.front() + "\" do \"" + removed.back() + "\".";
-}
-
 int Split(const cli::Arguments& arguments)
 {
     const std::string& source = arguments.files.front();
@@ -172,7 +148,7 @@ int Split(const cli::Arguments& arguments)
     SayTooManyParts(arguments, plan);
     // The parts go to the source's own folder unless another is given.
     const std::string folder = arguments.folder ? *arguments.folder : fragmetto::ExtractFilePath(source);
-    CheckFreeSpace(folder.empty() ? "." : folder, size, RunKind::Split);
+    CheckFreeSpace(folder.empty() ? "." : folder, size, fragmetto::RunKind::Split);
 
     fragmetto::SplitRequest request{source, folder, plan.count, plan.partSize};
     request.writeChecksum = arguments.checksum;
@@ -185,10 +161,8 @@ int Split(const cli::Arguments& arguments)
         throw;
     }
     observer.End(true);
-    if (!arguments.quiet) {
-        const std::string note = RemovedPartsNote(outcome.removed);
-        Say(note.empty() ? "Zakończono dzielenie plików" : "Zakończono dzielenie plików\n" + note);
-    }
+    if (!arguments.quiet)
+        Say(fragmetto::CompletionText(fragmetto::RunKind::Split, {fragmetto::RemovedPartsNote(outcome.removed)}));
     return kDone;
 }
 
@@ -197,25 +171,19 @@ int Join(const cli::Arguments& arguments)
     std::vector<std::string> inputs = arguments.files;
     // A first part alone stands for its whole series, as on the joining tab.
     if (inputs.size() == 1 && fragmetto::IsFirstPart(inputs.front())) {
-        for (std::string& part : fragmetto::FollowingParts(inputs.front())) inputs.push_back(std::move(part));
+        fragmetto::Series series = fragmetto::FindSeries(inputs.front());
         // The tab lists the series up to a gap and says so; a script cannot see that, so the join
         // is refused instead of writing a file that lacks the parts after the gap.
-        const int missing = static_cast<int>(inputs.size()) + 1;
-        if (const std::optional<std::string> gap = fragmetto::MissingPartBeforeLater(inputs.front(), missing))
-            throw Failure("Brakuje części \"" + *gap + "\". Lista kończy się na poprzedniej części.");
+        if (series.missing) throw fragmetto::Refusal(fragmetto::MissingPartText(*series.missing));
+        for (std::string& part : series.following) inputs.push_back(std::move(part));
     }
     const std::string output = arguments.output ? *arguments.output : fragmetto::SuggestJoinName(inputs.front()).path;
 
-    ByteCount total = 0;
-    for (const std::string& input : inputs) {
-        const ByteCount size = fragmetto::FileSizeOf(input);
-        total = size > std::numeric_limits<ByteCount>::max() - total ? std::numeric_limits<ByteCount>::max() : total + size;
-    }
-    CheckFreeSpace(output, total, RunKind::Join);
+    const ByteCount total = fragmetto::TotalSize(inputs);
+    CheckFreeSpace(output, total, fragmetto::RunKind::Join);
     // Creating the output would replace it: it must not be one of the files it is made of.
-    if (const std::optional<std::string> same = fragmetto::InputSameAsOutput(output, inputs))
-        throw Failure("Plik wyjściowy \"" + output + "\" jest jednym z plików do połączenia (\"" + *same +
-                      "\").\nWybierz inną nazwę pliku wyjściowego.");
+    if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
+        throw fragmetto::Refusal(*same);
 
     cli::CliObserver observer(total, DrawProgress(arguments));
     fragmetto::JoinOutcome outcome;
@@ -229,7 +197,7 @@ int Join(const cli::Arguments& arguments)
     // A checksum file that was there but could not check the join is said even when quiet.
     const std::string note = fragmetto::JoinNote(outcome);
     if (!arguments.quiet)
-        Say(note.empty() ? "Zakończono łączenie plików" : "Zakończono łączenie plików\n" + note);
+        Say(fragmetto::CompletionText(fragmetto::RunKind::Join, {note}));
     else if (!outcome.checksumProblem.empty())
         SayError(note);
     return kDone;
@@ -272,15 +240,14 @@ int main(int argc, char** argv)
     try {
         return Run(arguments);
     } catch (const fragmetto::RunStopped&) {
-        SayError(arguments.command == cli::Command::Split ? "Przerwano dzielenie plików" : "Przerwano łączenie plików");
+        SayError(fragmetto::RunStoppedText(arguments.command == cli::Command::Split ? fragmetto::RunKind::Split
+                                                                                     : fragmetto::RunKind::Join));
         const int signal = cli::StopSignal();
         return 128 + (signal != 0 ? signal : SIGINT);
-    } catch (const Failure& failure) {
-        SayError(failure.what());
     } catch (const fragmetto::Refusal& refusal) {
         SayError(refusal.what());
     } catch (const std::exception& error) {
-        SayError(ExceptionText(error.what()));
+        SayError(fragmetto::WithFullStop(error.what()));
     }
     return kFailed;
 }

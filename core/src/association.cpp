@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "fragmetto/file.h"
+#include "fragmetto/messages.h"
+#include "fragmetto/outputs.h"
+#include "fragmetto/paths.h"
+#include "fragmetto/system.h"
 
 extern char** environ;
 
@@ -25,22 +29,9 @@ constexpr std::string_view kMimePackageName = FRAGMETTO_APPLICATION_ID ".xml";
 constexpr std::string_view kDefaultApplicationsGroup = "Default Applications";
 constexpr const char* kEntryComment = "Dzielenie plików na części i łączenie ich z powrotem";
 
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
-
 std::string WithoutTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-std::string Join(const std::string& folder, std::string_view name)
-{
-    std::string path = WithoutTrailingSlashes(folder);
-    if (path != "/") path += '/';
-    path += name;
     return path;
 }
 
@@ -70,20 +61,6 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
@@ -95,7 +72,7 @@ std::string HomeFolder()
 std::string XdgFolder(const char* variable, std::string_view fallback)
 {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return WithoutTrailingSlashes(value);
-    return Join(HomeFolder(), fallback);
+    return JoinPath(HomeFolder(), fallback);
 }
 
 // Like "mkdir -p": every missing folder of `folder` is made with mode 0755 (less the umask).
@@ -137,7 +114,7 @@ std::string FollowLinks(const std::string& path)
         if (length < 0) throw FileError(FileError::Operation::Open, current, LastError());
         if (static_cast<std::size_t>(length) >= target.size()) continue;  // grew meanwhile: read it again
         target.resize(static_cast<std::size_t>(length));
-        current = !target.empty() && target.front() == '/' ? target : Join(FolderOf(current), target);
+        current = !target.empty() && target.front() == '/' ? target : JoinPath(FolderForCalls(current), target);
     }
     throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
@@ -149,83 +126,8 @@ constexpr std::size_t kMaxListSize = std::size_t{1} << 20;
 // never blocks, and a FIFO or a device is refused before anything is read from it.
 std::string ReadIfExists(const std::string& path)
 {
-    std::optional<SourceFile> file;
-    try {
-        file.emplace(path);
-    } catch (const FileError& error) {
-        if (error.code() == std::errc::no_such_file_or_directory) return {};
-        throw;
-    }
-    if (file->CurrentSize() > static_cast<ByteCount>(kMaxListSize))
-        throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
-    std::string text;
-    char buffer[16384];
-    while (true) {
-        const ssize_t count = ::read(file->fd(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (count == 0) break;
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > kMaxListSize)
-            throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
-    }
-    return text;
+    return ReadSmallFile(path, kMaxListSize).value_or(std::string());
 }
-
-// A temporary file beside the one it will replace, removed again unless it was renamed over it.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& target) : target_(target)
-    {
-        static std::atomic<unsigned> counter{0};
-        const std::string stem = Join(FolderOf(target), "." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-");
-        for (int attempt = 0;; ++attempt) {
-            path_ = stem + std::to_string(counter++);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) break;
-            if (errno == EINTR) continue;
-            if (errno != EEXIST || attempt >= 100) throw FileError(FileError::Operation::Create, target_, LastError());
-        }
-    }
-    ~TemporaryFile()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Writes `content`, with the permission bits `mode` when given, and makes it durable.
-    void Fill(std::string_view content, std::optional<mode_t> mode)
-    {
-        if (mode && ::fchmod(fd_, *mode) != 0) throw FileError(FileError::Operation::Write, target_, LastError());
-        while (!content.empty()) {
-            const ssize_t written = ::write(fd_, content.data(), content.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(FileError::Operation::Write, target_, LastError());
-            }
-            content.remove_prefix(static_cast<std::size_t>(written));
-        }
-        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) throw FileError(FileError::Operation::Write, target_, LastError());
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, target_, LastError());
-    }
-
-    // Puts the file in the target's place.
-    void Replace()
-    {
-        if (::rename(path_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Operation::Create, target_, LastError());
-        renamed_ = true;
-    }
-
-private:
-    std::string target_;
-    std::string path_;
-    int fd_ = -1;
-    bool renamed_ = false;
-};
 
 // One file of the association: where it goes (links followed) and what it will hold.
 struct PlannedFile {
@@ -242,7 +144,7 @@ PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::str
     MakeFolders(ownFolder);
     PlannedFile file{FollowLinks(path), std::move(content), std::nullopt};
     struct stat folder {};
-    if (::stat(FolderOf(file.target).c_str(), &folder) != 0)
+    if (::stat(FolderForCalls(file.target).c_str(), &folder) != 0)
         throw FileError(FileError::Operation::Create, file.target, LastError());
     if (!S_ISDIR(folder.st_mode))
         throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::not_a_directory));
@@ -258,14 +160,20 @@ PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::str
 // Replaces every planned file, all or nothing: each is written in full under a temporary name
 // first; only when all of them are written are they renamed into place, and then `removals`
 // removed.
-void WriteAll(const std::vector<PlannedFile>& files, const std::vector<std::string>& removals = {})
+void ReplaceAll(const std::vector<PlannedFile>& files, const std::vector<std::string>& removals = {})
 {
-    std::vector<std::unique_ptr<TemporaryFile>> written;
+    std::vector<StagedFile> written;
+    written.reserve(files.size());
     for (const PlannedFile& file : files) {
-        written.push_back(std::make_unique<TemporaryFile>(file.target));
-        written.back()->Fill(file.content, file.keptMode);
+        StagedFile& staged = written.emplace_back(file.target);
+        staged.Create();
+        if (file.keptMode && ::fchmod(staged.fd(), *file.keptMode) != 0)
+            throw FileError(FileError::Operation::Write, file.target, LastError());
+        if (const std::error_code failure = WriteAll(staged.fd(), file.content))
+            throw FileError(FileError::Operation::Write, file.target, failure);
+        staged.Finish(true);
     }
-    for (const auto& file : written) file->Replace();
+    for (StagedFile& file : written) file.PutInPlace();
     for (const std::string& path : removals)
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileError::Operation::Remove, path, LastError());
 }
@@ -375,8 +283,8 @@ std::optional<std::string> InstalledDataFolder(const std::string& programPath, c
     const std::optional<FileIdentity> program = IdentityOf(programPath);
     if (!program) return std::nullopt;
     for (const std::string& folder : systemData) {
-        if (KindOf(Join(Join(folder, "applications"), kDesktopEntryName)) != NameKind::RegularFile) continue;
-        if (IdentityOf(Join(Join(FolderOf(folder), "bin"), NameOf(programPath))) == program) return folder;
+        if (KindOf(JoinPath(JoinPath(folder, "applications"), kDesktopEntryName)) != NameKind::RegularFile) continue;
+        if (IdentityOf(JoinPath(JoinPath(FolderForCalls(folder), "bin"), ExtractFileName(programPath))) == program) return folder;
     }
     return std::nullopt;
 }
@@ -477,34 +385,33 @@ std::string WithDefaultApplication(std::string_view mimeappsList, std::string_vi
 void WriteAssociation(const std::string& programPath, const std::string& iconSvg, const AssociationFolders& folders)
 {
     if (!IsValidUtf8(programPath))
-        throw std::runtime_error("Ścieżki programu \"" + programPath +
-                                 "\" nie można zapisać w pozycji pulpitu: nie jest poprawnym tekstem UTF-8");
-    const std::string mimeFolder = Join(folders.dataHome, "mime");
-    const std::string packages = Join(mimeFolder, "packages");
-    const std::string icons = Join(folders.dataHome, "icons/hicolor/scalable/apps");
-    const std::string applications = Join(folders.dataHome, "applications");
-    const std::string mimeapps = Join(folders.configHome, "mimeapps.list");
+        throw Refusal(Text(Message::ProgramPathNotUtf8, {programPath}));
+    const std::string mimeFolder = JoinPath(folders.dataHome, "mime");
+    const std::string packages = JoinPath(mimeFolder, "packages");
+    const std::string icons = JoinPath(folders.dataHome, "icons/hicolor/scalable/apps");
+    const std::string applications = JoinPath(folders.dataHome, "applications");
+    const std::string mimeapps = JoinPath(folders.configHome, "mimeapps.list");
 
     if (InstalledDataFolder(programPath, folders.systemData)) {
         // Installed: the system has the type, the icon and the entry; only the default is the user's.
         PlannedFile list = Plan(mimeapps, folders.configHome, {});
         list.content = WithDefaultApplication(ReadIfExists(list.target), kPartMimeType, kDesktopEntryName);
-        const std::string userEntry = Join(applications, kDesktopEntryName);
+        const std::string userEntry = JoinPath(applications, kDesktopEntryName);
         const bool hiding = KindOf(userEntry) == NameKind::RegularFile;
-        WriteAll({list}, hiding ? std::vector<std::string>{userEntry} : std::vector<std::string>{});
+        ReplaceAll({list}, hiding ? std::vector<std::string>{userEntry} : std::vector<std::string>{});
         if (hiding) RunQuietly({"update-desktop-database", applications});
         return;
     }
 
     // Everything is checked and read before anything is written.
     std::vector<PlannedFile> files;
-    files.push_back(Plan(Join(packages, kMimePackageName), packages, MimePackage()));
-    files.push_back(Plan(Join(icons, std::string(kIconName) + ".svg"), icons, iconSvg));
-    files.push_back(Plan(Join(applications, kDesktopEntryName), applications, DesktopEntry(programPath)));
+    files.push_back(Plan(JoinPath(packages, kMimePackageName), packages, MimePackage()));
+    files.push_back(Plan(JoinPath(icons, std::string(kIconName) + ".svg"), icons, iconSvg));
+    files.push_back(Plan(JoinPath(applications, kDesktopEntryName), applications, DesktopEntry(programPath)));
     PlannedFile list = Plan(mimeapps, folders.configHome, {});
     list.content = WithDefaultApplication(ReadIfExists(list.target), kPartMimeType, kDesktopEntryName);
     files.push_back(std::move(list));
-    WriteAll(files);
+    ReplaceAll(files);
 
     RunQuietly({"update-mime-database", mimeFolder});
     RunQuietly({"update-desktop-database", applications});

@@ -14,15 +14,12 @@
 #include <new>
 
 #include "fragmetto/file.h"
+#include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
+#include "fragmetto/system.h"
 
 namespace fragmetto {
 namespace {
-
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
 
 const EVP_MD* EvpDigest(DigestKind kind)
 {
@@ -39,7 +36,7 @@ const EVP_MD* EvpDigest(DigestKind kind)
 // OpenSSL's own reason.
 [[noreturn]] void ThrowDigestFailure(DigestKind kind)
 {
-    std::string text = std::string("Nie można obliczyć sumy kontrolnej ") + DigestName(kind) + ".";
+    std::string text = Text(Message::DigestFailed, {DigestName(kind)});
     if (const unsigned long error = ERR_get_error()) {
         char reason[256];
         ERR_error_string_n(error, reason, sizeof reason);
@@ -47,7 +44,7 @@ const EVP_MD* EvpDigest(DigestKind kind)
         text += reason;
     }
     ERR_clear_error();
-    throw std::runtime_error(text);
+    throw Refusal(text);
 }
 
 void AppendHex(std::string& to, const unsigned char* bytes, std::size_t count)
@@ -82,41 +79,15 @@ std::optional<std::string> ValidDigest(std::string_view text, DigestKind kind)
 std::optional<std::string> ReadChecksumText(const std::string& path)
 {
     using Problem = ChecksumFileError::Problem;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw ChecksumFileError(Problem::Unreadable, path, {}, DigestKind::Sha256, 0, LastError());
+    try {
+        return ReadSmallFile(path, static_cast<std::size_t>(kMaxChecksumFileSize));
+    } catch (const FileError& error) {
+        if (error.code() == std::errc::file_too_large) throw ChecksumFileError(Problem::TooLarge, path);
+        if (error.code() == std::errc::is_a_directory) throw ChecksumFileError(Problem::NotRegular, path);
+        throw ChecksumFileError(Problem::Unreadable, path, {}, DigestKind::Sha256, 0, error.code());
+    } catch (const Refusal&) {
+        throw ChecksumFileError(Problem::NotRegular, path);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw ChecksumFileError(Problem::Unreadable, path, {}, DigestKind::Sha256, 0, LastError());
-    if (!S_ISREG(info.st_mode)) throw ChecksumFileError(Problem::NotRegular, path);
-    if (info.st_size > kMaxChecksumFileSize) throw ChecksumFileError(Problem::TooLarge, path);
-
-    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t used = 0;
-    while (true) {
-        if (used == text.size()) {
-            if (used > static_cast<std::size_t>(kMaxChecksumFileSize)) throw ChecksumFileError(Problem::TooLarge, path);
-            text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxChecksumFileSize) + 1));
-        }
-        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw ChecksumFileError(Problem::Unreadable, path, {}, DigestKind::Sha256, 0, LastError());
-        }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    text.resize(used);
-    return text;
 }
 
 // Calls `visit(line, number)` for every line of `text` (numbered from 1), without its line end
@@ -259,26 +230,16 @@ std::string DescribeProblem(ChecksumFileError::Problem problem, const std::strin
                             DigestKind kind, int line, std::error_code code)
 {
     using Problem = ChecksumFileError::Problem;
-    const std::string file = "Plik sum kontrolnych \"" + path + "\" ";
     switch (problem) {
-    case Problem::Unreadable: return "Nie można odczytać pliku sum kontrolnych \"" + path + "\". " + code.message();
-    case Problem::NotRegular: return file + "nie jest zwykłym plikiem.";
-    case Problem::TooLarge: return file + "jest za duży (ponad " + FormatSize(kMaxChecksumFileSize) + ").";
-    case Problem::NoEntry: return file + "nie zawiera sumy pliku \"" + name + "\".";
+    case Problem::Unreadable: return Text(Message::ChecksumUnreadable, {path, SystemReason(code)});
+    case Problem::NotRegular: return Text(Message::ChecksumNotRegular, {path});
+    case Problem::TooLarge: return Text(Message::ChecksumTooLarge, {path, FormatSize(kMaxChecksumFileSize)});
+    case Problem::NoEntry: return Text(Message::ChecksumNoEntry, {path, name});
     case Problem::Malformed:
-        return file + "zawiera w wierszu " + std::to_string(line) + " błędną sumę " + DigestName(kind) + " pliku \"" +
-               name + "\".";
+        return Text(Message::ChecksumMalformed, {path, std::to_string(line), DigestName(kind), name});
     }
-    return file;
+    return {};
 }
-
-// Chunks are read into a buffer that begins on a page boundary: the kernel copies a read into a
-// destination that is not aligned to a cache line several times slower (1 GiB from /dev/shm:
-// 0.7 s instead of 0.15 s of system time), and glibc starts a large block 16 bytes into a page.
-constexpr std::size_t kPageSize = 4096;
-struct PageBufferDelete {
-    void operator()(char* buffer) const noexcept { ::operator delete[](buffer, std::align_val_t{kPageSize}); }
-};
 
 }  // namespace
 
@@ -381,17 +342,13 @@ void HashInto(Digest& digest, int fd, const std::string& path, const ChunkCallba
 {
     // Only advice: a descriptor that takes none (a pipe) fails below with its own reason.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const std::unique_ptr<char[], PageBufferDelete> buffer(
-        static_cast<char*>(::operator new[](kHashChunkSize, std::align_val_t{kPageSize})));
+    const PageBuffer buffer(kChunkSize);
     off_t offset = 0;
     while (true) {
-        const ssize_t n = ::pread(fd, buffer.get(), kHashChunkSize, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(FileError::Operation::Read, path, LastError());
-        }
+        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
+        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
         if (n == 0) return;
-        digest.Update(buffer.get(), static_cast<std::size_t>(n));
+        digest.Update(buffer.data(), static_cast<std::size_t>(n));
         offset += n;
         if (afterChunk && !afterChunk(static_cast<std::size_t>(n))) throw RunStopped();
     }
@@ -415,7 +372,7 @@ std::optional<std::string> ExpectedChecksum::PartCrc(std::string_view partPath) 
 
 ChecksumFileError::ChecksumFileError(Problem problem, const std::string& path, const std::string& name, DigestKind kind,
                                      int line, std::error_code code)
-    : std::runtime_error(DescribeProblem(problem, path, name, kind, line, code)),
+    : Refusal(DescribeProblem(problem, path, name, kind, line, code)),
       problem_(problem),
       path_(path),
       name_(name),
@@ -455,14 +412,12 @@ std::string ChecksumLine(std::string_view hex, std::string_view fileName)
 
 std::string ChecksumMatchText(DigestKind kind)
 {
-    if (kind == DigestKind::Crc32) return std::string("Sumy kontrolne ") + DigestName(kind) + " zgodne.";
-    return std::string("Suma kontrolna ") + DigestName(kind) + " zgodna.";
+    return Text(kind == DigestKind::Crc32 ? Message::ChecksumsMatch : Message::ChecksumMatch, {DigestName(kind)});
 }
 
 std::string ChecksumMismatchText(DigestKind kind, const std::string& file, const std::string& checksumFile)
 {
-    return std::string("Suma kontrolna ") + DigestName(kind) + " pliku \"" + file + "\" nie zgadza się z plikiem \"" +
-           checksumFile + "\".";
+    return Text(Message::ChecksumMismatch, {DigestName(kind), file, checksumFile});
 }
 
 ChecksumMismatch::ChecksumMismatch(DigestKind kind, const std::string& file, const std::string& checksumFile)

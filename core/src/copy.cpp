@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <new>
 
 namespace fragmetto {
 namespace {
@@ -14,44 +12,21 @@ namespace {
 // system calls cost little beside the copying, small enough to stay in the caches.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-// Aligned to a page: the kernel copies into a buffer that starts inside a page several times
-// more slowly, and a large plain allocation starts 16 bytes into one.
-struct PageAligned {
-    static constexpr std::align_val_t kAlignment{4096};
-    void operator()(char* buffer) const { ::operator delete[](buffer, kAlignment); }
-};
-using Buffer = std::unique_ptr<char[], PageAligned>;
-
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
-
 // Copies up to `count` bytes with reads and writes; fewer only at the source's end.
 std::size_t ReadWrite(const SourceFile& source, std::int64_t& sourceOffset, int fd, const std::string& outputPath,
-                      std::int64_t& outputOffset, std::size_t count, Buffer& buffer)
+                      std::int64_t& outputOffset, std::size_t count, std::optional<PageBuffer>& buffer)
 {
-    if (!buffer) buffer.reset(static_cast<char*>(::operator new[](kBufferSize, PageAligned::kAlignment)));
+    if (!buffer) buffer.emplace(kBufferSize);
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = std::min(count - done, kBufferSize);
-        const ssize_t got = ::pread(source.fd(), buffer.get(), want, sourceOffset);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(FileError::Operation::Read, source.path(), LastError());
-        }
+        const ssize_t got = RetryOnInterrupt([&] { return ::pread(source.fd(), buffer->data(), want, sourceOffset); });
+        if (got < 0) throw FileError(FileError::Operation::Read, source.path(), LastError());
         if (got == 0) break;
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(got)) {
-            const ssize_t n = ::pwrite(fd, buffer.get() + written, static_cast<std::size_t>(got) - written, outputOffset);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(FileError::Operation::Write, outputPath, LastError());
-            }
-            if (n == 0) throw FileError(FileError::Operation::Write, outputPath, std::make_error_code(std::errc::io_error));
-            written += static_cast<std::size_t>(n);
-            outputOffset += n;
-        }
+        if (const std::error_code failure =
+                WriteAllAt(fd, std::string_view(buffer->data(), static_cast<std::size_t>(got)), outputOffset))
+            throw FileError(FileError::Operation::Write, outputPath, failure);
+        outputOffset += got;
         sourceOffset += got;
         done += static_cast<std::size_t>(got);
     }
@@ -66,7 +41,7 @@ std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int
 {
     const std::size_t chunk = std::max<std::size_t>(options.chunk, 1);
     bool kernel = options.kernelCopy;
-    Buffer buffer;
+    std::optional<PageBuffer> buffer;
     std::int64_t copied = 0;
     while (!length || copied < *length) {
         const std::size_t want =

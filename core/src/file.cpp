@@ -14,25 +14,6 @@
 namespace fragmetto {
 namespace {
 
-std::string Describe(FileError::Operation operation, const std::string& path, std::error_code code)
-{
-    const char* what = "";
-    switch (operation) {
-    case FileError::Operation::Open: what = "Nie można otworzyć pliku \""; break;
-    case FileError::Operation::Create: what = "Nie można utworzyć pliku \""; break;
-    case FileError::Operation::CreateFolder: what = "Nie można utworzyć katalogu \""; break;
-    case FileError::Operation::Read: what = "Błąd odczytu pliku \""; break;
-    case FileError::Operation::Write: what = "Błąd zapisu pliku \""; break;
-    case FileError::Operation::Remove: what = "Nie można usunąć pliku \""; break;
-    }
-    return what + path + "\". " + code.message();
-}
-
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
-
 FileIdentity IdentityOfStat(const struct stat& info)
 {
     return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
@@ -40,60 +21,28 @@ FileIdentity IdentityOfStat(const struct stat& info)
 
 }  // namespace
 
-FileError::FileError(Operation operation, const std::string& path, std::error_code code)
-    : std::runtime_error(Describe(operation, path, code)), operation_(operation), path_(path), code_(code)
-{
-}
-
-Refusal NotARegularFile(const std::string& path)
-{
-    return Refusal("Plik \"" + path + "\" nie jest zwykłym plikiem.");
-}
-
-Refusal FileInUse(const std::string& path)
-{
-    return Refusal("Plik \"" + path + "\" jest właśnie używany przez inne okno programu.");
-}
-
 SourceFile::SourceFile(const std::string& path) : path_(path)
 {
     // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait. The flag is taken
     // off again once fstat has shown a regular file, whose reads it does not affect anyway.
-    do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) throw FileError(FileError::Operation::Open, path_, LastError());
+    fd_ = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd_) throw FileError(FileError::Operation::Open, path_, LastError());
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        const std::error_code failure = LastError();
-        ::close(fd_);
-        throw FileError(FileError::Operation::Open, path_, failure);
-    }
+    if (::fstat(fd_.get(), &info) != 0) throw FileError(FileError::Operation::Open, path_, LastError());
     if (!S_ISREG(info.st_mode)) {
-        ::close(fd_);
         if (S_ISDIR(info.st_mode))
             throw FileError(FileError::Operation::Open, path_, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path_);
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    const int flags = ::fcntl(fd_.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
     identity_ = IdentityOfStat(info);
-}
-
-SourceFile::~SourceFile()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
-
-SourceFile::SourceFile(SourceFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_), identity_(other.identity_)
-{
-    other.fd_ = -1;
 }
 
 ByteCount SourceFile::CurrentSize() const
 {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) throw FileError(FileError::Operation::Read, path_, LastError());
+    if (::fstat(fd_.get(), &info) != 0) throw FileError(FileError::Operation::Read, path_, LastError());
     return static_cast<ByteCount>(info.st_size);
 }
 
@@ -167,14 +116,6 @@ std::optional<ByteCount> FreeSpace(const std::string& folder)
     const unsigned __int128 bytes = static_cast<unsigned __int128>(info.f_bavail) * info.f_frsize;
     constexpr auto kMax = std::numeric_limits<ByteCount>::max();
     return bytes > static_cast<unsigned __int128>(kMax) ? kMax : static_cast<ByteCount>(bytes);
-}
-
-std::string FolderForCalls(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 void PrepareProcessForFiles()

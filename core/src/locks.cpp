@@ -73,7 +73,6 @@ RunLocks::~RunLocks()
 void RunLocks::ReleaseAll() noexcept
 {
     // Closing a lock file's descriptor drops every lock taken through it.
-    for (const auto& [name, fd] : lockFiles_) ::close(fd);
     lockFiles_.clear();
 }
 
@@ -99,21 +98,20 @@ bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned l
     if (found == lockFiles_.end()) {
         const std::string folder = LockFolder();
         if (folder.empty()) return false;
-        const int fd = ::open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        found = lockFiles_.emplace(name, fd).first;
+        UniqueFd fd = OpenFile(folder + "/" + name, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+        if (!fd) return false;
+        found = lockFiles_.emplace(name, std::move(fd)).first;
     }
     struct flock lock {};
     lock.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(key & kKeyMask);
     lock.l_len = static_cast<off_t>(length);
-    while (::fcntl(found->second, F_OFD_SETLK, &lock) != 0) {
-        if (errno == EINTR) continue;
+    if (RetryOnInterrupt([&] { return ::fcntl(found->second.get(), F_OFD_SETLK, &lock); }) != 0) {
         if (errno == EAGAIN || errno == EACCES) {
             // Which key is held: the first the other run's lock covers.
             struct flock held = lock;
-            const bool known = ::fcntl(found->second, F_OFD_GETLK, &held) == 0 && held.l_type != F_UNLCK;
+            const bool known = ::fcntl(found->second.get(), F_OFD_GETLK, &held) == 0 && held.l_type != F_UNLCK;
             const unsigned long long at =
                 known && static_cast<unsigned long long>(held.l_start) > key ? static_cast<unsigned long long>(held.l_start) : key;
             throw FileInUse(pathOf(std::min(at, key + length - 1)));

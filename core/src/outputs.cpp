@@ -10,16 +10,13 @@
 #include <cerrno>
 #include <random>
 #include <set>
+#include <utility>
 
-#include "fragmetto/partnames.h"
+#include "fragmetto/file.h"
+#include "fragmetto/paths.h"
 
 namespace fragmetto {
 namespace {
-
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
 
 // ".film.avi.001.fragmetto-k3Zq9a": hidden, beside the final name, and within the 255 bytes a
 // name may have.
@@ -49,20 +46,53 @@ unsigned long long UniqueNumber()
 // cannot flush a folder say so with EINVAL; that is no failure of the run.
 void FlushFolder(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const UniqueFd fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
 
-OutputSet::~OutputSet()
+StagedFile::~StagedFile()
 {
-    for (Output& output : outputs_) {
-        if (output.fd >= 0) ::close(output.fd);
-        if (!output.temporary.empty() && !output.renamed) ::unlink(output.temporary.c_str());
+    fd_.reset();
+    if (!temporary_.empty() && !inPlace_) ::unlink(temporary_.c_str());
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, std::string())),
+      fd_(std::move(other.fd_)),
+      inPlace_(other.inPlace_)
+{
+}
+
+void StagedFile::Create(mode_t mode)
+{
+    if (created()) return;
+    for (int attempt = 0;; ++attempt) {
+        std::string temporary = TemporaryName(target_, UniqueNumber());
+        fd_ = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, mode);
+        if (fd_) {
+            temporary_ = std::move(temporary);
+            return;
+        }
+        if (errno == EEXIST && attempt < 100) continue;
+        throw FileError(FileError::Operation::Create, target_, LastError());
     }
+}
+
+void StagedFile::Finish(bool toStorage)
+{
+    if (!fd_) return;
+    if (toStorage && ::fdatasync(fd_.get()) != 0 && errno != EINVAL)
+        throw FileError(FileError::Operation::Write, target_, LastError());
+    if (const std::error_code failure = fd_.Close()) throw FileError(FileError::Operation::Write, target_, failure);
+}
+
+void StagedFile::PutInPlace()
+{
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Operation::Create, target_, LastError());
+    inPlace_ = true;
 }
 
 std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree, bool nameHeld)
@@ -73,7 +103,7 @@ std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree, bool na
     default: break;
     }
     locks_.HoldForWriting(path, nameIsFree, nameHeld);
-    outputs_.push_back({path, {}, -1, false, nameIsFree});
+    outputs_.push_back({StagedFile(path), nameIsFree});
     return outputs_.size() - 1;
 }
 
@@ -86,56 +116,40 @@ void OutputSet::ReserveRemoval(const std::string& path)
 int OutputSet::Create(std::size_t index)
 {
     Output& output = outputs_.at(index);
-    if (output.fd >= 0) return output.fd;
-    for (int attempt = 0;; ++attempt) {
-        const std::string temporary = TemporaryName(output.path, UniqueNumber());
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            output.fd = fd;
-            output.temporary = temporary;
-            // Memory file systems have nothing to write back or flush; asked once a folder.
-            const std::string folder = FolderForCalls(output.path);
-            auto known = writesBack_.find(folder);
-            if (known == writesBack_.end()) {
-                struct statfs where {};
-                const bool memory = ::fstatfs(fd, &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
-                known = writesBack_.emplace(folder, !memory).first;
-            }
-            output.writesBack = known->second;
-            break;
-        }
-        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
-        throw FileError(FileError::Operation::Create, output.path, LastError());
+    if (output.file.created()) return output.file.fd();
+    output.file.Create();
+    // Memory file systems have nothing to write back or flush; asked once a folder.
+    const std::string folder = FolderForCalls(output.file.target());
+    auto known = writesBack_.find(folder);
+    if (known == writesBack_.end()) {
+        struct statfs where {};
+        const bool memory =
+            ::fstatfs(output.file.fd(), &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+        known = writesBack_.emplace(folder, !memory).first;
     }
+    output.writesBack = known->second;
     // The replaced file's permission bits carry over, as they did when a file was emptied in place.
     struct stat existing {};
-    if (!output.wasFree && ::stat(output.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(output.fd, existing.st_mode & 07777);
-    return output.fd;
+    if (!output.wasFree && ::stat(output.file.target().c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(output.file.fd(), existing.st_mode & 07777);
+    return output.file.fd();
 }
 
 void OutputSet::StartWriteBack(std::size_t index, long long offset, long long length)
 {
     const Output& output = outputs_.at(index);
-    if (output.fd >= 0 && length > 0 && output.writesBack) ::sync_file_range(output.fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    if (output.file.created() && length > 0 && output.writesBack)
+        ::sync_file_range(output.file.fd(), offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 void OutputSet::Commit()
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i) Create(i);
-    for (Output& output : outputs_) {
-        if (output.writesBack && ::fdatasync(output.fd) != 0 && errno != EINVAL)
-            throw FileError(FileError::Operation::Write, output.path, LastError());
-        const int fd = output.fd;
-        output.fd = -1;
-        if (::close(fd) != 0 && errno != EINTR) throw FileError(FileError::Operation::Write, output.path, LastError());
-    }
+    for (Output& output : outputs_) output.file.Finish(output.writesBack);
     std::set<std::string> folders;
     for (Output& output : outputs_) {
-        if (::rename(output.temporary.c_str(), output.path.c_str()) != 0)
-            throw FileError(FileError::Operation::Create, output.path, LastError());
-        output.renamed = true;
-        folders.insert(FolderForCalls(output.path));
+        output.file.PutInPlace();
+        folders.insert(FolderForCalls(output.file.target()));
     }
     for (const std::string& path : removals_) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileError::Operation::Remove, path, LastError());

@@ -7,35 +7,6 @@
 
 namespace fragmetto {
 
-std::string ExtractFileName(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string ExtractFilePath(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
-}
-
-std::string ExtractFileExt(std::string_view path)
-{
-    const auto dot = path.rfind('.');
-    if (dot == std::string_view::npos) return std::string();
-    const auto slash = path.rfind('/');
-    if (slash != std::string_view::npos && slash > dot) return std::string();
-    return std::string(path.substr(dot));
-}
-
-std::string AsciiLowerCase(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
-
 std::string PartSuffix(int number)
 {
     if (number <= 9) return ".00" + std::to_string(number);

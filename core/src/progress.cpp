@@ -1,5 +1,7 @@
 #include "fragmetto/progress.h"
 
+#include "fragmetto/messages.h"
+
 #include <cmath>
 #include <limits>
 
@@ -51,7 +53,7 @@ std::string RateText(ByteCount done, ByteCount needed, double seconds)
     if (!(rate >= 1.0)) return {};
     const ByteCount remaining = needed > done ? needed - done : 0;
     const auto left = static_cast<std::int64_t>(std::ceil(static_cast<double>(remaining) / rate));
-    return FormatSize(static_cast<ByteCount>(rate)) + "/s  ·  zostało " + DurationText(left);
+    return Text(Message::RateAndTimeLeft, {FormatSize(static_cast<ByteCount>(rate)), DurationText(left)});
 }
 
 int Percent(std::int32_t position, std::int32_t max)

@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "fragmetto/locks.h"
+#include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
 #include "fragmetto/partnames.h"
 
@@ -55,14 +55,7 @@ FileIdentity CheckInput(const std::string& path)
 // Writes all of `text` at the start of the new output `fd`, named `path` in errors.
 void WriteText(int fd, const std::string& path, const std::string& text)
 {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(FileError::Operation::Write, path, {errno, std::generic_category()});
-        if (n == 0) throw FileError(FileError::Operation::Write, path, std::make_error_code(std::errc::io_error));
-        written += static_cast<std::size_t>(n);
-    }
+    if (const std::error_code failure = WriteAllAt(fd, text, 0)) throw FileError(FileError::Operation::Write, path, failure);
 }
 
 }  // namespace
@@ -80,15 +73,13 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         std::string name = SplitPartName(request.folder, request.source, number);
         free.push_back(NameIsFree(name));
         if (!free.back() && IdentityOf(name) == source.identity())
-            throw SameFileError("Część \"" + name + "\" jest tym samym plikiem co dzielony plik \"" + request.source +
-                                "\". Nic nie zostało zapisane");
+            throw SameFileError(Text(Message::PartIsSource, {name, request.source}));
         outcome.parts.push_back(std::move(name));
     }
     if (request.writeChecksum) {
         outcome.checksum = request.folder + ExtractFileName(request.source) + ChecksumFileSuffix(DigestKind::Sha256);
         if (IdentityOf(outcome.checksum) == source.identity())
-            throw SameFileError("Plik sum kontrolnych \"" + outcome.checksum + "\" jest tym samym plikiem co dzielony plik \"" +
-                                request.source + "\". Nic nie zostało zapisane");
+            throw SameFileError(Text(Message::ChecksumFileIsSource, {outcome.checksum, request.source}));
     }
     OutputSet outputs(locks);
     // The names of all the parts with one lock, then each file that has one of them.
@@ -131,8 +122,6 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
 
 namespace {
 
-constexpr const char* kUnchecked = "Nie sprawdzono sumy kontrolnej. ";
-
 // Checks the joined bytes against the checksum file; throws ChecksumMismatch when they differ.
 // An SFV that does not list every input cannot check the join: its problem goes into `outcome`.
 void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int output, RunObserver& observer, JoinOutcome& outcome)
@@ -147,9 +136,9 @@ void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int ou
     for (const std::string& input : request.inputs) {
         if (!expected.PartCrc(input)) {
             outcome.checksumProblem =
-                kUnchecked + std::string(ChecksumFileError(ChecksumFileError::Problem::NoEntry, expected.path,
-                                                           ExtractFileName(input), DigestKind::Crc32)
-                                             .what());
+                Text(Message::Unchecked, {ChecksumFileError(ChecksumFileError::Problem::NoEntry, expected.path,
+                                                            ExtractFileName(input), DigestKind::Crc32)
+                                              .what()});
             return;
         }
     }
@@ -167,7 +156,7 @@ std::optional<ExpectedChecksum> ChecksumOf(const std::string& first, JoinOutcome
     try {
         return FindChecksumFile(first, SuggestJoinName(first).name);
     } catch (const ChecksumFileError& problem) {
-        outcome.checksumProblem = kUnchecked + std::string(problem.what());
+        outcome.checksumProblem = Text(Message::Unchecked, {problem.what()});
         return std::nullopt;
     }
 }
@@ -189,8 +178,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     held.reserve(request.inputs.size());
     for (const std::string& input : request.inputs) held.push_back(CheckInput(input));
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
-        throw SameFileError("Plik wyjściowy \"" + request.output + "\" jest jednym z plików do połączenia (\"" + *same +
-                            "\"). Nic nie zostało zapisane");
+        throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
     OutputSet outputs(locks);
     outputs.Reserve(request.output);

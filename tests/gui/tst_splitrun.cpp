@@ -259,7 +259,7 @@ private slots:
         QTest::newRow("a write fails part-way")
             << 2 << 1 << app << QStringLiteral("Błąd zapisu pliku \"%1\". ") + Reason(std::errc::file_too_large) + u'.';
         QTest::newRow("part 2 is the source through a link")
-            << 3 << 2 << app << QStringLiteral("Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.");
+            << 3 << 2 << QStringLiteral("Błąd") << QStringLiteral("Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.");
         QTest::newRow("a FIFO holds the name of part 2")
             << 4 << 2 << QStringLiteral("Błąd") << QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
         QTest::newRow("the source became a FIFO")

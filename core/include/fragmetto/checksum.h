@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "fragmetto/bytesize.h"
-#include "fragmetto/file.h"  // RunStopped, FileError
+#include "fragmetto/errors.h"
+#include "fragmetto/system.h"
 
 struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
 
@@ -60,10 +61,10 @@ private:
     unsigned long crc_ = 0;                                // CRC32
 };
 
-// Files are hashed in chunks of this size: each is one pread, large enough that the system calls
-// cost nothing beside the hashing, and small enough that the callback (a progress display, a
+// Files are hashed a chunk (kChunkSize) at a time: each is one pread, large enough that the system
+// calls cost nothing beside the hashing, and small enough that the callback (a progress display, a
 // stop button) is reached every few milliseconds even for the slowest digest (MD5).
-inline constexpr std::size_t kHashChunkSize = std::size_t{4} << 20;
+inline constexpr std::size_t kHashChunkSize = kChunkSize;
 
 // Called after each chunk with the number of bytes just hashed; false stops the run.
 using ChunkCallback = std::function<bool(std::size_t bytes)>;
@@ -99,7 +100,7 @@ struct ExpectedChecksum {
 
 // A checksum file that exists but cannot serve: its text names the checksum file, e.g.
 // `Plik sum kontrolnych "/d/film.avi.sha256" nie zawiera sumy pliku "film.avi".`
-class ChecksumFileError : public std::runtime_error {
+class ChecksumFileError : public Refusal {
 public:
     enum class Problem {
         Unreadable,  // cannot be opened or read: code() holds the system's reason

@@ -11,15 +11,15 @@
 #include <string>
 
 #include "fragmetto/file.h"
+#include "fragmetto/system.h"
 
 namespace fragmetto {
 
 struct CopyOptions {
     // Copy with copy_file_range first; false copies with reads and writes only.
     bool kernelCopy = true;
-    // The bytes copied between two reports of progress (and two looks at a stop request): a few
-    // MiB keep a stop within a fraction of a second on slow storage and the calls few on fast.
-    std::size_t chunk = std::size_t{4} << 20;
+    // The bytes copied between two reports of progress (and two looks at a stop request).
+    std::size_t chunk = kChunkSize;
 };
 
 // Called after every chunk with the bytes it copied (more than 0); it may throw RunStopped.

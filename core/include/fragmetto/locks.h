@@ -16,6 +16,7 @@
 #include <string>
 
 #include "fragmetto/file.h"
+#include "fragmetto/system.h"
 
 namespace fragmetto {
 
@@ -59,7 +60,7 @@ private:
                    const std::function<std::string(unsigned long long)>& pathOf);
     std::optional<FileIdentity> Folder(const std::string& folder);  // asked once a run
 
-    std::map<std::string, int> lockFiles_;  // lock file name -> descriptor
+    std::map<std::string, UniqueFd> lockFiles_;  // lock file name -> its descriptor
     std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once
 };
 

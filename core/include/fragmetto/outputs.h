@@ -6,19 +6,54 @@
 // final name is replaced itself, its target is never written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fragmetto/locks.h"
+#include "fragmetto/system.h"
 
 namespace fragmetto {
+
+// One new file written under a hidden temporary name beside the name it is meant for
+// (".film.avi.001.fragmetto-k3Zq9a"), and renamed over that name once it is complete. The
+// temporary is removed unless it was put in place. Errors name the final name.
+class StagedFile {
+public:
+    explicit StagedFile(std::string target) : target_(std::move(target)) {}
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    StagedFile(const StagedFile&) = delete;
+
+    // Creates the temporary, open for reading and writing, with the permission bits `mode` (less
+    // the umask); a FileError (Create) when that fails.
+    void Create(mode_t mode = 0666);
+    bool created() const noexcept { return !temporary_.empty(); }
+    int fd() const noexcept { return fd_.get(); }
+
+    // Flushes the bytes to storage when `toStorage` (file systems that cannot flush say EINVAL,
+    // which is no failure) and closes the descriptor; a FileError (Write) when either fails.
+    void Finish(bool toStorage);
+    // Renames the temporary over the final name; a FileError (Create) when that fails.
+    void PutInPlace();
+
+    const std::string& target() const noexcept { return target_; }
+    const std::string& temporary() const noexcept { return temporary_; }
+
+private:
+    std::string target_;
+    std::string temporary_;  // empty until created
+    UniqueFd fd_;
+    bool inPlace_ = false;
+};
 
 class OutputSet {
 public:
     explicit OutputSet(RunLocks& locks) : locks_(locks) {}
-    ~OutputSet();  // removes every temporary that was not renamed into place
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
@@ -47,16 +82,13 @@ public:
     // created are created empty.
     void Commit();
 
-    const std::string& path(std::size_t index) const { return outputs_[index].path; }
+    const std::string& path(std::size_t index) const { return outputs_[index].file.target(); }
     std::size_t size() const { return outputs_.size(); }
 
 private:
     struct Output {
-        std::string path;       // the final name
-        std::string temporary;  // empty until created
-        int fd = -1;
-        bool renamed = false;
-        bool wasFree = false;  // nothing had the name when it was reserved
+        StagedFile file;
+        bool wasFree = false;    // nothing had the name when it was reserved
         bool writesBack = true;  // its file system writes to storage (not tmpfs)
     };
 

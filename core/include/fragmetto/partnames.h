@@ -7,17 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace fragmetto {
+#include "fragmetto/paths.h"
 
-// Paths are POSIX: "/" is the only separator.
-// What follows the last "/".
-std::string ExtractFileName(std::string_view path);
-// Up to and including the last "/"; empty when there is none.
-std::string ExtractFilePath(std::string_view path);
-// From the last "." that comes after the last "/", dot included; empty when there is none.
-std::string ExtractFileExt(std::string_view path);
-// ASCII letters lowered; other bytes unchanged.
-std::string AsciiLowerCase(std::string_view text);
+namespace fragmetto {
 
 // ".001" for 1, ".010" for 10, ".100" for 100, ".1000" for 1000: at least three digits.
 std::string PartSuffix(int number);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ public:
     virtual void StepIt() = 0;
     // Asked before every chunk; true ends the run with RunStopped, leaving nothing behind.
     virtual bool StopRequested() = 0;
-};
-
-// A run refused because an output would overwrite one of its inputs. Nothing has been written.
-class SameFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 struct SplitRequest {

@@ -1,0 +1,60 @@
+// The checks a run passes before it starts, and the texts around a run, as plain functions: the
+// window and the command line call the same ones and only display what they give.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fragmetto/bytesize.h"
+
+namespace fragmetto {
+
+enum class RunKind { Split, Join };
+
+// "Zakończono dzielenie plików", "Przerwano łączenie plików", "Przerwać dzielenie plików?".
+std::string RunDoneText(RunKind kind);
+std::string RunStoppedText(RunKind kind);
+std::string StopQuestion(RunKind kind);
+
+// The completion text of a run with the lines it adds (old parts removed, a checksum's verdict),
+// each on a line of its own; empty lines are left out.
+std::string CompletionText(RunKind kind, const std::vector<std::string>& notes);
+
+// The free-space guard. The folder whose free space counts: the output folder of a split
+// (`target`), the folder of the output file of a join (`target`); "." for a name without a folder.
+std::string FreeSpaceFolder(const std::string& target, RunKind kind);
+// The warning when `free` is short of `needed` ("Na wybranym dysku jest ..."); none when there is
+// enough, or when the system cannot tell (the run then goes on, and its first file says why it
+// cannot be written, if it cannot).
+std::optional<std::string> FreeSpaceWarning(std::optional<ByteCount> free, ByteCount needed, RunKind kind);
+
+// Why the file at `path` cannot be split, as the splitting tab refuses it: a FIFO, a device or a
+// socket ("Plik ... nie jest zwykłym plikiem."), or a size of 0, which also stands for a file that
+// is missing or cannot be examined ("Błąd otwarcia pliku\nPlik jest pusty"). None, and its size in
+// `size`, for a file that can be split.
+std::optional<std::string> SplitSourceProblem(const std::string& path, ByteCount& size);
+
+// The sum of the sizes of the files at `paths` (FileSizeOf: 0 for a file that cannot be used),
+// held at the largest byte count rather than wrapping.
+ByteCount TotalSize(const std::vector<std::string>& paths);
+ByteCount SaturatingAdd(ByteCount a, ByteCount b);
+
+// A series found from its first part: the parts that follow it, up to the first gap, and the
+// part that is missing when a later part exists beyond the gap.
+struct Series {
+    std::vector<std::string> following;
+    std::optional<std::string> missing;
+};
+Series FindSeries(const std::string& firstPart);
+// "Brakuje części "x.003". Lista kończy się na poprzedniej części."
+std::string MissingPartText(const std::string& missing);
+
+// The refusal of a join whose output is one of its inputs (also through a link): its text, or none.
+std::optional<std::string> OutputIsInputProblem(const std::string& output, const std::vector<std::string>& inputs);
+
+// "Usunięto starą część "x.004"." or "Usunięto stare części od "x.004" do "x.006"."; empty when
+// nothing was removed.
+std::string RemovedPartsNote(const std::vector<std::string>& removed);
+
+}  // namespace fragmetto

@@ -1,0 +1,87 @@
+// Every message of the program, the window's and the command line's, in one catalogue: each text
+// exists once, in Polish (the program's own language, as designed) and in English. The window and
+// the command line only display what they get from here. Labels, captions and hints that only the
+// window shows are the window's own.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace fragmetto {
+
+enum class Language { Polish, English };
+
+// The language messages are given in; Polish until the program chooses another at start-up.
+Language CurrentLanguage() noexcept;
+void SetLanguage(Language language) noexcept;
+
+enum class Message {
+    // The end of a run.
+    SplitDone,           // Zakończono dzielenie plików
+    JoinDone,            // Zakończono łączenie plików
+    SplitStopped,        // Przerwano dzielenie plików
+    JoinStopped,         // Przerwano łączenie plików
+    AskStopSplit,        // Przerwać dzielenie plików?
+    AskStopJoin,         // Przerwać łączenie plików?
+    RemovedOldPart,      // %1: the part removed
+    RemovedOldParts,     // %1, %2: the first and the last part removed
+    // Checks before a run.
+    FreeSpaceForSplit,   // %1: free, %2: needed (size texts)
+    FreeSpaceForJoin,    // %1: free, %2: needed
+    EmptySource,
+    FolderToSplit,
+    MissingPart,         // %1: the part that is missing
+    OutputIsInput,       // %1: the output, %2: the input it is
+    PartIsSource,        // %1: the part, %2: the source
+    ChecksumFileIsSource,  // %1: the checksum file, %2: the source
+    NotARegularFile,     // %1: the file
+    FileInUse,           // %1: the file
+    // Files the system refused: %1 the file, %2 the system's reason.
+    CannotOpen,
+    CannotCreate,
+    CannotCreateFolder,
+    ReadFailed,
+    WriteFailed,
+    CannotRemove,
+    // Checksums.
+    DigestFailed,        // %1: the kind (SHA-256...)
+    ChecksumUnreadable,  // %1: the checksum file, %2: the system's reason
+    ChecksumNotRegular,  // %1: the checksum file
+    ChecksumTooLarge,    // %1: the checksum file, %2: the largest size read
+    ChecksumNoEntry,     // %1: the checksum file, %2: the file it has no sum of
+    ChecksumMalformed,   // %1: the checksum file, %2: the line, %3: the kind, %4: the file
+    ChecksumMatch,       // %1: the kind
+    ChecksumsMatch,      // %1: the kind (one sum per part)
+    ChecksumMismatch,    // %1: the kind, %2: the file that differs, %3: the checksum file
+    Unchecked,           // %1: why the join was not checked
+    // Progress.
+    RateAndTimeLeft,     // %1: bytes a second as a size text, %2: the time left
+    // The association.
+    ProgramPathNotUtf8,  // %1: the program's path
+    // The command line.
+    PlanFallsBackTo999,  // %1: the size asked for, %2: the part size of 999 parts (exact bytes)
+    PlanSourceSize,      // the plan's lines: %1 a size with its bytes
+    PlanPartCount,       // %1: the number of parts
+    PlanPartSize,        // %1: a size with its bytes
+    PlanLastPart,        // %1: a size with its bytes
+    Count_
+};
+
+// The text of `message` in the current language, each placeholder %1 ... %9 replaced by the
+// argument of that number. An argument's own text is never read for placeholders.
+std::string Text(Message message, std::initializer_list<std::string_view> arguments = {});
+
+// The catalogue's text of `message` in `language`, placeholders as they stand.
+std::string_view CatalogText(Message message, Language language) noexcept;
+
+// The system's reason for `code`, in the current language where the system has it.
+std::string SystemReason(const std::error_code& code);
+
+// `text` as an error is shown: a full stop is added when its last byte is above the full stop's
+// code ("... No such file or directory" ends with one), so that every error reads as a sentence;
+// an empty text stays empty.
+std::string WithFullStop(std::string text);
+
+}  // namespace fragmetto
