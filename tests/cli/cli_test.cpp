@@ -30,6 +30,7 @@
 #include <fragmetto/version.h>
 
 #include "arguments.h"
+#include "observers.h"
 #include "randombytes.h"
 #include "runobserver.h"
 #include "tempfolder.h"
@@ -167,13 +168,6 @@ Launch Slowly(int pauseMs)
     launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536", "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
     return launch;
 }
-
-class Silent : public RunObserver {
-public:
-    void AdvanceProgress(std::int32_t) override {}
-    void StepIt() override {}
-    bool StopRequested() override { return false; }
-};
 
 // --- Plans: the parts are those the window writes, and they join back ------------------------------
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <fragmetto/file.h>
 
 #include "fileerror.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -91,9 +91,7 @@ protected:
 
 TEST_F(HashFileTest, ChunksGiveTheOneShotDigestFromOffsetZero)
 {
-    std::string bytes(2 * kHashChunkSize + 12345, '\0');
-    std::mt19937 random(13);
-    for (char& byte : bytes) byte = static_cast<char>(random());
+    const std::string bytes = RandomBytes(2 * kHashChunkSize + 12345, 13);
     const std::string path = folder.Write("film.avi", bytes);
     Descriptor file(path);
     ASSERT_GE(file.fd, 0);

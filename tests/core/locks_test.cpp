@@ -16,7 +16,7 @@
 #include <fragmetto/runs.h>
 
 #include "randombytes.h"
-#include "recorder.h"
+#include "observers.h"
 #include "tempfolder.h"
 
 namespace fragmetto {

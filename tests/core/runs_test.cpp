@@ -22,7 +22,7 @@
 #include "fileerror.h"
 #include "filesizelimit.h"
 #include "randombytes.h"
-#include "recorder.h"
+#include "observers.h"
 #include "tempfolder.h"
 
 namespace fragmetto {

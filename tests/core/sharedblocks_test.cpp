@@ -24,6 +24,7 @@
 #include <fragmetto/runs.h>
 
 #include "randombytes.h"
+#include "observers.h"
 #include "tempfolder.h"
 
 extern char** environ;
@@ -32,13 +33,6 @@ namespace fragmetto {
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
-
-class Quiet : public RunObserver {
-public:
-    void AdvanceProgress(std::int32_t) override {}
-    void StepIt() override {}
-    bool StopRequested() override { return false; }
-};
 
 // Runs a command with its output silenced; true when it succeeded.
 bool Succeeds(std::vector<std::string> command)
@@ -149,7 +143,7 @@ TEST_F(SharedBlocksTest, SplitAndJoinShareTheSourcesBlocks)
     const std::string bytes = RandomBytes(64 * kMiB, 5);
     const std::string source = mountPoint_ + "film.bin";
     TempFolder::WriteAt(source, bytes);
-    Quiet observer;
+    Silent observer;
 
     // Parts of 16 MiB are aligned to the file system's blocks, as every split by a size in KB,
     // MB or GB is.

@@ -1,10 +1,18 @@
-// An observer of a run for the tests that run the core's split and join directly.
+// Observers of a run for the tests that run the core's split and join directly.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include <fragmetto/runs.h>
+
+// Hears nothing and never asks to stop.
+class Silent : public fragmetto::RunObserver {
+public:
+    void AdvanceProgress(std::int32_t) override {}
+    void StepIt() override {}
+    bool StopRequested() override { return false; }
+};
 
 // Records what a run reports, and asks it to stop after `stopAfter` chunks when set.
 class Recorder : public fragmetto::RunObserver {
