@@ -22,6 +22,7 @@
 
 class Platform;
 class QFileIconProvider;
+class QPainter;
 class QShortcut;
 class TRun;
 
