@@ -699,7 +699,8 @@ public:
     bool StopRequested() override
     {
         if (++asked_ < stopAt_) return false;
-        stoppedAfterCopying = copied_ == size_;
+        // Hashing the source counts in the progress too: past the size, the copy is done.
+        stoppedAfterCopying = copied_ >= size_;
         return true;
     }
 
@@ -805,7 +806,7 @@ void ExpectInUse(const std::function<void()>& run, const std::string& path)
         run();
         ADD_FAILURE() << "the run went ahead";
     } catch (const Refusal& e) {
-        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno programu.");
+        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
     }
 }
 
