@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
+#include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/outputs.h"
 #include "fragmetto/partnames.h"
@@ -65,6 +67,15 @@ void WriteText(int fd, const std::string& path, const std::string& text)
     }
 }
 
+// The size of the join of `inputs`: the sum of their sizes now.
+ByteCount JoinedSize(const std::vector<std::string>& inputs)
+{
+    ByteCount total = 0;
+    for (const std::string& input : inputs)
+        if (__builtin_add_overflow(total, FileSizeOf(input), &total)) return std::numeric_limits<ByteCount>::max();
+    return total;
+}
+
 }  // namespace
 
 SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options)
@@ -90,6 +101,10 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             throw SameFileError("Plik sum kontrolnych \"" + outcome.checksum + "\" jest tym samym plikiem co dzielony plik \"" +
                                 request.source + "\". Nic nie zostało zapisane");
     }
+    // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B) is
+    // refused before anything is written.
+    RefuseIfTooLargeForFolder(OversizedFile::Part, LargestSplitPart(source.CurrentSize(), request.count, request.partSize),
+                              request.folder);
     OutputSet outputs(locks);
     // The names of all the parts with one lock, then each file that has one of them.
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
@@ -192,6 +207,8 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
         throw SameFileError("Plik wyjściowy \"" + request.output + "\" jest jednym z plików do połączenia (\"" + *same +
                             "\"). Nic nie zostało zapisane");
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    // A joined file larger than its folder's file system can hold is refused before anything is written.
+    RefuseIfTooLargeForFolder(OversizedFile::JoinedFile, JoinedSize(request.inputs), ExtractFilePath(request.output));
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 
