@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,9 +30,12 @@ constexpr std::uint32_t kExtMagic = 0xef53;    // ext2, ext3 and ext4 alike
 
 // FAT keeps a file's size in 32 bits.
 constexpr ByteCount kFatLargestFile = 4294967295;
+// fusefat (Debian's 0.1a) keeps the offset of a write in a signed 32-bit int: a write that starts
+// at 2 GiB or later fails with EPERM, so a file can grow to 2 GiB and no further.
+constexpr ByteCount kFusefatLargestFile = ByteCount{1} << 31;
 
 // The kinds of file system whose largest file is known from the kind and the block size.
-enum class Family { Unknown, Fat, BlockMappedExt, ExtentExt };
+enum class Family { Unknown, Fat, Fusefat, BlockMappedExt, ExtentExt };
 
 struct Known {
     std::string_view type;
@@ -42,11 +44,10 @@ struct Known {
 };
 
 // Mount types (without a FUSE "fuse." prefix) by exact name: "exfat" is not FAT.
-constexpr std::array<Known, 8> kKnownTypes{{
+constexpr std::array<Known, 7> kKnownTypes{{
     {"vfat", Family::Fat, "FAT32"},
     {"msdos", Family::Fat, "FAT32"},
-    {"fat", Family::Fat, "FAT32"},
-    {"fusefat", Family::Fat, "FAT32"},
+    {"fusefat", Family::Fusefat, "FAT32 (fusefat)"},
     {"ext2", Family::BlockMappedExt, "ext2"},
     {"ext3", Family::BlockMappedExt, "ext3"},
     {"ext4", Family::ExtentExt, "ext4"},
@@ -112,6 +113,7 @@ ByteCount ExtentLimit(int bits)
 std::optional<ByteCount> FamilyLimit(Family family, ByteCount blockSize)
 {
     if (family == Family::Fat) return kFatLargestFile;
+    if (family == Family::Fusefat) return kFusefatLargestFile;
     const std::optional<int> bits = BlockBits(blockSize);
     if (!bits) return std::nullopt;
     if (family == Family::BlockMappedExt) return BlockMappedLimit(*bits);
@@ -231,9 +233,9 @@ std::optional<FileSizeLimit> FileSizeLimitOf(const FileSystemFacts& facts)
     }
 
     std::optional<ByteCount> limit = FamilyLimit(family, facts.blockSize);
-    // glibc answers 32 for every type it does not know, 64 and more for large files: only what
-    // lies between says something.
-    if (facts.fileSizeBits > 32 && facts.fileSizeBits < 64) {
+    // glibc answers 32 for every type it does not know, 64 and more for large files, and a
+    // byte count cannot pass 2^63 - 1 anyway: only what lies between says something.
+    if (facts.fileSizeBits > 32 && facts.fileSizeBits < 63) {
         const ByteCount byBits = (ByteCount{1} << facts.fileSizeBits) - 1;
         if (!limit || byBits < *limit) {
             limit = byBits;

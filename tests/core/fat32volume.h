@@ -87,6 +87,8 @@ public:
     Fat32Volume& operator=(const Fat32Volume&) = delete;
 
     bool mounted() const { return how_ != How::None; }
+    // Served by fusefat rather than the kernel's vfat.
+    bool throughFusefat() const { return how_ == How::Fuse; }
     // Why it is not mounted.
     const std::string& reason() const { return reason_; }
     // The mount point, ending with "/".
@@ -216,6 +218,7 @@ protected:
     }
 
     static const std::string& folder() { return volume_->folder(); }
+    static bool throughFusefat() { return volume_->throughFusefat(); }
 
 private:
     inline static Fat32Volume* volume_ = nullptr;

@@ -32,6 +32,7 @@ constexpr ByteCount kMiB = kKiB * 1024;
 constexpr ByteCount kGiB = kMiB * 1024;
 constexpr ByteCount kTiB = kGiB * 1024;
 constexpr ByteCount kFat32Limit = 4 * kGiB - 1;
+constexpr ByteCount kFusefatLimit = 2 * kGiB;
 
 constexpr std::uint32_t kMsdosMagic = 0x4d44;
 constexpr std::uint32_t kExtMagic = 0xef53;
@@ -70,8 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         // FAT, whichever way it is mounted; glibc's FILESIZEBITS 32 says nothing more.
         LimitCase{"KernelVfat", {kMsdosMagic, "vfat", 4096, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
         LimitCase{"KernelMsdos", {kMsdosMagic, "msdos", 4096, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
-        LimitCase{"Fusefat", {kFuseMagic, "fuse.fusefat", 1024, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
-        LimitCase{"FusefatOnABlockDevice", {kFuseMagic, "fuseblk.fusefat", 1024, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
+        // fusefat itself fails a write that starts at 2 GiB or later.
+        LimitCase{"Fusefat", {kFuseMagic, "fuse.fusefat", 1024, 32, 8 * kGiB}, Limit(kFusefatLimit, "FAT32 (fusefat)")},
+        LimitCase{"FusefatOnABlockDevice", {kFuseMagic, "fuseblk.fusefat", 1024, 32, 8 * kGiB}, Limit(kFusefatLimit, "FAT32 (fusefat)")},
+        LimitCase{"FusefatVolumeOf2GiB", {kFuseMagic, "fuse.fusefat", 1024, 32, 2 * kGiB}, std::nullopt},
         LimitCase{"FatWithoutTheMountTable", {kMsdosMagic, "", 4096, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
         LimitCase{"FatVolumeOneByteLarger", {kMsdosMagic, "vfat", 512, 32, 4 * kGiB}, Limit(kFat32Limit, "FAT32")},
         LimitCase{"FatVolumeNoLargerThanTheLimit", {kMsdosMagic, "vfat", 512, 32, kFat32Limit}, std::nullopt},
@@ -101,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"FileSizeBits40WithoutTheMountTable", {0x1234abcd, "", 4096, 40, kTiB * 4}, Limit(kTiB - 1, "0x1234abcd")},
         LimitCase{"FileSizeBitsBelowExtsLimit", {kExtMagic, "ext4", 4096, 40, 32 * kTiB}, Limit(kTiB - 1, "ext4")},
         LimitCase{"FileSizeBits33", {0x1234abcd, "somefs", 4096, 33, kTiB}, Limit(8 * kGiB - 1, "somefs")},
-        LimitCase{"FileSizeBits63", {0x1234abcd, "somefs", 4096, 63, 0}, Limit(std::numeric_limits<ByteCount>::max(), "somefs")},
+        LimitCase{"FileSizeBits62", {0x1234abcd, "somefs", 4096, 62, 0}, Limit((ByteCount{1} << 62) - 1, "somefs")},
+        LimitCase{"FileSizeBits63SaysNothing", {0x1234abcd, "somefs", 4096, 63, 0}, std::nullopt},
         LimitCase{"FileSizeBits32SaysNothing", {0x1234abcd, "somefs", 4096, 32, kTiB}, std::nullopt},
         LimitCase{"FileSizeBits64SaysNothing", {0x1234abcd, "somefs", 4096, 64, kTiB}, std::nullopt},
         LimitCase{"NoFileSizeBits", {0x1234abcd, "somefs", 4096, -1, kTiB}, std::nullopt},
@@ -250,6 +254,7 @@ TEST(LargestWholeSizeTest, WholeMegabytesKilobytesOrBytes)
     };
     const Case cases[] = {
         {kFat32Limit, {4095, 2}},           // FAT32: 4293918720 B
+        {kFusefatLimit, {2048, 2}},         // fusefat: a limit of whole megabytes is offered whole
         {16 * kTiB - 4096, {16777215, 2}},  // ext4: still megabytes
         {17247252480, {16448, 2}},          // ext2 with 1 KiB blocks
         {kMiB, {1, 2}},
@@ -327,17 +332,22 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     return entries;
 }
 
-using Fat32RunTest = Fat32Test;
+class Fat32RunTest : public Fat32Test {
+protected:
+    // FAT32's own limit; fusefat's where it serves the volume.
+    static FileSizeLimit VolumeLimit()
+    {
+        return throughFusefat() ? FileSizeLimit{kFusefatLimit, "FAT32 (fusefat)"} : FileSizeLimit{kFat32Limit, "FAT32"};
+    }
+};
 
 TEST_F(Fat32RunTest, LargestFileInTheVolumeIsFat32s)
 {
     ASSERT_EQ(::mkdir((folder() + "filmy").c_str(), 0700), 0);
+    const WholeSize offered = throughFusefat() ? WholeSize{2048, 2} : WholeSize{4095, 2};
     for (const std::string& path : {folder(), folder() + "filmy/", folder() + "filmy"}) {
-        const std::optional<FileSizeLimit> limit = LargestFileIn(path);
-        ASSERT_TRUE(limit) << path;
-        EXPECT_EQ(limit->bytes, 4294967295) << path;
-        EXPECT_EQ(limit->fileSystem, "FAT32") << path;
-        EXPECT_EQ(LargestWholeSize(limit->bytes), (WholeSize{4095, 2})) << path;
+        EXPECT_EQ(LargestFileIn(path), VolumeLimit()) << path;
+        EXPECT_EQ(LargestWholeSize(VolumeLimit().bytes), offered) << path;
     }
 }
 
@@ -349,11 +359,13 @@ TEST_F(Fat32RunTest, SplitWithAPartTooLargeIsRefusedBeforeAnyByte)
         ByteCount partSize;
         ByteCount largest;
     };
-    const Case cases[] = {
+    std::vector<Case> cases{
         {"one part holding the whole file", 1, 5 * kGiB, 5 * kGiB},
         {"parts of 4 GB, one byte too large", 2, 4 * kGiB, 4 * kGiB},
         {"a last part too large", 2, kGiB, 4 * kGiB},
     };
+    // Parts that FAT32 takes, but fusefat fails half-way through the first one.
+    if (throughFusefat()) cases.push_back({"parts of 4095 MB on fusefat", 2, 4095 * kMiB, 4095 * kMiB});
     const TempFolder sources;
     const std::string source = SparseFile(sources.Path("film.bin"), 5 * kGiB);
     TempFolder::WriteAt(folder() + "film.bin.001", "a part of an earlier series");
@@ -367,7 +379,7 @@ TEST_F(Fat32RunTest, SplitWithAPartTooLargeIsRefusedBeforeAnyByte)
         } catch (const FileTooLargeForFolder& refusal) {
             EXPECT_EQ(refusal.kind(), OversizedFile::Part) << c.what;
             EXPECT_EQ(refusal.size(), c.largest) << c.what;
-            EXPECT_EQ(refusal.limit(), (FileSizeLimit{kFat32Limit, "FAT32"})) << c.what;
+            EXPECT_EQ(refusal.limit(), VolumeLimit()) << c.what;
             EXPECT_EQ(refusal.folder(), folder()) << c.what;
             EXPECT_EQ(refusal.what(), FileTooLargeText(OversizedFile::Part, c.largest, refusal.limit(), folder())) << c.what;
         }
@@ -391,7 +403,7 @@ TEST_F(Fat32RunTest, JoinTooLargeIsRefusedBeforeAnyByte)
         } catch (const FileTooLargeForFolder& refusal) {
             EXPECT_EQ(refusal.kind(), OversizedFile::JoinedFile);
             EXPECT_EQ(refusal.size(), 6 * kGiB);
-            EXPECT_EQ(refusal.limit(), (FileSizeLimit{kFat32Limit, "FAT32"}));
+            EXPECT_EQ(refusal.limit(), VolumeLimit());
             EXPECT_EQ(refusal.folder(), folder());
         }
         EXPECT_EQ(recorder.copied, 0) << output << ": nothing is copied";

@@ -17,7 +17,7 @@ namespace fragmetto {
 // The largest file a file system can hold, and the file system's short name to show.
 struct FileSizeLimit {
     ByteCount bytes = 0;     // the largest size a file there can have, 4294967295 on FAT32
-    std::string fileSystem;  // "FAT32", "ext3", ...
+    std::string fileSystem;  // "FAT32", "FAT32 (fusefat)", "ext3", ...
     friend bool operator==(const FileSizeLimit&, const FileSizeLimit&) = default;
 };
 
@@ -32,12 +32,12 @@ struct FileSystemFacts {
     ByteCount volumeBytes = 0;   // the file system's whole size (f_blocks * f_frsize); 0 when unknown
 };
 
-// The limit the facts give, or none when no limit is known. Known are FAT (also through FUSE:
-// 4 GiB - 1 B), ext2 and ext3 (block-mapped files: about 16 GiB with 1 KiB blocks, 256 GiB with
-// 2 KiB, 2 TiB with 4 KiB) and ext4 (extents: 16 TiB with 4 KiB blocks); elsewhere a
-// FILESIZEBITS between 33 and 63 (glibc answers 32 for every type it does not know, so 32 says
-// nothing). exFAT, NTFS, XFS, Btrfs, tmpfs... have none worth the name. A limit that is not below
-// the volume's own size is none: no file that large fits there anyway.
+// The limit the facts give, or none when no limit is known. Known are FAT (4 GiB - 1 B; through
+// fusefat 2 GiB, that program's own limit), ext2 and ext3 (block-mapped files: about 16 GiB
+// with 1 KiB blocks, 256 GiB with 2 KiB, 2 TiB with 4 KiB) and ext4 (extents: 16 TiB with 4 KiB
+// blocks); elsewhere a FILESIZEBITS between 33 and 62 (glibc answers 32 for every type it does
+// not know, so 32 says nothing). exFAT, NTFS, XFS, Btrfs, tmpfs... have none worth the name. A
+// limit that is not below the volume's own size is none: no file that large fits there anyway.
 std::optional<FileSizeLimit> FileSizeLimitOf(const FileSystemFacts& facts);
 
 // The file system type of the mount that holds `realPath` (a path with no link in it), read
