@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-
 #include "fragmetto/checks.h"
+#include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
@@ -85,6 +85,10 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         if (IdentityOf(outcome.checksum) == source.identity())
             throw SameFileError(Text(Message::ChecksumFileIsSource, {outcome.checksum, request.source}));
     }
+    // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B) is
+    // refused before anything is written.
+    RefuseIfTooLargeForFolder(OversizedFile::Part, LargestSplitPart(source.CurrentSize(), request.count, request.partSize),
+                              request.folder);
     OutputSet outputs(locks);
     // The names of all the parts with one lock, then each file that has one of them.
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
@@ -255,6 +259,9 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    // A joined file larger than its folder's file system can hold is refused before anything is written.
+    const ByteCount joinedSize = TotalSize(request.inputs);
+    RefuseIfTooLargeForFolder(OversizedFile::JoinedFile, joinedSize, ExtractFilePath(request.output));
     const CheckPlan check = PlanCheck(request);
     if (!check.reason.empty()) outcome.checksumProblem = Text(Message::Unchecked, {check.reason});
     if (request.requireChecksum && !check.expected)
@@ -263,7 +270,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
                                                                                                           : request.inputs.front()})
                                                  : check.reason}));
     // A checked join reads its output back: the bar counts that too.
-    if (check.expected) observer.Expect(SaturatingAdd(TotalSize(request.inputs), TotalSize(request.inputs)));
+    if (check.expected) observer.Expect(SaturatingAdd(joinedSize, joinedSize));
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 

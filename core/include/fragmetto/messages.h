@@ -65,6 +65,10 @@ enum class Message {
     ChecksumRequired,    // %1: why the join cannot be checked
     KeepMismatched,      // %1: the mismatch
     CheckingChecksum,    // what a run does while it reads back to check
+    // Files larger than the output folder's file system holds: %1 the size, %2 its bytes, %3 the
+    // folder, %4 the file system, %5 the largest file it holds, %6 its bytes.
+    PartTooLargeForFolder,
+    FileTooLargeForFolder,
     // Progress.
     RateAndTimeLeft,     // %1: bytes a second as a size text, %2: the time left
     // The association.
