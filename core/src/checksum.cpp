@@ -188,7 +188,7 @@ ExpectedChecksum ReadDigestList(std::string_view text, DigestKind fileKind, cons
     ForEachLine(text, [&](std::string_view line, int number) {
         if (IsBlankLine(line) || line.starts_with('#')) return true;
         const auto read = ReadDigestLine(line, fileKind);
-        if (!read || ExtractFileName(read->name) != joinName) return true;
+        if (!read || NameInChecksumFolder(read->name) != joinName) return true;
         const auto digest = ValidDigest(read->digest, read->kind);
         if (!digest) throw ChecksumFileError(ChecksumFileError::Problem::Malformed, path, joinName, read->kind, number);
         found = ExpectedChecksum{read->kind, path, *digest, {}};
@@ -201,6 +201,7 @@ ExpectedChecksum ReadDigestList(std::string_view text, DigestKind fileKind, cons
 ExpectedChecksum ReadSfv(std::string_view text, const std::string& path, const std::string& firstPartName)
 {
     ExpectedChecksum expected{DigestKind::Crc32, path, {}, {}};
+    const std::string folder = ExtractFilePath(path);
     ForEachLine(text, [&](std::string_view line, int number) {
         if (IsBlankLine(line) || line.starts_with(';')) return true;
         while (IsBlank(line.back())) line.remove_suffix(1);
@@ -214,15 +215,17 @@ ExpectedChecksum ReadSfv(std::string_view text, const std::string& path, const s
             name = line.substr(0, blank);
             while (IsBlank(name.back())) name.remove_suffix(1);
         }
-        const std::string fileName = ExtractFileName(name);
+        const std::optional<std::string> inFolder = NameInChecksumFolder(name);
+        const std::string shown = inFolder ? *inFolder : std::string(name);
         const auto valid = ValidDigest(crc, DigestKind::Crc32);
-        if (!valid) throw ChecksumFileError(ChecksumFileError::Problem::Malformed, path, fileName, DigestKind::Crc32, number);
-        expected.parts.push_back({fileName, *valid});
+        if (!valid) throw ChecksumFileError(ChecksumFileError::Problem::Malformed, path, shown, DigestKind::Crc32, number);
+        expected.parts.push_back({shown, *valid, inFolder ? folder + *inFolder : std::string()});
         return true;
     });
-    if (!expected.PartCrc(firstPartName)) {
-        throw ChecksumFileError(ChecksumFileError::Problem::NoEntry, path, firstPartName, DigestKind::Crc32);
-    }
+    const bool firstListed = std::any_of(expected.parts.begin(), expected.parts.end(), [&](const ExpectedChecksum::Part& part) {
+        return !part.path.empty() && part.name == firstPartName;
+    });
+    if (!firstListed) throw ChecksumFileError(ChecksumFileError::Problem::NoEntry, path, firstPartName, DigestKind::Crc32);
     return expected;
 }
 
@@ -361,13 +364,19 @@ std::string HashFile(int fd, const std::string& path, DigestKind kind, const Chu
     return digest.HexFinal();
 }
 
-std::optional<std::string> ExpectedChecksum::PartCrc(std::string_view partPath) const
+std::optional<std::string> NameInChecksumFolder(std::string_view name)
 {
-    const std::string name = ExtractFileName(partPath);
-    for (const Part& part : parts) {
-        if (part.name == name) return part.crc;
+    while (name.starts_with("./")) {
+        name.remove_prefix(2);
+        while (name.starts_with('/')) name.remove_prefix(1);
     }
-    return std::nullopt;
+    if (name.empty() || name.starts_with('/')) return std::nullopt;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.substr(start, end - start) == "..") return std::nullopt;
+        start = end + 1;
+    }
+    return std::string(name);
 }
 
 ChecksumFileError::ChecksumFileError(Problem problem, const std::string& path, const std::string& name, DigestKind kind,

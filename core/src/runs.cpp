@@ -1,10 +1,12 @@
 #include "fragmetto/runs.h"
 
 #include <sys/stat.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 
+#include "fragmetto/checks.h"
+#include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
@@ -67,6 +69,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     const SourceFile source(request.source);
     locks.HoldForReading(source.identity(), source.path());
 
+    // A split that writes a checksum reads its source twice: the bar counts both.
+    if (request.writeChecksum) observer.Expect(SaturatingAdd(source.CurrentSize(), source.CurrentSize()));
     SplitOutcome outcome;
     std::vector<bool> free;
     for (int number = 1; number <= request.count; ++number) {
@@ -81,6 +85,10 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         if (IdentityOf(outcome.checksum) == source.identity())
             throw SameFileError(Text(Message::ChecksumFileIsSource, {outcome.checksum, request.source}));
     }
+    // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B) is
+    // refused before anything is written.
+    RefuseIfTooLargeForFolder(OversizedFile::Part, LargestSplitPart(source.CurrentSize(), request.count, request.partSize),
+                              request.folder);
     OutputSet outputs(locks);
     // The names of all the parts with one lock, then each file that has one of them.
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
@@ -111,7 +119,11 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         // The source read once more, from its start to its end: a source changed since its parts
         // were copied gives a sum that the join of those parts will not match, and says so.
         StopIfRequested(observer);
-        const ChunkCallback goOn = [&observer](std::size_t) { return !observer.StopRequested(); };
+        observer.Checking();
+        const ChunkCallback goOn = [&observer](std::size_t bytes) {
+            observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
+            return !observer.StopRequested();
+        };
         const std::string digest = HashFile(source.fd(), source.path(), DigestKind::Sha256, goOn);
         WriteText(outputs.Create(checksumIndex), outcome.checksum, ChecksumLine(digest, ExtractFileName(request.source)));
     }
@@ -122,43 +134,109 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
 
 namespace {
 
-// Checks the joined bytes against the checksum file; throws ChecksumMismatch when they differ.
-// An SFV that does not list every input cannot check the join: its problem goes into `outcome`.
-void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int output, RunObserver& observer, JoinOutcome& outcome)
+// How a join will be checked, decided before its first byte: the checksum file that checks it, or
+// why a checksum file that is there cannot (the reason, a sentence; empty when there is no
+// checksum file at all).
+struct CheckPlan {
+    std::optional<ExpectedChecksum> expected;
+    std::string reason;
+};
+
+// An SFV checks a join only when the list is exactly the files it names, in its order, each once;
+// the reason when it is not, naming the first place where they part.
+std::string SfvListDiffers(const ExpectedChecksum& expected, const std::vector<std::string>& inputs)
 {
-    const ChunkCallback goOn = [&observer](std::size_t) { return !observer.StopRequested(); };
+    const std::vector<ExpectedChecksum::Part>& parts = expected.parts;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        if (std::find(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(i), input) != inputs.begin() + static_cast<std::ptrdiff_t>(i))
+            return Text(Message::ListedTwice, {input});
+        const auto listed = std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.path == input; });
+        if (listed == parts.end()) return Text(Message::NotInChecksumFile, {expected.path, input});
+        if (i >= parts.size() || parts[i].path != input) return Text(Message::OrderDiffers, {expected.path, input});
+    }
+    if (parts.size() > inputs.size()) {
+        const ExpectedChecksum::Part& missing = parts[inputs.size()];
+        return Text(Message::NotOnTheList, {expected.path, missing.path.empty() ? missing.name : missing.path});
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+            if (parts[i].path == parts[j].path) return Text(Message::ListedTwice, {parts[i].path});
+    return {};
+}
+
+// A digest of the joined file checks a join only when the list is the whole series found from its
+// first part, in order.
+std::string NotTheWholeSeries(const ExpectedChecksum& expected, const std::vector<std::string>& inputs)
+{
+    const std::string& first = inputs.front();
+    std::vector<std::string> series{first};
+    if (IsFirstPart(first)) {
+        std::vector<std::string> following = FollowingParts(first);
+        series.insert(series.end(), following.begin(), following.end());
+    }
+    if (inputs == series) return {};
+    return Text(Message::NotTheWholeSeries, {first, expected.path});
+}
+
+CheckPlan PlanCheck(const JoinRequest& request)
+{
+    CheckPlan plan;
+    if (!request.verify || request.inputs.empty()) return plan;
+    const std::string& first = request.inputs.front();
+    try {
+        plan.expected = FindChecksumFile(first, SuggestJoinName(first).name);
+    } catch (const ChecksumFileError& problem) {
+        plan.reason = problem.what();
+        return plan;
+    }
+    if (!plan.expected) return plan;
+    plan.reason = plan.expected->kind == DigestKind::Crc32 ? SfvListDiffers(*plan.expected, request.inputs)
+                                                            : NotTheWholeSeries(*plan.expected, request.inputs);
+    if (!plan.reason.empty()) plan.expected.reset();
+    return plan;
+}
+
+// Reads the joined output back from its start and checks it against the checksum file: the whole
+// file's digest, or for an SFV the CRC32 of each input's range (`lengths`: the bytes each input
+// gave). A difference is put to the observer, who keeps the output or ends the run with
+// ChecksumMismatch.
+void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int output, const std::vector<std::int64_t>& lengths,
+            RunObserver& observer, JoinOutcome& outcome)
+{
+    observer.Checking();
+    const ChunkCallback goOn = [&observer](std::size_t bytes) {
+        observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
+        return !observer.StopRequested();
+    };
+    std::optional<ChecksumMismatch> mismatch;
     if (expected.kind != DigestKind::Crc32) {
         if (HashFile(output, request.output, expected.kind, goOn) != expected.digest)
-            throw ChecksumMismatch(expected.kind, request.output, expected.path);
+            mismatch.emplace(expected.kind, request.output, expected.path);
+    } else {
+        const PageBuffer buffer(kChunkSize);
+        off_t offset = 0;
+        for (std::size_t i = 0; i < lengths.size() && !mismatch; ++i) {
+            Digest crc(DigestKind::Crc32);
+            for (std::int64_t left = lengths[i]; left > 0;) {
+                const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+                const ssize_t n = RetryOnInterrupt([&] { return ::pread(output, buffer.data(), want, offset); });
+                if (n < 0) throw FileError(FileError::Operation::Read, request.output, LastError());
+                if (n == 0) break;
+                crc.Update(buffer.data(), static_cast<std::size_t>(n));
+                offset += n;
+                left -= n;
+                if (!goOn(static_cast<std::size_t>(n))) throw RunStopped();
+            }
+            if (crc.HexFinal() != expected.parts[i].crc) mismatch.emplace(DigestKind::Crc32, request.inputs[i], expected.path);
+        }
+    }
+    if (!mismatch) {
         outcome.verified = expected.kind;
         return;
     }
-    for (const std::string& input : request.inputs) {
-        if (!expected.PartCrc(input)) {
-            outcome.checksumProblem =
-                Text(Message::Unchecked, {ChecksumFileError(ChecksumFileError::Problem::NoEntry, expected.path,
-                                                            ExtractFileName(input), DigestKind::Crc32)
-                                              .what()});
-            return;
-        }
-    }
-    for (const std::string& input : request.inputs) {
-        const SourceFile part(input);
-        if (HashFile(part.fd(), input, DigestKind::Crc32, goOn) != *expected.PartCrc(input))
-            throw ChecksumMismatch(DigestKind::Crc32, input, expected.path);
-    }
-    outcome.verified = DigestKind::Crc32;
-}
-
-// The checksum file of the series that starts with `first`, or the message of one that cannot serve.
-std::optional<ExpectedChecksum> ChecksumOf(const std::string& first, JoinOutcome& outcome)
-{
-    try {
-        return FindChecksumFile(first, SuggestJoinName(first).name);
-    } catch (const ChecksumFileError& problem) {
-        outcome.checksumProblem = Text(Message::Unchecked, {problem.what()});
-        return std::nullopt;
-    }
+    if (!observer.KeepDespiteMismatch(*mismatch)) throw *mismatch;
+    outcome.mismatch = mismatch->what();
 }
 
 }  // namespace
@@ -166,6 +244,7 @@ std::optional<ExpectedChecksum> ChecksumOf(const std::string& first, JoinOutcome
 std::string JoinNote(const JoinOutcome& outcome)
 {
     if (outcome.verified) return ChecksumMatchText(*outcome.verified);
+    if (!outcome.mismatch.empty()) return outcome.mismatch;
     return outcome.checksumProblem;
 }
 
@@ -180,12 +259,25 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    // A joined file larger than its folder's file system can hold is refused before anything is written.
+    const ByteCount joinedSize = TotalSize(request.inputs);
+    RefuseIfTooLargeForFolder(OversizedFile::JoinedFile, joinedSize, ExtractFilePath(request.output));
+    const CheckPlan check = PlanCheck(request);
+    if (!check.reason.empty()) outcome.checksumProblem = Text(Message::Unchecked, {check.reason});
+    if (request.requireChecksum && !check.expected)
+        throw Refusal(Text(Message::ChecksumRequired,
+                           {check.reason.empty() ? Text(Message::NoChecksumFile, {request.inputs.empty() ? std::string()
+                                                                                                          : request.inputs.front()})
+                                                 : check.reason}));
+    // A checked join reads its output back: the bar counts that too.
+    if (check.expected) observer.Expect(SaturatingAdd(joinedSize, joinedSize));
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 
     const ChunkDone report = Reporter(observer);
     const int fd = outputs.Create(0);
     std::int64_t outputOffset = 0;
+    std::vector<std::int64_t> lengths;  // the bytes each input gave
     for (std::size_t i = 0; i < request.inputs.size(); ++i) {
         const std::string& input = request.inputs[i];
         StopIfRequested(observer);
@@ -193,15 +285,12 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
         // The file opened is the one held, also when the name was given to another meanwhile.
         if (held[i] != source.identity()) locks.HoldForReading(source.identity(), source.path());
         std::int64_t sourceOffset = 0;
-        CopyRange(source, sourceOffset, fd, request.output, outputOffset, std::nullopt, options,
-                  WritingBack(outputs, 0, outputOffset, report));
+        lengths.push_back(CopyRange(source, sourceOffset, fd, request.output, outputOffset, std::nullopt, options,
+                                    WritingBack(outputs, 0, outputOffset, report)));
         observer.StepIt();
     }
     StopIfRequested(observer);
-    if (request.verify && !request.inputs.empty()) {
-        if (const std::optional<ExpectedChecksum> expected = ChecksumOf(request.inputs.front(), outcome))
-            Verify(*expected, request, fd, observer, outcome);
-    }
+    if (check.expected) Verify(*check.expected, request, fd, lengths, observer, outcome);
     StopIfRequested(observer);
     outputs.Commit();
     return outcome;

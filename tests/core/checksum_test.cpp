@@ -222,8 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
                  DigestKind::Sha256, kSha256Abc),
         Accepted("the_first_of_two_lines", ".sha256",
                  kSha256Abc + "  film.avi\n" + std::string(64, '0') + "  film.avi\n", DigestKind::Sha256, kSha256Abc),
-        Accepted("relative_folder_dropped", ".sha256", kSha256Abc + "  ./kopie/film.avi\n", DigestKind::Sha256, kSha256Abc),
-        Accepted("absolute_folder_dropped", ".sha256", kSha256Abc + " */d/film.avi\n", DigestKind::Sha256, kSha256Abc),
+        Accepted("in_this_folder_with_a_dot", ".sha256", kSha256Abc + "  ./film.avi\n", DigestKind::Sha256, kSha256Abc),
+        // A line names a file by its path from the checksum file's folder, as `sha256sum -c` run
+        // there reads it: a file of the same name elsewhere is another file.
+        Accepted("a_line_for_another_folder_first", ".sha256",
+                 std::string(64, '0') + " */elsewhere/film.avi\n" + std::string(64, '1') + "  ../../../etc/film.avi\n" +
+                     kSha256Abc + "  film.avi\n",
+                 DigestKind::Sha256, kSha256Abc),
         Accepted("name_with_blanks", ".sha256", kSha256Abc + "  mój film (2).avi\n", DigestKind::Sha256, kSha256Abc,
                  "mój film (2).avi"),
         Accepted("escaped_backslash", ".sha256", "\\" + kSha256Abc + "  a\\\\b.avi\n", DigestKind::Sha256, kSha256Abc,
@@ -246,6 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected("commented_out", ".sha256", "# " + kSha256Abc + "  film.avi\n", Problem::NoEntry),
         Rejected("another_file", ".sha256", kSha256Abc + "  inny.avi\n", Problem::NoEntry),
         Rejected("a_part_of_it", ".sha256", kSha256Abc + "  film.avi.001\n", Problem::NoEntry),
+        Rejected("in_a_subfolder", ".sha256", kSha256Abc + "  ./kopie/film.avi\n", Problem::NoEntry),
+        Rejected("absolute", ".sha256", kSha256Abc + " */d/film.avi\n", Problem::NoEntry),
+        Rejected("through_the_parent_folder", ".sha256", kSha256Abc + "  ../d/film.avi\n", Problem::NoEntry),
         Rejected("name_with_a_trailing_blank", ".sha256", kSha256Abc + "  film.avi \n", Problem::NoEntry),
         Rejected("no_blank_after_the_digest", ".sha256", kSha256Abc + "film.avi\n", Problem::NoEntry),
         Rejected("unknown_escape", ".sha256", "\\" + kSha256Abc + "  \\film.avi\n", Problem::NoEntry),
@@ -262,11 +270,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Reading SFV lists.
 
+struct SfvPart {
+    std::string name;  // as the SFV lists it, relative to its folder
+    std::string crc;
+    bool inFolder = true;  // it names a file of the SFV's folder or below
+};
+
 struct SfvCase {
     const char* name;
     std::string text;
     std::string firstPart;
-    std::vector<ExpectedChecksum::Part> parts;  // accepted: every part listed
+    std::vector<SfvPart> parts;  // accepted: every part listed
     Problem problem = Problem::NoEntry;         // rejected (no parts): the problem, its name and line
     std::string problemName = {};
     int line = 0;
@@ -290,6 +304,7 @@ TEST_P(SfvTest, ListsThePartsWithTheirCrc32)
         for (std::size_t i = 0; i < c.parts.size(); ++i) {
             EXPECT_EQ(found->parts[i].name, c.parts[i].name);
             EXPECT_EQ(found->parts[i].crc, c.parts[i].crc);
+            EXPECT_EQ(found->parts[i].path, c.parts[i].inFolder ? folder.Path(c.parts[i].name) : std::string());
         }
         return;
     }
@@ -312,9 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "film.avi.001",
                 {{"film.avi.001", "352441c2"}, {"film.avi.002", "00000000"}}},
         SfvCase{"names_with_blanks_and_folders",
-                "  mój film.avi.001   352441c2  \nkopie/mój film.avi.002 0000000a\n",
+                "  ./mój film.avi.001   352441c2  \nkopie/mój film.avi.002 0000000a\n/d/x.003 0000000b\n",
                 "mój film.avi.001",
-                {{"mój film.avi.001", "352441c2"}, {"mój film.avi.002", "0000000a"}}},
+                {{"mój film.avi.001", "352441c2"}, {"kopie/mój film.avi.002", "0000000a"}, {"/d/x.003", "0000000b", false}}},
+        SfvCase{"the_first_part_in_another_folder_is_not_it", "../film.avi.001 352441c2\n", "film.avi.001", {},
+                Problem::NoEntry, "film.avi.001"},
         SfvCase{"first_part_missing", "film.avi.002 352441c2\n", "film.avi.001", {}, Problem::NoEntry, "film.avi.001"},
         SfvCase{"empty", "", "film.avi.001", {}, Problem::NoEntry, "film.avi.001"},
         SfvCase{"crc_too_short", "film.avi.001 352441c\n", "film.avi.001", {}, Problem::Malformed, "film.avi.001", 1},
@@ -323,13 +340,19 @@ INSTANTIATE_TEST_SUITE_P(
                 Problem::Malformed, "inny.avi", 2}),
     [](const ::testing::TestParamInfo<SfvCase>& row) { return std::string(row.param.name); });
 
-TEST(ExpectedChecksumTest, PartCrcComparesFileNames)
+TEST(NameInChecksumFolderTest, RelativeToTheChecksumFilesFolder)
 {
-    const ExpectedChecksum sfv{DigestKind::Crc32, "/d/film.avi.sfv", {}, {{"film.avi.001", "352441c2"}, {"film.avi.002", "00000000"}}};
-    EXPECT_EQ(sfv.PartCrc("/d/film.avi.002"), "00000000");
-    EXPECT_EQ(sfv.PartCrc("film.avi.001"), "352441c2");
-    EXPECT_EQ(sfv.PartCrc("/d/film.avi.003"), std::nullopt);
-    EXPECT_EQ(sfv.PartCrc("/d/film.avi.001/"), std::nullopt);
+    EXPECT_EQ(NameInChecksumFolder("film.avi"), "film.avi");
+    EXPECT_EQ(NameInChecksumFolder("./film.avi"), "film.avi");
+    EXPECT_EQ(NameInChecksumFolder("././film.avi"), "film.avi");
+    EXPECT_EQ(NameInChecksumFolder("kopie/film.avi"), "kopie/film.avi");
+    EXPECT_EQ(NameInChecksumFolder("a..b/..c"), "a..b/..c");
+    EXPECT_EQ(NameInChecksumFolder("/d/film.avi"), std::nullopt);
+    EXPECT_EQ(NameInChecksumFolder("../film.avi"), std::nullopt);
+    EXPECT_EQ(NameInChecksumFolder("kopie/../film.avi"), std::nullopt);
+    EXPECT_EQ(NameInChecksumFolder("kopie/.."), std::nullopt);
+    EXPECT_EQ(NameInChecksumFolder(""), std::nullopt);
+    EXPECT_EQ(NameInChecksumFolder("./"), std::nullopt);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -40,7 +40,7 @@ TEST(FileErrorTest, TextNamesThePathAndTheReason)
 TEST(FileErrorTest, RefusalsNameTheFile)
 {
     EXPECT_STREQ(NotARegularFile("/dev/zero").what(), "Plik \"/dev/zero\" nie jest zwykłym plikiem.");
-    EXPECT_STREQ(FileInUse("/d/film.bin").what(), "Plik \"/d/film.bin\" jest właśnie używany przez inne okno programu.");
+    EXPECT_STREQ(FileInUse("/d/film.bin").what(), "Plik \"/d/film.bin\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
     const FileError remove(FileError::Operation::Remove, "/x", std::make_error_code(std::errc::permission_denied));
     EXPECT_EQ(std::string(remove.what()).rfind("Nie można usunąć pliku \"/x\". ", 0), 0u);
 }

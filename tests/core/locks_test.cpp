@@ -72,7 +72,7 @@ void ExpectInUse(const std::function<void()>& run, const std::string& path)
         run();
         ADD_FAILURE() << "the run went ahead";
     } catch (const Refusal& e) {
-        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno programu.");
+        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
     }
 }
 

@@ -611,7 +611,8 @@ public:
     bool StopRequested() override
     {
         if (++asked_ < stopAt_) return false;
-        stoppedAfterCopying = copied_ == size_;
+        // Hashing the source counts in the progress too: past the size, the copy is done.
+        stoppedAfterCopying = copied_ >= size_;
         return true;
     }
 

@@ -227,7 +227,7 @@ private slots:
         other.BitBtn6->click();
         QVERIFY(guitest::WaitForIdle(other));
         // The old parts it would read are being replaced.
-        const QString inUse = QStringLiteral("Plik \"%1\" jest właśnie używany przez inne okno programu.");
+        const QString inUse = QStringLiteral("Plik \"%1\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
         QCOMPARE(otherPlatform.BoxTexts(), QStringList{inUse.arg(fixture.Path(QStringLiteral("film.bin.001")))});
         QCOMPARE(otherPlatform.boxes[0].caption, QStringLiteral("Błąd"));
 

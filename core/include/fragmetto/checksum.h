@@ -81,21 +81,23 @@ std::string HashFile(int fd, const std::string& path, DigestKind kind, const Chu
 // A checksum file larger than this is refused: real lists hold a line per file, a few kilobytes.
 inline constexpr ByteCount kMaxChecksumFileSize = ByteCount{16} << 20;
 
+// The name in a line of a checksum file as a path relative to the checksum file's folder, the way
+// `sha256sum -c` run in that folder reads it: "./" at its start dropped. None for an absolute
+// name or one that leaves the folder (".." among its parts): such a line names no file beside it.
+std::optional<std::string> NameInChecksumFolder(std::string_view name);
+
 // What a checksum file expects of a join.
 struct ExpectedChecksum {
     struct Part {
-        std::string name;  // a part's file name, without folder
+        std::string name;  // a part's name as listed, relative to the checksum file's folder
         std::string crc;   // its CRC32, lower-case hexadecimal
+        std::string path;  // the file it names (the folder + name); empty when it names none there
     };
 
     DigestKind kind = DigestKind::Sha256;
     std::string path;         // the checksum file
     std::string digest;       // SHA-256, SHA-1, MD5: the joined file's digest, lower-case hexadecimal
     std::vector<Part> parts;  // CRC32 (SFV): every part it lists, in its order
-
-    // SFV: the CRC32 listed for the part at `partPath` (its file name is compared); none when the
-    // list does not name it.
-    std::optional<std::string> PartCrc(std::string_view partPath) const;
 };
 
 // A checksum file that exists but cannot serve: its text names the checksum file, e.g.
@@ -133,10 +135,11 @@ private:
 //   - ".sha256", ".sha1", ".md5": the output of sha256sum, sha1sum, md5sum (`HEX  NAME`,
 //     `HEX *NAME`, `HEX NAME`, the escaped form with a leading backslash) or their --tag form
 //     (`SHA256 (NAME) = HEX`; a tag names the kind: SHA256, SHA1 or MD5). The first line whose
-//     name, without any folder, is `joinName` gives `digest`; upper-case digits are accepted.
+//     name is `joinName` in the checksum file's folder (NameInChecksumFolder) gives `digest`;
+//     upper-case digits are accepted.
 //   - ".sfv": `NAME CRC32` per line, the CRC32 being the last field; the name may hold blanks and
-//     is kept without any folder. Every line must hold a valid CRC32, and the first part must be
-//     listed.
+//     is read relative to the SFV's folder. Every line must hold a valid CRC32, and the first part
+//     must be listed.
 // Blank lines are skipped, and lines starting with "#" (";" in SFV); CRLF line ends and a leading
 // UTF-8 byte order mark are accepted. The file is opened without blocking (a pipe is refused
 // rather than waited for) and read only when it is a regular file of at most

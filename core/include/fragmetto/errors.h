@@ -38,7 +38,7 @@ public:
 
 // `Plik "/dev/zero" nie jest zwykłym plikiem.`
 Refusal NotARegularFile(const std::string& path);
-// `Plik "/dane/film.avi" jest właśnie używany przez inne okno programu.`
+// `Plik "/dane/film.avi" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.`
 Refusal FileInUse(const std::string& path);
 
 // A run refused because an output would overwrite one of its inputs.

@@ -56,6 +56,19 @@ enum class Message {
     ChecksumsMatch,      // %1: the kind (one sum per part)
     ChecksumMismatch,    // %1: the kind, %2: the file that differs, %3: the checksum file
     Unchecked,           // %1: why the join was not checked
+    NotTheWholeSeries,   // %1: the first part, %2: the checksum file
+    NotInChecksumFile,   // %1: the SFV, %2: the file on the list it does not name
+    NotOnTheList,        // %1: the SFV, %2: the file it names that the list lacks
+    OrderDiffers,        // %1: the SFV, %2: the first file out of its place
+    ListedTwice,         // %1: the file
+    NoChecksumFile,      // %1: the first part
+    ChecksumRequired,    // %1: why the join cannot be checked
+    KeepMismatched,      // %1: the mismatch
+    CheckingChecksum,    // what a run does while it reads back to check
+    // Files larger than the output folder's file system holds: %1 the size, %2 its bytes, %3 the
+    // folder, %4 the file system, %5 the largest file it holds, %6 its bytes.
+    PartTooLargeForFolder,
+    FileTooLargeForFolder,
     // Progress.
     RateAndTimeLeft,     // %1: bytes a second as a size text, %2: the time left
     // The association.

@@ -26,6 +26,16 @@ public:
     virtual void StepIt() = 0;
     // Asked before every chunk; true ends the run with RunStopped, leaving nothing behind.
     virtual bool StopRequested() = 0;
+    // The bytes the run will report in all, when it reads more than it copies: a join that reads
+    // its output back to check it, a split that reads its source again for its checksum. Called
+    // once, before the first chunk.
+    virtual void Expect(ByteCount /*bytes*/) {}
+    // The copy is done; what follows reads back to check, or to compute a checksum.
+    virtual void Checking() {}
+    // A checked join whose bytes differ from its checksum file: true puts the output in place
+    // anyway (the outcome says that the check failed), false ends the run with the mismatch and
+    // nothing changed. Asked on the run's thread, which waits for the answer.
+    virtual bool KeepDespiteMismatch(const ChecksumMismatch& /*mismatch*/) { return false; }
 };
 
 struct SplitRequest {
@@ -61,24 +71,32 @@ struct JoinRequest {
     std::string output;
     // Check the join against the checksum file of its series, when one sits beside the first input.
     bool verify = true;
+    // Refuse the join, before anything is written, when no checksum file can check it.
+    bool requireChecksum = false;
 };
 
 struct JoinOutcome {
     // The kind of checksum that was found and matched; none when there was no checksum file.
     std::optional<DigestKind> verified;
-    // A checksum file that was there but could not serve (unreadable, naming another file...):
-    // its message. The join went ahead unchecked.
+    // A checksum file that was there but could not check the join (unreadable, naming another
+    // file, a list that is not the whole series...): why, "Nie sprawdzono sumy kontrolnej. ...".
+    // The join went ahead unchecked.
     std::string checksumProblem;
+    // A mismatch that the observer chose to keep: its text. The output is in place.
+    std::string mismatch;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must
 // be an existing regular file; an output that is one of the inputs is refused with SameFileError.
 //
 // With `verify`, the checksum file of the series is looked for beside the first input, named after
-// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv). When one
-// is found, the joined bytes are checked before the output is put in place: the output read back
-// once for SHA-256, SHA-1 or MD5, each input for the CRC32 of an SFV. A difference throws
-// ChecksumMismatch naming the file that differs, and the output is not put in place.
+// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv). It
+// checks the join only when the list is what it describes: for an SFV exactly the files it names,
+// in its order, each once; for a digest of the joined file, the whole series found from the first
+// part, in order. Any other list joins unchecked and the outcome says why. A join that is checked
+// reads its whole output back before putting it in place: its digest, or for an SFV the CRC32 of
+// each input's range of it. A difference is put to the observer (KeepDespiteMismatch): by default
+// it throws ChecksumMismatch naming the file that differs, and nothing is put in place.
 JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options = {});
 
 // The line a completed join adds to its completion text: "Suma kontrolna SHA-256 zgodna.", the
