@@ -14,14 +14,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QUrl>
 
 #include <fragmetto/file.h>
+#include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/urilist.h>
 
 #include "aboutformex.h"
 #include "exceptiondisplay.h"
 #include "fragmetto___.h"
+#include "nativepath.h"
 #include "platform.h"
 #include "runthread.h"
 #include "widgets.h"
@@ -29,20 +31,11 @@
 
 namespace {
 
-// The text of a drag's "text/uri-list" as the file system's bytes of its local files, in order:
-// the percent-encoded bytes of each "file:" address decoded to bytes, never through a text.
+// The local files of a drag's "text/uri-list", as the file system's bytes, in order.
 std::vector<std::string> LocalFiles(const QMimeData& data)
 {
-    std::vector<std::string> files;
     const QByteArray list = data.data(QStringLiteral("text/uri-list"));
-    for (QByteArray line : list.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (!url.isValid() || !url.isLocalFile()) continue;
-        files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
-    }
-    return files;
+    return fragmetto::LocalFilesFromUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
 
 // To assistive tools the main window is a window (a plain widget would be a filler).
@@ -242,7 +235,7 @@ void TForm1::WMDropFiles(const std::vector<std::string>& names)
         const bool folder = fragmetto::CountsAsFolder(name);
         if (PageControl1->currentIndex() == 0) {
             if (folder)
-                FPlatform.MessageBox(this, QStringLiteral("Nie można dodawać katalogów do podzielenia (-:"),
+                FPlatform.MessageBox(this, Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)),
                                      QStringLiteral("Informacja"), Platform::Icon::Information);
             else
                 SelectSourceFile(name);

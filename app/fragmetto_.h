@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <fragmetto/checks.h>
 #include <fragmetto/copy.h>
 
 #include "fragmetto_ui.h"
@@ -66,7 +67,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class RunKind { Split, Join };
+    using RunKind = fragmetto::RunKind;
 
     // Making the window (fragmetto_.cpp).
     void ConnectHandlers();

@@ -8,11 +8,12 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <limits>
 
 #include <fragmetto/bytesize.h>
+#include <fragmetto/checks.h>
 #include <fragmetto/colours.h>
 #include <fragmetto/file.h>
+#include <fragmetto/joinlist.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
@@ -48,8 +49,7 @@ void TForm1::UpdateJoinSummary()
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QString entry = ListBox1->item(i)->text();
         const std::int64_t size = fragmetto::FileSizeOf(ListBox1->Path(i));
-        total = size > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
-                                                                        : total + size;
+        total = fragmetto::SaturatingAdd(total, size);
         QString shape = entry;
         if (sameDigits)
             for (QChar& c : shape)
@@ -76,14 +76,12 @@ void TForm1::SuggestJoinName(const std::string& path)
 
 void TForm1::AddFollowingParts(const std::string& firstPart)
 {
-    const std::vector<std::string> parts = fragmetto::FollowingParts(firstPart);
-    ListBox1->AddPaths(parts);
+    const fragmetto::Series series = fragmetto::FindSeries(firstPart);
+    ListBox1->AddPaths(series.following);
     // The series is listed up to its first gap; a later part beside it means a part is missing.
-    const int missing = static_cast<int>(parts.size()) + 2;
-    if (const std::optional<std::string> gap = fragmetto::MissingPartBeforeLater(firstPart, missing))
-        FPlatform.MessageBox(this,
-                             QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(ShownPath(*gap)),
-                             QStringLiteral("Informacja"), Platform::Icon::Information);
+    if (series.missing)
+        FPlatform.MessageBox(this, Shown(fragmetto::MissingPartText(*series.missing)), QStringLiteral("Informacja"),
+                             Platform::Icon::Information);
 }
 
 void TForm1::EnableOutputControls(bool enabled)
@@ -122,12 +120,8 @@ void TForm1::BitBtn9Click()
 void TForm1::BitBtn10Click()
 {
     std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    const std::vector<bool> selected = ListBox1->SelectedRows();
-    std::vector<TJoinList::Entry> kept;
-    kept.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!selected[i]) kept.push_back(std::move(entries[i]));
-    if (kept.size() != entries.size()) ListBox1->SetEntries(kept, std::vector<bool>(kept.size(), false));
+    std::vector<bool> selected = ListBox1->SelectedRows();
+    if (fragmetto::RemoveSelected(entries, selected)) ListBox1->SetEntries(entries, selected);
     if (ListBox1->count() == 0) ClearOutputName();
     UpdateJoinSummary();
 }
@@ -136,33 +130,17 @@ void TForm1::BitBtn10Click()
 // ends unselected; a run of selected entries moves as a block.
 void TForm1::BitBtn7Click()
 {
-    const int count = ListBox1->count();
     std::vector<bool> selected = ListBox1->SelectedRows();
-    if (std::find(selected.begin(), selected.end(), true) == selected.end() || count < 2 || selected[0]) return;
     std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (!selected[i]) continue;
-        std::swap(entries[i], entries[i - 1]);
-        selected[i] = false;
-        selected[i - 1] = true;
-    }
-    ListBox1->SetEntries(entries, selected);
+    if (fragmetto::MoveSelectionUp(entries, selected)) ListBox1->SetEntries(entries, selected);
 }
 
 // Move the selected entries down by one place.
 void TForm1::BitBtn8Click()
 {
-    const int count = ListBox1->count();
     std::vector<bool> selected = ListBox1->SelectedRows();
-    if (std::find(selected.begin(), selected.end(), true) == selected.end() || count < 2 || selected.back()) return;
     std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    for (std::size_t i = entries.size() - 1; i-- > 0;) {
-        if (!selected[i]) continue;
-        std::swap(entries[i], entries[i + 1]);
-        selected[i] = false;
-        selected[i + 1] = true;
-    }
-    ListBox1->SetEntries(entries, selected);
+    if (fragmetto::MoveSelectionDown(entries, selected)) ListBox1->SetEntries(entries, selected);
 }
 
 // Sort: the user's locale, letter case ignored, digits compared one by one.
@@ -211,16 +189,12 @@ void TForm1::BitBtn6Click()
     if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
     std::vector<std::string> inputs = ListBox1->Paths();
     // Creating the output would replace it: it must not be one of the files it is made of.
-    if (const std::optional<std::string> same = fragmetto::InputSameAsOutput(output, inputs)) {
-        FPlatform.MessageBox(this,
-                             QStringLiteral("Plik wyjściowy \"%1\" jest jednym z plików do połączenia (\"%2\").\n"
-                                            "Wybierz inną nazwę pliku wyjściowego.")
-                                 .arg(ShownPath(output), ShownPath(*same)),
-                             QStringLiteral("Błąd"), Platform::Icon::Error);
+    if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs)) {
+        FPlatform.MessageBox(this, Shown(*same), QStringLiteral("Błąd"), Platform::Icon::Error);
         return;
     }
     const fragmetto::CopyOptions options = FHooks.copyOptions;
-    BeginLongOperation(RunKind::Join, FTotalSize, QStringLiteral("Zakończono łączenie plików"),
+    BeginLongOperation(RunKind::Join, FTotalSize, Shown(fragmetto::RunDoneText(RunKind::Join)),
                        [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString& note) {
                            // A checksum file of the series checks the join: its outcome is a line of the box.
                            note = Shown(fragmetto::JoinNote(fragmetto::JoinFiles(request, observer, options)));

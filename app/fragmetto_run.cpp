@@ -39,19 +39,10 @@ void TForm1::PrepareRunFrame()
 
 bool TForm1::CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind)
 {
-    // The folder the target lives in: the output folder of a split, the output file's folder of a join.
-    std::string folder = kind == RunKind::Split ? target : fragmetto::ExtractFilePath(target);
-    if (folder.empty()) folder.push_back('.');
-    const std::optional<std::int64_t> free = FPlatform.FreeSpace(folder);
-    // When the system cannot tell, the run goes on; creating its first file then reports why.
-    if (!free || *free >= needed) return true;
-    const QString middle = kind == RunKind::Split
-                               ? QStringLiteral(" wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest ")
-                               : QStringLiteral(" wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest ");
-    FPlatform.MessageBox(this,
-                         QStringLiteral("Na wybranym dysku jest ") + QString::fromStdString(fragmetto::FormatSize(*free)) +
-                             middle + QString::fromStdString(fragmetto::FormatSize(needed)),
-                         QStringLiteral("Brak miejsca dla plików"), Platform::Icon::Warning);
+    const std::optional<std::string> warning =
+        fragmetto::FreeSpaceWarning(FPlatform.FreeSpace(fragmetto::FreeSpaceFolder(target, kind)), needed, kind);
+    if (!warning) return true;
+    FPlatform.MessageBox(this, Shown(*warning), QStringLiteral("Brak miejsca dla plików"), Platform::Icon::Warning);
     return false;
 }
 
@@ -166,7 +157,7 @@ void TForm1::FinishRun()
         EndLongOperation(text);
     } else if (run->Stopped()) {
         RestoreIdle();
-        const QString text = kind == RunKind::Split ? QStringLiteral("Przerwano dzielenie plików") : QStringLiteral("Przerwano łączenie plików");
+        const QString text = Shown(fragmetto::RunStoppedText(kind));
         if (!active && !FCloseQuietly) FPlatform.Notify(ProgramInfo::kTitle, text);
         if (!FCloseQuietly) FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
     } else {
@@ -215,10 +206,7 @@ void TForm1::AskToStopOnClose()
 {
     if (FAsking) return;
     FAsking = true;
-    const bool stop = FPlatform.Ask(this,
-                                    FRunKind == RunKind::Split ? QStringLiteral("Przerwać dzielenie plików?")
-                                                               : QStringLiteral("Przerwać łączenie plików?"),
-                                    QStringLiteral("Fragmetto"));
+    const bool stop = FPlatform.Ask(this, Shown(fragmetto::StopQuestion(FRunKind)), QStringLiteral("Fragmetto"));
     FAsking = false;
     FCloseRequested = true;
     if (stop) {

@@ -46,14 +46,9 @@ void TForm1::SelectSourceFile(const std::string& path)
         const QIcon icon = FileIcon(*FIconProvider, path);
         if (!icon.isNull()) Image3->setPixmap(icon.pixmap(16, 16));
     }
-    if (fragmetto::IsSpecialFile(path)) {
-        FPlatform.MessageBox(this, Shown(fragmetto::NotARegularFile(path).what()), QStringLiteral("Błąd"), Platform::Icon::Error);
-        return;
-    }
-    const std::int64_t size = fragmetto::FileSizeOf(path);
-    if (size <= 0) {
-        FPlatform.MessageBox(this, QStringLiteral("Błąd otwarcia pliku\nPlik jest pusty"), QStringLiteral("Błąd"),
-                             Platform::Icon::Error);
+    std::int64_t size = 0;
+    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) {
+        FPlatform.MessageBox(this, Shown(*problem), QStringLiteral("Błąd"), Platform::Icon::Error);
         return;
     }
     FFileSize = size;
@@ -182,18 +177,6 @@ void TForm1::BitBtn2Click()
 
 // --- The split run --------------------------------------------------------------------------
 
-namespace {
-
-// "Usunięto starą część "x.004"." or "Usunięto stare części od "x.004" do "x.006"."
-QString RemovedPartsNote(const std::vector<std::string>& removed)
-{
-    if (removed.empty()) return {};
-    if (removed.size() == 1) return QStringLiteral("Usunięto starą część \"%1\".").arg(ShownPath(removed.front()));
-    return QStringLiteral("Usunięto stare części od \"%1\" do \"%2\".").arg(ShownPath(removed.front()), ShownPath(removed.back()));
-}
-
-}  // namespace
-
 void TForm1::BitBtn3Click()
 {
     PlanPendingEntry();
@@ -202,8 +185,8 @@ void TForm1::BitBtn3Click()
     // Read once: nothing that happens during the run changes the plan it works from.
     const fragmetto::SplitRequest request{PathOf(Edit1), folder, UpDown1->Position(), FPartSize};
     const fragmetto::CopyOptions options = FHooks.copyOptions;
-    BeginLongOperation(RunKind::Split, FFileSize, QStringLiteral("Zakończono dzielenie plików"),
+    BeginLongOperation(RunKind::Split, FFileSize, Shown(fragmetto::RunDoneText(RunKind::Split)),
                        [request, options](fragmetto::RunObserver& observer, QString& note) {
-                           note = RemovedPartsNote(fragmetto::SplitFile(request, observer, options).removed);
+                           note = Shown(fragmetto::RemovedPartsNote(fragmetto::SplitFile(request, observer, options).removed));
                        });
 }
