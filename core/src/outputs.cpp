@@ -277,7 +277,11 @@ void OutputSet::Flush(Output& output)
         // A closed output is opened again to be flushed: it is the same file, the one the run wrote.
         UniqueFd reopened;
         if (!output.fd) {
-            reopened = OpenFile(output.temporary, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+            // Read or write, whichever its permission bits (those of the file it replaces) allow.
+            for (const int access : {O_RDONLY, O_WRONLY}) {
+                reopened = OpenFile(output.temporary, access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+                if (reopened || errno != EACCES) break;
+            }
             struct stat info {};
             if (!reopened || ::fstat(reopened.get(), &info) != 0) throw failed(LastError());
             if (FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)} !=

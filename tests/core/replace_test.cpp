@@ -164,5 +164,27 @@ TEST(ReplacedFileTest, AFileTheUserMayNotWriteIsRefused)
     EXPECT_EQ(TempFolder::Read(out), "joined");
 }
 
+// A part the user may write but not read (mode 0200) is replaced by a part with that mode, which
+// the commit, opening it again to flush it, opens for writing.
+TEST(ReplacedFileTest, AWriteOnlyPartIsReplacedWithItsMode)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user (root may read anything)";
+    const testing::LockPlaces places;
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    const std::string source = folder.Write("x", "abcdef");
+    const std::string part = folder.Write("x.002", "old part");
+    ASSERT_EQ(::chown(part.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(part.c_str(), 0200), 0);
+    const std::string result = AsUser(kOtherUser, places.path(), [&] {
+        Recorder recorder;
+        SplitFile({source, folder.path(), 2, 3}, recorder);
+        return std::string("done");
+    });
+    EXPECT_EQ(result, "done");
+    EXPECT_EQ(StatOf(part).st_mode & 07777, 0200u);
+    EXPECT_EQ(TempFolder::Read(part), "def");
+}
+
 }  // namespace
 }  // namespace fragmetto
