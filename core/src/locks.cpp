@@ -169,9 +169,8 @@ UniqueFd RunLocks::OpenLockFile(const std::string& name)
     if (!IsPrivateFolder(info, user)) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
     UniqueFd fd(RetryOnInterrupt(
         [&] { return ::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600); }));
-    if (!fd || ::fstat(fd.get(), &info) != 0) return fail(choice.folder + "/" + name, LastError());
-    if (!S_ISREG(info.st_mode) || info.st_uid != user)
-        return fail(choice.folder + "/" + name, std::make_error_code(std::errc::file_exists));
+    if (!fd || ::fstat(fd.get(), &info) != 0) return fail(choice.folder, LastError());  // full: ENOSPC
+    if (!S_ISREG(info.st_mode) || info.st_uid != user) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
     return fd;
 }
 
@@ -208,7 +207,7 @@ bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned l
         const std::error_code reason = LastError();
         if (!off_) {
             off_ = true;
-            offFolder_ = LockFolder() + "/" + name;
+            offFolder_ = LockFolder();
             offReason_ = reason;
         }
         return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,28 @@ TEST(LockFolderTest2, RunsWithoutALockFolderSaySo)
     EXPECT_EQ(TempFolder::Read(folder.Path("x.003")), "ef");
     EXPECT_EQ(JoinFiles({{folder.Path("x.001"), folder.Path("x.003")}, folder.Path("y")}, recorder).locksOff, said);
     EXPECT_EQ(TempFolder::Read(folder.Path("y")), "abef");
+}
+
+// A full folder: the lock folder is made, but no lock file fits in it.
+TEST(LockFolderTest2, ARunWhoseLockFolderIsFullSaysSo)
+{
+    TempFolder places, folder;
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    // Room for the folder itself and one more entry: the lock folder.
+    if (::mount("fragmetto-test", places.Path("tmp").c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    {
+        const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+        const std::string source = folder.Write("x", "abcdef");
+        Recorder recorder;
+        const SplitOutcome outcome = SplitFile({source, folder.path(), 2, 3}, recorder);
+        const std::string lockFolder = places.Path("tmp/fragmetto-") + std::to_string(::geteuid());
+        EXPECT_EQ(outcome.locksOff,
+                  Text(Message::LocksOff, {lockFolder, std::make_error_code(std::errc::no_space_on_device).message()}));
+        EXPECT_EQ(TempFolder::Read(folder.Path("x.002")), "def");
+    }
+    ::umount(places.Path("tmp").c_str());
 }
 
 }  // namespace
