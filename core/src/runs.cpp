@@ -65,6 +65,8 @@ void WriteText(int fd, const std::string& path, const std::string& text)
 SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options)
 {
     StopIfRequested(observer);
+    // Parts named after a process's descriptor would be written beside it (into /dev).
+    if (PassesThroughDescriptorLinks(request.source)) throw Refusal(Text(Message::DescriptorPath, {request.source}));
     RunLocks locks;
     const SourceFile source(request.source);
     locks.HoldForReading(source.identity(), source.path());
@@ -114,6 +116,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             number < request.count ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
         CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
                   WritingBack(outputs, index, outputOffset, report));
+        // A run holds a handful of descriptors whatever its number of parts.
+        outputs.Close(index);
     }
     if (request.writeChecksum) {
         // The source read once more, from its start to its end: a source changed since its parts
@@ -126,9 +130,11 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         };
         const std::string digest = HashFile(source.fd(), source.path(), DigestKind::Sha256, goOn);
         WriteText(outputs.Create(checksumIndex), outcome.checksum, ChecksumLine(digest, ExtractFileName(request.source)));
+        outputs.Close(checksumIndex);
     }
     StopIfRequested(observer);
     outputs.Commit();
+    outcome.locksOff = locks.LocksOff();
     return outcome;
 }
 
@@ -293,6 +299,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (check.expected) Verify(*check.expected, request, fd, lengths, observer, outcome);
     StopIfRequested(observer);
     outputs.Commit();
+    outcome.locksOff = locks.LocksOff();
     return outcome;
 }
 

@@ -38,6 +38,8 @@ enum class Message {
     ChecksumFileIsSource,  // %1: the checksum file, %2: the source
     NotARegularFile,     // %1: the file
     FileInUse,           // %1: the file
+    DescriptorPath,      // %1: a path through a process's descriptors (/dev/stdout)
+    LocksOff,            // %1: the lock folder or file, %2: the system's reason
     // Files the system refused: %1 the file, %2 the system's reason.
     CannotOpen,
     CannotCreate,
