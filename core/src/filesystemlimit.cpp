@@ -18,6 +18,7 @@
 
 #include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
+#include "fragmetto/system.h"
 
 namespace fragmetto {
 namespace {
@@ -272,13 +273,12 @@ std::optional<FileSizeLimit> LargestFileIn(const std::string& folder)
 {
     const std::string path = folder.empty() ? std::string(".") : folder;
     // One descriptor for every question, so that they are all asked of the same folder.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (!fd) return std::nullopt;
     struct stat info {};
     struct statfs system {};
-    const bool examined = ::fstat(fd, &info) == 0 && ::fstatfs(fd, &system) == 0;
-    const long bits = examined ? ::fpathconf(fd, _PC_FILESIZEBITS) : -1;
-    ::close(fd);
+    const bool examined = ::fstat(fd.get(), &info) == 0 && ::fstatfs(fd.get(), &system) == 0;
+    const long bits = examined ? ::fpathconf(fd.get(), _PC_FILESIZEBITS) : -1;
     if (!examined) return std::nullopt;
 
     FileSystemFacts facts;
