@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"TruncatedToWholeBytes", 10000, {"-s", "0.001MB"}, std::nullopt, 0.001, 2, 10},
                       PlanCase{"LargerThanTheFileIsOnePart", 1000, {"-s", "5KB"}, std::nullopt, 5, 1, 1},
                       PlanCase{"TooManyPartsFallBackTo999ByCount", 999001, {"-s", "1000B"}, std::nullopt, 1000, 0, 999}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlanCase>& row) { return std::string(row.param.name); });
 
 // A first part alone stands for its series; files given with -o are joined as given, in order.
 TEST(JoinTest, TheFirstPartFindsItsSeriesAndFilesAreJoinedInTheOrderGiven)
@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Text("Opcja \"--checksum\" nie dotyczy polecenia \"join\".")},
         FailureCase{"FolderOnAPlan", Fixed({"plan", "film.avi", "-n", "2", "-d", "x"}), 2,
                     Text("Opcja \"-d\" nie dotyczy polecenia \"plan\".")}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // The free-space guard: a small tmpfs, where the machine lets the test mount one.
 TEST(FreeSpaceTest, TooLittleRoomIsSaidAndNothingIsWritten)
@@ -477,7 +477,7 @@ TEST_P(InterruptTest, LeavesEverythingAsItWas)
     folder.Write("big.001", "old part 1");
     folder.Write("big.004", "old part 4");
     folder.Write("big.sha256", "old sum");
-    for (int number = 1; number <= 3; ++number) folder.Write("j" + PartSuffix(number), RandomBytes(700000, number));
+    for (int number = 1; number <= 3; ++number) folder.Write("j" + PartSuffix(number), RandomBytes(700000, static_cast<unsigned>(number)));
     folder.Write("j", "an earlier join");
     const auto before = Snapshot(folder.path());
 
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterruptCase{"SplitByCtrlC", {"split", "big", "-n", "3", "--checksum"}, SIGINT, 130, "Przerwano dzielenie plików"},
                       InterruptCase{"JoinByCtrlC", {"join", "j.001"}, SIGINT, 130, "Przerwano łączenie plików"},
                       InterruptCase{"SplitByTerm", {"split", "big", "-s", "512KB", "-q"}, SIGTERM, 143, "Przerwano dzielenie plików"}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
 
 // --- What a completed run says -----------------------------------------------------------------------
 
@@ -650,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintedPlanCase{"TooManyPartsFallBackTo999", 5000, {"-s", "1B"},
                         "Rozmiar : 4.88 KB (5000 B)\nIlość plików : 999\nRozmiar części : 6.00 B (6 B)\nOstatnia część : 0.00 B (0 B)\n",
                         "Rozmiar części \"1B\" dałby ponad 999 części: plan na 999 części po 6 B.\n"}),
-    [](const ::testing::TestParamInfo<PrintedPlanCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PrintedPlanCase>& row) { return std::string(row.param.name); });
 
 // --- The parts of the program tested on their own --------------------------------------------------
 
@@ -688,6 +688,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeEntryCase{"Kibibytes", "1KiB", ".", std::nullopt, 0}, SizeEntryCase{"Zero", "0", ".", std::nullopt, 0},
                       SizeEntryCase{"Underflow", "1e-400GB", ".", std::nullopt, 0},
                       SizeEntryCase{"BelowOneByte", "0.0009KB", ".", std::nullopt, 0}),
-    [](const ::testing::TestParamInfo<SizeEntryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SizeEntryCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

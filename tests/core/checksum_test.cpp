@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected("tagged_digest_of_another_length", ".sha1", "SHA1 (film.avi) = " + kSha256Abc, Problem::Malformed, 1),
         Rejected("tagged_digest_with_a_trailing_blank", ".sha256", "SHA256 (film.avi) = " + kSha256Abc + " ",
                  Problem::Malformed, 1)),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Reading SFV lists.
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         SfvCase{"crc_missing", "; x\nfilm.avi.001\n", "film.avi.001", {}, Problem::Malformed, "film.avi.001", 2},
         SfvCase{"a_bad_line_elsewhere", "film.avi.001 352441c2\ninny.avi zzzzzzzz\n", "film.avi.001", {},
                 Problem::Malformed, "inny.avi", 2}),
-    [](const ::testing::TestParamInfo<SfvCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SfvCase>& row) { return std::string(row.param.name); });
 
 TEST(ExpectedChecksumTest, PartCrcComparesFileNames)
 {
@@ -476,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"backslash", "kopia\\zapasowa.avi", "\\" + kSha256Abc + "  kopia\\\\zapasowa.avi\n"},
         LineCase{"line_feed", "dwa\nwiersze.avi", "\\" + kSha256Abc + "  dwa\\nwiersze.avi\n"},
         LineCase{"carriage_return", "a\rb.avi", "\\" + kSha256Abc + "  a\\rb.avi\n"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
 // The exit status of `program args...` run in `folder` with its output discarded; 127 when it
 // cannot be started.

@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                           SplitCase{"TwoBytePartsThenALongLastPart", 40000, 3, 2, {2, 2, 39996}}),
         ::testing::Values(CopyWay{"Kernel", {}}, CopyWay{"ReadWrite", {false, std::size_t{4} << 20}},
                           CopyWay{"KernelInChunksOf1000", {true, 1000}}, CopyWay{"ReadWriteInChunksOf3", {false, 3}})),
-    [](const ::testing::TestParamInfo<std::tuple<SplitCase, CopyWay>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<std::tuple<SplitCase, CopyWay>>& row) {
+        return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
     });
 
 TEST(SplitFileTest2, NineHundredNinetyNineParts)
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::exception& e, TempFolder& f) {
                          ExpectFileError(e, FileError::Operation::Open, f.Path("src"), std::errc::no_such_file_or_directory);
                      }}),
-    [](const ::testing::TestParamInfo<SplitFailure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitFailure>& row) { return std::string(row.param.name); });
 
 // Runs `body` with a file-size limit of `bytes` for this process, the signal ignored as the
 // program ignores it.
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const SameFileError*>(&e), nullptr) << e.what(); }},
         JoinFailure{"StoppedHalfWay", [](TempFolder&, auto&, auto&, Recorder& r) { r.stopAfter = 7; },
                     [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const RunStopped*>(&e), nullptr) << e.what(); }}),
-    [](const ::testing::TestParamInfo<JoinFailure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<JoinFailure>& row) { return std::string(row.param.name); });
 
 TEST(JoinFilesTest2, AWriteFailureKeepsTheExistingOutput)
 {
@@ -615,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    DigestKind::Crc32, "film.avi.002"},
         VerifyCase{"NoChecksumFile", "unrelated.txt", [](auto&, auto&, auto&, bool) { return std::string("x"); }, std::nullopt, ""}),
-    [](const ::testing::TestParamInfo<VerifyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<VerifyCase>& row) { return std::string(row.param.name); });
 
 // A checksum file that cannot serve is said, and the join goes ahead unchecked.
 TEST(VerifiedJoinTest2, AChecksumFileThatCannotServeIsSaid)
@@ -686,7 +686,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitChecksumCase{"InAnotherFolder", "film.avi", true, "film.avi.sha256"},
                       SplitChecksumCase{"NoExtension", "film", false, "film.sha256"},
                       SplitChecksumCase{"ANameWithABackslash", "a\\b.bin", true, "a\\b.bin.sha256"}),
-    [](const ::testing::TestParamInfo<SplitChecksumCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitChecksumCase>& row) { return std::string(row.param.name); });
 
 // Asks to stop at its `stopAt`-th question, and notes whether all `size` bytes of the source had
 // been copied by then.

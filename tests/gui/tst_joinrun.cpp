@@ -61,7 +61,7 @@ struct JoinRun {
     // Writes input `index` with `size` bytes of its own pattern.
     QString Input(int index, int size) const
     {
-        return guitest::WriteFile(Path(QStringLiteral("in%1.bin").arg(index)), guitest::Bytes(size, index + 1));
+        return guitest::WriteFile(Path(QStringLiteral("in%1.bin").arg(index)), guitest::Bytes(size, static_cast<quint32>(index + 1)));
     }
 
     void Add(const QStringList& paths)

@@ -106,7 +106,7 @@ private:
     int limit_;
 };
 
-QString Summary(int count, const QString& size)
+QString Summary(qsizetype count, const QString& size)
 {
     return QStringLiteral("Ilość plików : %1  Łączny rozmiar : %2").arg(count).arg(size);
 }

@@ -38,7 +38,7 @@ struct Fixture {
         bytes = guitest::Bytes(size, 5);
         source = guitest::WriteFile(Path(QStringLiteral("film.bin")), bytes);
         for (int number = 1; number <= 4; ++number)
-            guitest::WriteFile(Path(QStringLiteral("film.bin.%1").arg(number, 3, 10, QLatin1Char('0'))), guitest::Bytes(3000, number));
+            guitest::WriteFile(Path(QStringLiteral("film.bin.%1").arg(number, 3, 10, QLatin1Char('0'))), guitest::Bytes(3000, static_cast<quint32>(number)));
         guitest::WriteFile(Path(QStringLiteral("joined.bin")), "an earlier join");
         form.FCopyOptions.chunk = 50000;
     }
