@@ -177,6 +177,26 @@ TEST(StreamSplitTest, StoppedWhileWaitingForInput)
     EXPECT_EQ(Snapshot(folder.path()), before);
 }
 
+// On a terminal the line of a stream counts the bytes read and their speed: there is no end to
+// measure a percentage against.
+TEST(StreamSplitTest, ProgressOnATerminalCountsTheBytesRead)
+{
+    TempFolder folder;
+    Launch launch = Slowly(45);
+    launch.folder = folder.path();
+    launch.input = Input::Bytes;
+    launch.bytes = RandomBytes(2 << 20);
+    launch.terminal = true;
+    const Result result = Cli({"split", "-", "-s", "1M", "--name", "p"}, launch);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string& shown = result.err;
+    EXPECT_EQ(shown.find('\r'), 0u) << shown;
+    EXPECT_NE(shown.find("\rwczytano "), std::string::npos) << "no speed: " << shown;
+    EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('%'), std::string::npos) << "a percentage of an unknown size: " << shown;
+    EXPECT_NE(shown.find("\r\nZakończono dzielenie plików\r\n"), std::string::npos) << shown;
+}
+
 // --- Joining into standard output ---------------------------------------------------------------
 
 // A series x.001 to x.003 and, when asked, its checksum file.
