@@ -719,7 +719,7 @@ public:
         std::vector<std::string> ourSplit{cli, "split", source, "-d", folder, "-q"};
         std::vector<std::string> theirSplit{"split", "-a", "3", "--numeric-suffixes=1"};
         if (sizeMB) {
-            ourSplit.insert(ourSplit.end(), {"-s", std::to_string(sizeMB) + "MB"});
+            ourSplit.insert(ourSplit.end(), {"-s", std::to_string(sizeMB) + "M"});  // MiB, as split -b reads "M"
             theirSplit.insert(theirSplit.end(), {"-b", std::to_string(sizeMB) + "M"});
         } else {
             ourSplit.insert(ourSplit.end(), {"-n", std::to_string(count)});

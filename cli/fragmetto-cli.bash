@@ -1,14 +1,42 @@
-# Bash completion of fragmetto-cli: its commands, the options of each, the units of a part size,
-# folders after -d and file names elsewhere. Needs nothing but bash itself.
+# Bash completion of fragmetto-cli: its commands, the options of each, the units behind a part
+# size, folders after -d and file names elsewhere, also in the --option=value form. Needs nothing
+# but bash itself.
+
+# The values of option $1 that begin with $2, in COMPREPLY.
+_fragmetto_cli_values()
+{
+    local option=$1 value=$2
+    case $option in
+        -s | --size)
+            # The units behind the number typed so far, whatever the letter case typed.
+            if [[ $value =~ ^([0-9]+([.,][0-9]*)?)([A-Za-z]*)$ ]]; then
+                local number=${BASH_REMATCH[1]} typed=${BASH_REMATCH[3],,} unit
+                for unit in B K M G T KiB MiB GiB TiB kB KB MB GB TB; do
+                    [[ ${unit,,} == "$typed"* ]] && COMPREPLY+=("$number$unit")
+                done
+            fi
+            ;;
+        -d | --folder)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$value")
+            ;;
+        -o | --output)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$value")
+            ;;
+    esac
+}
 
 _fragmetto_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     local command='' i
+    COMPREPLY=()
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            -n | -s | -d | -o | --count | --size | --folder | --output) ((i++)) ;;
+            -n | -s | -d | -o | --count | --size | --folder | --output | --name) ((i++)) ;;
+            =) ((i++)) ;;  # the value of an --option=value that bash split at "="
             --) break ;;
             -*) ;;
             *)
@@ -18,26 +46,25 @@ _fragmetto_cli()
         esac
     done
 
+    # --option=value as one word, or as bash splits it at "=": "--option" "=" "value".
+    if [[ $cur == --*=* ]]; then
+        local option=${cur%%=*}
+        _fragmetto_cli_values "$option" "${cur#*=}"
+        COMPREPLY=("${COMPREPLY[@]/#/$option=}")
+        return
+    fi
+    if [[ $cur == = ]]; then
+        _fragmetto_cli_values "$prev" ''
+        return
+    fi
+    if [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
+        _fragmetto_cli_values "${COMP_WORDS[COMP_CWORD - 2]}" "$cur"
+        return
+    fi
     case $prev in
-        -n | --count)
-            return
-            ;;
-        -s | --size)
-            # The units, behind the number typed so far.
-            if [[ $cur =~ ^([0-9]+([.,][0-9]*)?)[A-Za-z]*$ ]]; then
-                local number=${BASH_REMATCH[1]}
-                mapfile -t COMPREPLY < <(compgen -W "${number}B ${number}KB ${number}MB ${number}GB" -- "${cur^^}")
-            fi
-            return
-            ;;
-        -d | --folder)
-            compopt -o filenames
-            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-            return
-            ;;
-        -o | --output)
-            compopt -o filenames
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        -n | --count | --name) return ;;
+        -s | --size | -d | --folder | -o | --output)
+            _fragmetto_cli_values "$prev" "$cur"
             return
             ;;
     esac
@@ -52,17 +79,17 @@ _fragmetto_cli()
     fi
 
     if [[ $cur == -* ]]; then
-        local options='--quiet -q --help'
+        local options='--quiet -q --verbose -v --help'
         case $command in
-            split) options+=' --count -n --size -s --folder -d --checksum' ;;
-            join) options+=' --output -o' ;;
-            plan) options+=' --count -n --size -s' ;;
+            split) options+=' --count -n --size -s --folder -d --name --checksum' ;;
+            join) options+=' --output -o --no-verify --require-checksum' ;;
+            plan) options+=' --count -n --size -s --folder -d --json' ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
 
-    compopt -o filenames
+    compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }
 complete -F _fragmetto_cli fragmetto-cli

@@ -1,102 +1,74 @@
 #include "arguments.h"
 
-#include <algorithm>
-#include <array>
+#include <getopt.h>
 
+#include <array>
+#include <utility>
+
+#include <fragmetto/messages.h>
 #include <fragmetto/plan.h>
+#include <fragmetto/sizes.h>
 
 namespace cli {
-
-const char* const kUsage =
-    "Użycie: fragmetto-cli split PLIK (-n ILOŚĆ | -s ROZMIAR[B|KB|MB|GB]) [-d KATALOG] [--checksum] [-q]\n"
-    "        fragmetto-cli join PLIK.001 [-o WYJŚCIE] [-q]\n"
-    "        fragmetto-cli join PLIK... -o WYJŚCIE [-q]\n"
-    "        fragmetto-cli plan PLIK (-n ILOŚĆ | -s ROZMIAR[B|KB|MB|GB])\n"
-    "Więcej: fragmetto-cli --help\n";
-
-const char* const kHelp =
-    "Użycie: fragmetto-cli split PLIK (-n ILOŚĆ | -s ROZMIAR[B|KB|MB|GB]) [-d KATALOG] [--checksum] [-q]\n"
-    "        fragmetto-cli join PLIK.001 [-o WYJŚCIE] [-q]\n"
-    "        fragmetto-cli join PLIK... -o WYJŚCIE [-q]\n"
-    "        fragmetto-cli plan PLIK (-n ILOŚĆ | -s ROZMIAR[B|KB|MB|GB])\n"
-    "        fragmetto-cli --help | --version\n"
-    "\n"
-    "Dzieli plik na numerowane części (film.avi.001, film.avi.002, ...) i łączy pliki z powrotem,\n"
-    "tak jak okno programu Fragmetto.\n"
-    "\n"
-    "Polecenia:\n"
-    "  split  dzieli PLIK na części: ILOŚĆ części równej wielkości albo części po ROZMIAR\n"
-    "         (ostatnia dostaje resztę); rozmiar, który dałby ponad 999 części, daje plan\n"
-    "         na 999 części\n"
-    "  join   łączy pliki w podanej kolejności; sama pierwsza część (.001) oznacza całą serię\n"
-    "         (.002, .003, ...), a plik wyjściowy to jej nazwa bez \".001\"; seria, w której\n"
-    "         brakuje części, choć są dalsze, nie zostanie połączona\n"
-    "  plan   pokazuje plan podziału (ilość części, rozmiar części, rozmiar ostatniej części)\n"
-    "         i niczego nie zapisuje\n"
-    "\n"
-    "Opcje:\n"
-    "  -n, --count ILOŚĆ     ilość części, od 1 do 999\n"
-    "  -s, --size ROZMIAR    rozmiar części z jednostką B, KB, MB albo GB (1 KB = 1024 B; bez\n"
-    "                        jednostki: B), np. 700MB, 1.5GB; ułamek z kropką albo z separatorem\n"
-    "                        dziesiętnym ustawień regionalnych (1,5GB)\n"
-    "  -d, --folder KATALOG  katalog na części (domyślnie katalog dzielonego pliku)\n"
-    "      --checksum        zapisuje też NAZWA.sha256 obok części (NAZWA: nazwa dzielonego pliku),\n"
-    "                        tak że po połączeniu \"sha256sum -c NAZWA.sha256\" sprawdza wynik\n"
-    "  -o, --output WYJŚCIE  plik wyjściowy połączenia (wymagany przy kilku plikach)\n"
-    "  -q, --quiet           bez postępu i bez komunikatu o zakończeniu\n"
-    "  -h, --help            pokazuje ten opis\n"
-    "  -V, --version         pokazuje wersję programu\n"
-    "\n"
-    "Łączenie sprawdza wynik, gdy obok pierwszej części leży plik sum kontrolnych serii\n"
-    "(NAZWA.sha256, .sha1, .md5 albo .sfv); niezgodny wynik nie zostaje zapisany.\n"
-    "Przerwane dzielenie lub łączenie (Ctrl-C) nie zostawia niczego nowego, a istniejące pliki\n"
-    "pozostają bez zmian. Postęp jest pokazywany tylko na terminalu.\n"
-    "\n"
-    "Kod wyjścia: 0 zakończono, 1 błąd, 2 złe użycie, 130 przerwano (SIGINT),\n"
-    "143 przerwano (SIGTERM), 129 przerwano (SIGHUP).\n";
-
 namespace {
 
-struct KnownOption {
-    char letter;       // 0: long form only
-    const char* name;  // the long form, without "--"
-    bool takesValue;
-};
+using fragmetto::Message;
+using fragmetto::Text;
 
-constexpr std::array<KnownOption, 8> kOptions{{
-    {'n', "count", true},
-    {'s', "size", true},
-    {'d', "folder", true},
-    {'o', "output", true},
-    {0, "checksum", false},
-    {'q', "quiet", false},
-    {'h', "help", false},
-    {'V', "version", false},
+// The options known only by their long names get numbers above every letter.
+enum LongOnly : int { kName = 256, kChecksum, kNoVerify, kRequireChecksum, kJson };
+
+constexpr std::array<option, 14> kLongOptions{{
+    {"count", required_argument, nullptr, 'n'},
+    {"size", required_argument, nullptr, 's'},
+    {"folder", required_argument, nullptr, 'd'},
+    {"output", required_argument, nullptr, 'o'},
+    {"name", required_argument, nullptr, kName},
+    {"checksum", no_argument, nullptr, kChecksum},
+    {"no-verify", no_argument, nullptr, kNoVerify},
+    {"require-checksum", no_argument, nullptr, kRequireChecksum},
+    {"json", no_argument, nullptr, kJson},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 }};
+// ":" first: a value missing is told apart from an unknown option.
+constexpr const char* kShortOptions = ":n:s:d:o:qvhV";
 
-std::string Quoted(std::string_view text)
+const option* OptionOf(int value)
 {
-    return "\"" + std::string(text) + "\"";
-}
-
-const KnownOption* ByLetter(char letter)
-{
-    for (const KnownOption& option : kOptions)
-        if (option.letter != 0 && option.letter == letter) return &option;
+    for (const option& known : kLongOptions)
+        if (known.name != nullptr && known.val == value) return &known;
     return nullptr;
 }
 
-const KnownOption* ByName(std::string_view name)
+// The long form of an option: "--count".
+std::string LongName(int value)
 {
-    for (const KnownOption& option : kOptions)
-        if (name == option.name) return &option;
-    return nullptr;
+    const option* known = OptionOf(value);
+    return known != nullptr ? std::string("--") + known->name : std::string();
 }
 
-// "-n" or "--checksum": how an option is named in messages.
-std::string Shown(const KnownOption& option)
+// An option as the user wrote it, for messages: "-n" when given by its letter, else "--count".
+std::string Shown(int value, bool byLetter)
 {
-    return option.letter != 0 ? std::string("-") + option.letter : std::string("--") + option.name;
+    return byLetter ? std::string("-") + static_cast<char>(value) : LongName(value);
+}
+
+// A long option that getopt_long did not take: ambiguous (several names begin with it) or unknown.
+UsageError LongOptionProblem(const std::string& given)
+{
+    const std::string prefix = given.substr(2, given.find('=') == std::string::npos ? std::string::npos : given.find('=') - 2);
+    std::string candidates;
+    int matches = 0;
+    for (const option& known : kLongOptions) {
+        if (known.name == nullptr || std::string_view(known.name).rfind(prefix, 0) != 0) continue;
+        candidates += (matches++ > 0 ? ", --" : "--") + std::string(known.name);
+    }
+    if (matches > 1) return UsageError(Text(Message::CliAmbiguousOption, {given, candidates}));
+    return UsageError(Text(Message::CliUnknownOption, {given}));
 }
 
 std::optional<Command> CommandNamed(std::string_view name)
@@ -117,177 +89,172 @@ const char* CommandName(Command command)
     }
 }
 
-int ReadCount(const std::string& text)
+// Whether `command` takes the option `value`.
+bool Applies(int value, Command command)
 {
-    const std::optional<int> count = fragmetto::ReadPartCount(text);
-    if (!count) throw UsageError("Ilość części " + Quoted(text) + " nie jest liczbą całkowitą od 1 do 999.");
-    return *count;
+    switch (value) {
+    case 'q':
+    case 'v': return true;
+    case 'n':
+    case 's':
+    case 'd': return command == Command::Split || command == Command::Plan;
+    case kName:
+    case kChecksum: return command == Command::Split;
+    case 'o':
+    case kNoVerify:
+    case kRequireChecksum: return command == Command::Join;
+    case kJson: return command == Command::Plan;
+    default: return false;
+    }
 }
 
-// One option with its value (empty for a flag), checked against the command.
-void Take(Arguments& arguments, const KnownOption& option, const std::string& value, std::vector<std::string>& given)
+// One option with its value (none for a flag).
+void Take(Arguments& arguments, int value, const char* text)
 {
-    given.push_back(Shown(option));
-    switch (option.letter) {
-    case 'n': arguments.count = ReadCount(value); return;
-    case 's': arguments.size = ReadPartSize(value, fragmetto::DecimalSeparator()); return;
+    const std::string given = text != nullptr ? text : "";
+    switch (value) {
+    case 'n': {
+        const std::optional<int> count = fragmetto::ReadPartCount(given);
+        if (!count) throw UsageError(Text(Message::CliBadCount, {given}));
+        arguments.count = *count;
+        return;
+    }
+    case 's': arguments.size = ReadPartSize(given); return;
     case 'd':
-        if (value.empty()) throw UsageError("Katalog wyjściowy (-d) nie może być pusty.");
-        arguments.folder = value.back() == '/' ? value : value + '/';
+        if (given.empty()) throw UsageError(Text(Message::CliEmptyFolder));
+        arguments.folder = given.back() == '/' ? given : given + '/';
         return;
     case 'o':
-        if (value.empty()) throw UsageError("Plik wyjściowy (-o) nie może być pusty.");
-        arguments.output = value;
+        if (given.empty()) throw UsageError(Text(Message::CliEmptyOutput));
+        arguments.output = given;
         return;
-    case 'q': arguments.quiet = true; return;
-    case 0: arguments.checksum = true; return;
+    case kName:
+        if (given.empty() || given == "." || given == ".." || given.find('/') != std::string::npos)
+            throw UsageError(Text(Message::CliBadName, {given}));
+        arguments.name = given;
+        return;
+    case kChecksum: arguments.checksum = true; return;
+    case kNoVerify: arguments.verify = false; return;
+    case kRequireChecksum: arguments.requireChecksum = true; return;
+    case kJson: arguments.json = true; return;
+    case 'q': arguments.verbosity = Verbosity::Quiet; return;
+    case 'v': arguments.verbosity = Verbosity::Verbose; return;
     default: return;
     }
 }
 
-// The options each command takes.
-bool Applies(const std::string& option, Command command)
+// What the files and options given make of each command.
+void CheckCommand(const Arguments& arguments)
 {
-    if (option == "-q") return true;
-    switch (command) {
-    case Command::Split: return option == "-n" || option == "-s" || option == "-d" || option == "--checksum";
-    case Command::Plan: return option == "-n" || option == "-s";
-    case Command::Join: return option == "-o";
-    default: return false;
+    switch (arguments.command) {
+    case Command::Split:
+    case Command::Plan:
+        if (arguments.files.empty()) throw UsageError(Text(Message::CliNoFileToSplit));
+        if (arguments.files.size() > 1) throw UsageError(Text(Message::CliOneFileToSplit));
+        if (arguments.files.front() == "-") {
+            if (arguments.command == Command::Plan) throw UsageError(Text(Message::CliPlanNeedsFile));
+            if (arguments.count || !arguments.size) throw UsageError(Text(Message::CliStreamNeedsSize));
+            if (!arguments.name) throw UsageError(Text(Message::CliStreamNeedsName));
+            return;
+        }
+        if (arguments.name) throw UsageError(Text(Message::CliOptionOnlyForStream, {LongName(kName)}));
+        if (arguments.count && arguments.size) throw UsageError(Text(Message::CliCountAndSize));
+        if (!arguments.count && !arguments.size) throw UsageError(Text(Message::CliCountOrSize));
+        return;
+    case Command::Join:
+        if (arguments.files.empty()) throw UsageError(Text(Message::CliNoFilesToJoin));
+        if (arguments.files.size() > 1 && !arguments.output) throw UsageError(Text(Message::CliJoinNeedsOutput));
+        if (!arguments.verify && arguments.requireChecksum) throw UsageError(Text(Message::CliVerifyConflict));
+        return;
+    default: return;
     }
 }
 
 }  // namespace
 
-PartSizeEntry ReadPartSize(std::string_view text, std::string_view separator)
+bool Arguments::SplitsStandardInput() const
 {
-    PartSizeEntry entry;
-    entry.text = std::string(text);
-    const std::string notANumber =
-        "Rozmiar części " + Quoted(text) + " nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).";
+    return command == Command::Split && files.size() == 1 && files.front() == "-";
+}
 
-    // The unit: the letters at the end, blanks around them allowed.
-    std::string_view number = text;
-    while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
-    std::size_t letters = 0;
-    while (letters < number.size()) {
-        const char c = number[number.size() - 1 - letters];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) break;
-        ++letters;
-    }
-    if (letters > 0) {
-        std::string unit(number.substr(number.size() - letters));
-        std::transform(unit.begin(), unit.end(), unit.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-        int index = -1;
-        for (int u = 0; u < fragmetto::kUnitCount; ++u)
-            if (unit == fragmetto::UnitName(u)) index = u;
-        if (index < 0) throw UsageError(notANumber);
-        entry.unit = index;
-        number.remove_suffix(letters);
-    }
+bool Arguments::JoinsToStandardOutput() const
+{
+    return command == Command::Join && output && (*output == "-" || *output == "/dev/stdout");
+}
 
-    std::optional<double> value = fragmetto::ReadPlanNumber(number, separator);
-    if (!value && separator != ".") value = fragmetto::ReadPlanNumber(number, ".");
-    if (!value) throw UsageError(notANumber);
-    if (*value <= 0) throw UsageError("Rozmiar części " + Quoted(text) + " musi być większy od zera.");
-    if (*value * static_cast<double>(fragmetto::UnitFactor(entry.unit)) < 1.0)
-        throw UsageError("Rozmiar części " + Quoted(text) + " jest mniejszy niż 1 B.");
-    entry.value = *value;
-    return entry;
+PartSize ReadPartSize(std::string_view text)
+{
+    const fragmetto::SizeReading reading = fragmetto::ReadSize(text);
+    switch (reading.problem) {
+    case fragmetto::SizeProblem::None: return {std::string(text), reading.bytes};
+    case fragmetto::SizeProblem::NotASize: throw UsageError(Text(Message::CliSizeNotASize, {text}));
+    case fragmetto::SizeProblem::NotPositive: throw UsageError(Text(Message::CliSizeNotPositive, {text}));
+    case fragmetto::SizeProblem::BelowOneByte: throw UsageError(Text(Message::CliSizeBelowOneByte, {text}));
+    case fragmetto::SizeProblem::TooLarge: throw UsageError(Text(Message::CliSizeTooLarge, {text}));
+    }
+    throw UsageError(Text(Message::CliSizeNotASize, {text}));
 }
 
 Arguments ReadArguments(const std::vector<std::string>& list)
 {
+    // getopt_long reorders the pointers, never the texts: the arguments stay the bytes given.
+    std::vector<std::string> texts{"fragmetto-cli"};
+    texts.insert(texts.end(), list.begin(), list.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(texts.size());
+
     Arguments arguments;
-    // --help and --version answer whatever else the line holds.
-    for (const std::string& argument : list) {
-        if (argument == "--") break;
-        if (argument == "-h" || argument == "--help") return arguments;
-        if (argument == "-V" || argument == "--version") {
-            arguments.command = Command::Version;
-            return arguments;
+    std::vector<std::pair<int, std::string>> given;  // each option, as shown in messages
+    std::optional<UsageError> problem;              // the first one; --help and --version win over it
+    bool help = false, version = false;
+    ::optind = 0;  // starts getopt_long afresh
+    ::opterr = 0;  // its own messages are not ours
+    for (;;) {
+        int index = -1;
+        const int value = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &index);
+        if (value == -1) break;
+        const std::string current = ::optind >= 1 && ::optind <= argc ? argv[static_cast<std::size_t>(::optind - 1)] : "";
+        const bool byLongName = current.rfind("--", 0) == 0;
+        if (value == '?' || value == ':') {
+            if (problem) continue;
+            if (value == ':')
+                problem = UsageError(Text(Message::CliOptionNeedsValue, {Shown(::optopt, !byLongName)}));
+            else if (OptionOf(::optopt) != nullptr)  // a long flag given a value: "--quiet=1"
+                problem = UsageError(Text(Message::CliOptionTakesNoValue, {LongName(::optopt)}));
+            else if (::optopt != 0)
+                problem = UsageError(Text(Message::CliUnknownOption, {std::string("-") + static_cast<char>(::optopt)}));
+            else
+                problem = LongOptionProblem(current);
+            continue;
+        }
+        if (value == 'h') help = true;
+        if (value == 'V') version = true;
+        if (help || version || problem) continue;
+        given.emplace_back(value, Shown(value, index < 0));
+        try {
+            Take(arguments, value, ::optarg);
+        } catch (const UsageError& error) {
+            problem = error;
         }
     }
-
-    std::optional<Command> command;
-    std::vector<std::string> given;  // the options given, as "-n", "--checksum"
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string& argument = list[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
-            const std::size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const KnownOption* option = ByName(name);
-            if (option == nullptr) throw UsageError("Nieznana opcja " + Quoted(argument) + ".");
-            std::string value;
-            if (option->takesValue) {
-                if (equals != std::string::npos) {
-                    value = argument.substr(equals + 1);
-                } else if (i + 1 < list.size()) {
-                    value = list[++i];
-                } else {
-                    throw UsageError("Opcja " + Quoted("--" + name) + " wymaga wartości.");
-                }
-            } else if (equals != std::string::npos) {
-                throw UsageError("Opcja " + Quoted("--" + name) + " nie przyjmuje wartości.");
-            }
-            Take(arguments, *option, value, given);
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            // Short options, several flags in one ("-qn 3"), a value attached ("-n3") or next.
-            for (std::size_t at = 1; at < argument.size(); ++at) {
-                const KnownOption* option = ByLetter(argument[at]);
-                if (option == nullptr) throw UsageError("Nieznana opcja " + Quoted(std::string("-") + argument[at]) + ".");
-                if (option->letter == 'h' || option->letter == 'V') {
-                    Arguments answer;
-                    answer.command = option->letter == 'h' ? Command::Help : Command::Version;
-                    return answer;
-                }
-                if (!option->takesValue) {
-                    Take(arguments, *option, {}, given);
-                    continue;
-                }
-                std::string value;
-                if (at + 1 < argument.size()) {
-                    value = argument.substr(at + 1);
-                } else if (i + 1 < list.size()) {
-                    value = list[++i];
-                } else {
-                    throw UsageError("Opcja " + Quoted(Shown(*option)) + " wymaga wartości.");
-                }
-                Take(arguments, *option, value, given);
-                break;
-            }
-        } else if (!command) {
-            command = CommandNamed(argument);
-            if (!command) throw UsageError("Nieznane polecenie " + Quoted(argument) + " (split, join albo plan).");
-        } else {
-            arguments.files.push_back(argument);
-        }
+    if (help) return arguments;
+    if (version) {
+        arguments.command = Command::Version;
+        return arguments;
     }
+    if (problem) throw *problem;
 
-    if (!command) throw UsageError("Brak polecenia (split, join albo plan).");
+    if (::optind >= argc) throw UsageError(Text(Message::CliNoCommand));
+    const std::string word = argv[static_cast<std::size_t>(::optind)];
+    const std::optional<Command> command = CommandNamed(word);
+    if (!command) throw UsageError(Text(Message::CliUnknownCommand, {word}));
     arguments.command = *command;
-    for (const std::string& option : given)
-        if (!Applies(option, *command))
-            throw UsageError("Opcja " + Quoted(option) + " nie dotyczy polecenia " + Quoted(CommandName(*command)) + ".");
-
-    switch (*command) {
-    case Command::Split:
-    case Command::Plan:
-        if (arguments.files.empty()) throw UsageError("Brak pliku do podzielenia.");
-        if (arguments.files.size() > 1) throw UsageError("Podaj jeden plik do podzielenia.");
-        if (arguments.count && arguments.size) throw UsageError("Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.");
-        if (!arguments.count && !arguments.size) throw UsageError("Podaj ilość części (-n) albo ich rozmiar (-s).");
-        break;
-    case Command::Join:
-        if (arguments.files.empty()) throw UsageError("Brak plików do połączenia.");
-        if (arguments.files.size() > 1 && !arguments.output)
-            throw UsageError("Przy kilku plikach do połączenia podaj plik wyjściowy (-o).");
-        break;
-    default: break;
-    }
+    for (int i = ::optind + 1; i < argc; ++i) arguments.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+    for (const auto& [value, shown] : given)
+        if (!Applies(value, *command)) throw UsageError(Text(Message::CliOptionNotForCommand, {shown, CommandName(*command)}));
+    CheckCommand(arguments);
     return arguments;
 }
 

@@ -11,8 +11,8 @@
 
 namespace cli {
 
-// A command line that cannot be followed, with a Polish sentence saying why; the program ends
-// with status 2 and a short usage hint.
+// A command line that cannot be followed, with a sentence saying why (from the catalogue); the
+// program ends with status 2 and a line pointing to --help.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -20,35 +20,42 @@ public:
 
 enum class Command { Help, Version, Split, Join, Plan };
 
-// A part size as given with -s: a number and the index of its unit (0..3 for B, KB, MB, GB).
-struct PartSizeEntry {
+// How much a run tells besides its errors: -q, -v; the last one given counts.
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// A part size as given with -s, and the bytes it stands for.
+struct PartSize {
     std::string text;  // as given, for messages
-    double value = 0;
-    int unit = 0;
+    fragmetto::ByteCount bytes = 0;
 };
 
 struct Arguments {
     Command command = Command::Help;
-    std::vector<std::string> files;        // the files named, in order
+    std::vector<std::string> files;        // the files named, in order ("-": standard input)
     std::optional<int> count;              // -n: 1 to 999
-    std::optional<PartSizeEntry> size;     // -s
+    std::optional<PartSize> size;          // -s
     std::optional<std::string> folder;     // -d, ending with "/"
-    std::optional<std::string> output;     // -o
+    std::optional<std::string> output;     // -o ("-": standard output)
+    std::optional<std::string> name;       // --name: the parts of standard input
     bool checksum = false;                 // --checksum
-    bool quiet = false;                    // -q
+    bool verify = true;                    // not --no-verify
+    bool requireChecksum = false;          // --require-checksum
+    bool json = false;                     // --json
+    Verbosity verbosity = Verbosity::Normal;
+
+    // split - : the file to split is standard input.
+    bool SplitsStandardInput() const;
+    // join ... -o - (or -o /dev/stdout): the join is written to standard output.
+    bool JoinsToStandardOutput() const;
 };
 
-// Reads the arguments that follow the program's name. Throws UsageError.
+// Reads the arguments that follow the program's name, as getopt_long reads them: options before,
+// between and after the other arguments, long options by any unique prefix, "--opt=value" and
+// "--opt value", short options bundled ("-qn3"), "--" ending the options. --help and --version
+// answer whatever else the line holds. Throws UsageError.
 Arguments ReadArguments(const std::vector<std::string>& arguments);
 
-// Reads a part size: a number (with `separator`, the locale's decimal separator, or a point)
-// followed by an optional unit B, KB, MB or GB in any letter case (none is B), blanks allowed
-// between them. A number that is not one, is 0 or less, or is worth less than one byte is a
-// UsageError: the splitting tab would quietly plan one part of the whole file instead.
-PartSizeEntry ReadPartSize(std::string_view text, std::string_view separator);
-
-// The short usage lines printed after a UsageError, and the whole --help text.
-extern const char* const kUsage;
-extern const char* const kHelp;
+// Reads a part size (fragmetto/sizes.h); a text that is none is a UsageError naming it.
+PartSize ReadPartSize(std::string_view text);
 
 }  // namespace cli

@@ -1,8 +1,10 @@
 // fragmetto-cli: the splitting and joining of Fragmetto from a terminal or a script, on the same
 // core as the windows: the same plan arithmetic, part names, series search, free-space guard,
-// locks, complete-or-nothing outputs, copy and messages.
+// locks, complete-or-nothing outputs, copy and messages; sizes, options, streams and output as
+// the coreutils read and write them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -22,14 +24,19 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/sizes.h>
+#include <fragmetto/streams.h>
 #include <fragmetto/version.h>
 
 #include "arguments.h"
+#include "json.h"
 #include "runobserver.h"
 
 namespace {
 
 using fragmetto::ByteCount;
+using fragmetto::Message;
+using fragmetto::Text;
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
@@ -52,6 +59,48 @@ int Print(const std::string& text)
     SayError(fragmetto::WithFullStop(
         fragmetto::FileError(fragmetto::FileError::Operation::Write, "/dev/stdout", fragmetto::LastError()).what()));
     return kFailed;
+}
+
+bool StandardErrorIsATerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+// The progress line: on a terminal, unless quiet.
+bool DrawProgress(const cli::Arguments& arguments)
+{
+    return arguments.verbosity != cli::Verbosity::Quiet && StandardErrorIsATerminal();
+}
+
+// The files a run made, replaced and removed, listed with --verbose.
+struct Changes {
+    std::vector<std::string> made;      // made or replaced, in the order they were written
+    std::vector<bool> replaced;         // for each of `made`: it replaced a file
+    std::vector<std::string> removed;
+};
+
+// What a completed run tells. A script hears nothing but the notes it must see (old parts
+// removed, a join left unchecked), each as a message of the program; a terminal, or --verbose,
+// also the completion text with those notes and the check that matched; --verbose first lists
+// each file.
+void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Changes& changes,
+            const std::vector<std::string>& mustSee, const std::string& matched = {})
+{
+    const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
+    if (verbose) {
+        for (std::size_t i = 0; i < changes.made.size(); ++i)
+            Say(Text(changes.replaced[i] ? Message::CliReplaced : Message::CliMade, {changes.made[i]}));
+        for (const std::string& removed : changes.removed) Say(Text(Message::RemovedOldPart, {removed}));
+    }
+    std::vector<std::string> notes;
+    for (const std::string& note : mustSee)
+        if (!note.empty()) notes.push_back(note);
+    if (verbose || (arguments.verbosity == cli::Verbosity::Normal && StandardErrorIsATerminal())) {
+        notes.insert(notes.begin(), matched);
+        Say(fragmetto::CompletionText(kind, notes));
+    } else {
+        for (const std::string& note : notes) SayError(note);
+    }
 }
 
 // The free-space guard of the windows: the folder the outputs go to must have room for the
@@ -83,46 +132,67 @@ ByteCount SourceSize(const std::string& path)
 
 struct Plan {
     int count = 1;
-    ByteCount partSize = 1;
-    bool tooManyParts = false;  // the size asked for needed more than 999 parts
+    ByteCount partSize = 1;  // every part but the last
+    ByteCount last = 0;      // the last part
 };
 
-// The plan of the splitting tab for that count, or for that size and unit.
-Plan PlanFor(ByteCount fileSize, const cli::Arguments& arguments)
+// The plan of the splitting tab for that count, or for parts of at most that size. A count above
+// the file's bytes, and a size that would need more than 999 parts, are wrong usage: neither
+// can be split as asked.
+Plan PlanFor(const std::string& source, ByteCount fileSize, const cli::Arguments& arguments)
 {
-    if (arguments.count) return {*arguments.count, fragmetto::PartSizeForCount(fileSize, *arguments.count), false};
-    const fragmetto::SizePlan plan = fragmetto::PlanForSize(fileSize, arguments.size->value, arguments.size->unit);
-    if (plan.tooManyParts) return {fragmetto::kMaxParts, fragmetto::PartSizeForCount(fileSize, fragmetto::kMaxParts), true};
-    return {plan.count, plan.partSize, false};
+    Plan plan;
+    if (arguments.count) {
+        if (*arguments.count > fileSize)
+            throw cli::UsageError(
+                Text(Message::CliCountAboveSize, {std::to_string(*arguments.count), source, std::to_string(fileSize)}));
+        plan.count = *arguments.count;
+        plan.partSize = fragmetto::PartSizeForCount(fileSize, plan.count);
+    } else {
+        const fragmetto::MaximumSizePlan bySize = fragmetto::PlanForMaximumSize(fileSize, arguments.size->bytes);
+        if (bySize.count == 0)
+            throw cli::UsageError(Text(Message::CliTooManyParts,
+                                       {arguments.size->text, std::to_string(arguments.size->bytes),
+                                        std::to_string(bySize.needed), std::to_string(bySize.smallest)}));
+        plan.count = bySize.count;
+        plan.partSize = bySize.partSize;
+    }
+    const ByteCount beforeLast = static_cast<ByteCount>(plan.count - 1) * plan.partSize;
+    plan.last = fileSize > beforeLast ? fileSize - beforeLast : 0;
+    return plan;
 }
 
-// The plan by size fell back to 999 parts: said unless quiet, since no field shows it here.
-void SayTooManyParts(const cli::Arguments& arguments, const Plan& plan)
+// The folder of the parts: -d, else the source's own folder.
+std::string PartsFolder(const cli::Arguments& arguments)
 {
-    if (plan.tooManyParts && !arguments.quiet)
-        Say(fragmetto::Text(fragmetto::Message::PlanFallsBackTo999,
-                            {arguments.size->text, fragmetto::ExactByteText(plan.partSize)}));
+    return arguments.folder ? *arguments.folder : fragmetto::ExtractFilePath(arguments.files.front());
 }
 
-// "1,50 KB (1536 B)", as the splitting tab shows the size of its file.
-std::string SizeWithBytes(ByteCount bytes)
+// "1536 B (1,50 KiB)": exact bytes first, then the size in units of 1024 named as such.
+std::string BytesText(ByteCount bytes)
 {
-    return fragmetto::FormatSize(bytes) + " (" + fragmetto::ExactByteText(bytes) + ")";
+    std::string text = fragmetto::ExactByteText(bytes);
+    if (bytes >= 1024) text += " (" + fragmetto::BinarySizeText(bytes) + ")";
+    return text;
 }
 
 int PrintPlan(const cli::Arguments& arguments)
 {
-    const ByteCount size = SourceSize(arguments.files.front());
-    const Plan plan = PlanFor(size, arguments);
-    SayTooManyParts(arguments, plan);
-    const ByteCount beforeLast = static_cast<ByteCount>(plan.count - 1) * plan.partSize;
-    const ByteCount last = size > beforeLast ? size - beforeLast : 0;
-    using fragmetto::Message;
-    using fragmetto::Text;
-    return Print(Text(Message::PlanSourceSize, {SizeWithBytes(size)}) + "\n" +
+    const std::string& source = arguments.files.front();
+    const ByteCount size = SourceSize(source);
+    const Plan plan = PlanFor(source, size, arguments);
+    if (arguments.json) {
+        cli::PlanDocument document{source, size, PartsFolder(arguments), plan.partSize, {}};
+        if (document.folder.empty()) document.folder = "./";
+        for (int number = 1; number <= plan.count; ++number)
+            document.parts.push_back({fragmetto::ExtractFileName(source) + fragmetto::PartSuffix(number),
+                                      number < plan.count ? plan.partSize : plan.last});
+        return Print(cli::PlanJson(document));
+    }
+    return Print(Text(Message::PlanSourceSize, {BytesText(size)}) + "\n" +
                  Text(Message::PlanPartCount, {std::to_string(plan.count)}) + "\n" +
-                 Text(Message::PlanPartSize, {SizeWithBytes(plan.partSize)}) + "\n" +
-                 Text(Message::PlanLastPart, {SizeWithBytes(last)}) + "\n");
+                 Text(Message::PlanPartSize, {BytesText(plan.partSize)}) + "\n" +
+                 Text(Message::PlanLastPart, {BytesText(plan.last)}) + "\n");
 }
 
 // Test seam, for the tests that interrupt a run half-way: chunks of this many bytes between two
@@ -135,38 +205,73 @@ fragmetto::CopyOptions CopyOptionsFromEnvironment()
     return options;
 }
 
-bool DrawProgress(const cli::Arguments& arguments)
+// Runs `run` with the progress line of `observer`, ending the line whichever way the run ends.
+template <typename Run>
+auto Observed(cli::CliObserver& observer, Run run)
 {
-    return !arguments.quiet && ::isatty(STDERR_FILENO) == 1;
+    try {
+        auto outcome = run();
+        observer.End(true);
+        return outcome;
+    } catch (...) {
+        observer.End(false);
+        throw;
+    }
 }
 
 int Split(const cli::Arguments& arguments)
 {
     const std::string& source = arguments.files.front();
     const ByteCount size = SourceSize(source);
-    const Plan plan = PlanFor(size, arguments);
-    SayTooManyParts(arguments, plan);
-    // The parts go to the source's own folder unless another is given.
-    const std::string folder = arguments.folder ? *arguments.folder : fragmetto::ExtractFilePath(source);
+    const Plan plan = PlanFor(source, size, arguments);
+    const std::string folder = PartsFolder(arguments);
     CheckFreeSpace(folder.empty() ? "." : folder, size, fragmetto::RunKind::Split);
 
     fragmetto::SplitRequest request{source, folder, plan.count, plan.partSize};
     request.writeChecksum = arguments.checksum;
+    // Which outputs replace a file, seen before the run replaces them.
+    Changes changes;
+    for (int number = 1; number <= plan.count; ++number) changes.made.push_back(fragmetto::SplitPartName(folder, source, number));
+    if (arguments.checksum)
+        changes.made.push_back(folder + fragmetto::ExtractFileName(source) + fragmetto::ChecksumFileSuffix(fragmetto::DigestKind::Sha256));
+    for (const std::string& output : changes.made) changes.replaced.push_back(!fragmetto::NameIsFree(output));
+
     cli::CliObserver observer(size, DrawProgress(arguments));
-    fragmetto::SplitOutcome outcome;
-    try {
-        outcome = fragmetto::SplitFile(request, observer, CopyOptionsFromEnvironment());
-    } catch (...) {
-        observer.End(false);
-        throw;
-    }
-    observer.End(true);
-    if (!arguments.quiet)
-        Say(fragmetto::CompletionText(fragmetto::RunKind::Split, {fragmetto::RemovedPartsNote(outcome.removed)}));
+    const fragmetto::SplitOutcome outcome =
+        Observed(observer, [&] { return fragmetto::SplitFile(request, observer, CopyOptionsFromEnvironment()); });
+    changes.removed = outcome.removed;
+    // A list of each file names the removed parts already.
+    const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
+    Report(fragmetto::RunKind::Split, arguments, changes, {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)});
     return kDone;
 }
 
-int Join(const cli::Arguments& arguments)
+int SplitStandardInput(const cli::Arguments& arguments)
+{
+    fragmetto::StreamSplitRequest request;
+    request.input = STDIN_FILENO;
+    request.folder = arguments.folder.value_or("");
+    request.name = *arguments.name;
+    request.partSize = arguments.size->bytes;
+    request.writeChecksum = arguments.checksum;
+
+    cli::CliObserver observer(cli::CliObserver::kUnknownSize, DrawProgress(arguments));
+    const fragmetto::StreamSplitOutcome outcome =
+        Observed(observer, [&] { return fragmetto::SplitStream(request, observer, CopyOptionsFromEnvironment()); });
+    Changes changes;
+    changes.made = outcome.parts;
+    if (!outcome.checksum.empty()) changes.made.push_back(outcome.checksum);
+    for (const std::string& output : changes.made)
+        changes.replaced.push_back(std::find(outcome.replaced.begin(), outcome.replaced.end(), output) != outcome.replaced.end());
+    changes.removed = outcome.removed;
+    // A list of each file names the removed parts already.
+    const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
+    Report(fragmetto::RunKind::Split, arguments, changes, {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)});
+    return kDone;
+}
+
+// The files a join reads: those given, or a first part alone with the rest of its series.
+std::vector<std::string> JoinInputs(const cli::Arguments& arguments)
 {
     std::vector<std::string> inputs = arguments.files;
     // A first part alone stands for its whole series, as on the joining tab.
@@ -177,39 +282,50 @@ int Join(const cli::Arguments& arguments)
         if (series.missing) throw fragmetto::Refusal(fragmetto::MissingPartText(*series.missing));
         for (std::string& part : series.following) inputs.push_back(std::move(part));
     }
-    const std::string output = arguments.output ? *arguments.output : fragmetto::SuggestJoinName(inputs.front()).path;
+    return inputs;
+}
+
+int Join(const cli::Arguments& arguments)
+{
+    const std::vector<std::string> inputs = JoinInputs(arguments);
+    const bool toStream = arguments.JoinsToStandardOutput();
+    const std::string output = toStream ? *arguments.output
+                               : arguments.output ? *arguments.output
+                                                  : fragmetto::SuggestJoinName(inputs.front()).path;
 
     const ByteCount total = fragmetto::TotalSize(inputs);
-    CheckFreeSpace(output, total, fragmetto::RunKind::Join);
-    // Creating the output would replace it: it must not be one of the files it is made of.
-    if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
-        throw fragmetto::Refusal(*same);
+    Changes changes;
+    if (!toStream) {
+        CheckFreeSpace(output, total, fragmetto::RunKind::Join);
+        // Creating the output would replace it: it must not be one of the files it is made of.
+        if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
+            throw fragmetto::Refusal(*same);
+        changes.made.push_back(output);
+        changes.replaced.push_back(!fragmetto::NameIsFree(output));
+    }
 
     cli::CliObserver observer(total, DrawProgress(arguments));
-    fragmetto::JoinOutcome outcome;
-    try {
-        outcome = fragmetto::JoinFiles({inputs, output}, observer, CopyOptionsFromEnvironment());
-    } catch (...) {
-        observer.End(false);
-        throw;
-    }
-    observer.End(true);
+    const fragmetto::JoinOutcome outcome = Observed(observer, [&] {
+        if (toStream) {
+            fragmetto::StreamJoinRequest request{inputs, STDOUT_FILENO, output, arguments.verify, arguments.requireChecksum};
+            return fragmetto::JoinToStream(request, observer, CopyOptionsFromEnvironment());
+        }
+        fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
+        return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
+    });
     // A checksum file that was there but could not check the join is said even when quiet.
-    const std::string note = fragmetto::JoinNote(outcome);
-    if (!arguments.quiet)
-        Say(fragmetto::CompletionText(fragmetto::RunKind::Join, {note}));
-    else if (!outcome.checksumProblem.empty())
-        SayError(note);
+    Report(fragmetto::RunKind::Join, arguments, changes, {outcome.checksumProblem},
+           outcome.verified ? fragmetto::ChecksumMatchText(*outcome.verified) : std::string());
     return kDone;
 }
 
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
-    case cli::Command::Help: return Print(cli::kHelp);
+    case cli::Command::Help: return Print(Text(Message::CliHelp));
     case cli::Command::Version: return Print("fragmetto-cli " FRAGMETTO_VERSION "\n");
     case cli::Command::Plan: return PrintPlan(arguments);
-    case cli::Command::Split: return Split(arguments);
+    case cli::Command::Split: return arguments.SplitsStandardInput() ? SplitStandardInput(arguments) : Split(arguments);
     case cli::Command::Join: return Join(arguments);
     }
     return kFailed;
@@ -221,7 +337,7 @@ int main(int argc, char** argv)
 {
     fragmetto::PrepareProcessForFiles();
     // Messages of the system in the user's language, and the user's decimal separator for the
-    // sizes read and shown, as the window reads it at start-up.
+    // sizes shown, as the window reads it at start-up. Sizes are read alike in every locale.
     std::setlocale(LC_ALL, "");
     const char* point = std::localeconv()->decimal_point;
     fragmetto::SetDecimalSeparator(point != nullptr ? point : ".");
@@ -229,16 +345,13 @@ int main(int argc, char** argv)
     cli::Arguments arguments;
     try {
         arguments = cli::ReadArguments(std::vector<std::string>(argv + 1, argv + argc));
+        const bool runs = arguments.command == cli::Command::Split || arguments.command == cli::Command::Join;
+        if (runs) cli::CatchStopSignals();
+        return Run(arguments);
     } catch (const cli::UsageError& error) {
         SayError(error.what());
-        std::fputs(cli::kUsage, stderr);
+        Say(Text(Message::CliTryHelp));
         return kWrongUsage;
-    }
-
-    const bool runs = arguments.command == cli::Command::Split || arguments.command == cli::Command::Join;
-    if (runs) cli::CatchStopSignals();
-    try {
-        return Run(arguments);
     } catch (const fragmetto::RunStopped&) {
         SayError(fragmetto::RunStoppedText(arguments.command == cli::Command::Split ? fragmetto::RunKind::Split
                                                                                      : fragmetto::RunKind::Join));

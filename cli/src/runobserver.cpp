@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fragmetto/messages.h>
+
 namespace cli {
 namespace {
 
@@ -77,17 +79,42 @@ bool CliObserver::StopRequested()
     return StopSignal() != 0;
 }
 
+void CliObserver::Expect(fragmetto::ByteCount bytes)
+{
+    if (needed_ == kUnknownSize) return;
+    needed_ = bytes;
+    scale_.Begin(bytes);
+    position_ = 0;
+    done_ = 0;
+}
+
+void CliObserver::Checking()
+{
+    checking_ = true;
+}
+
 void CliObserver::Draw()
 {
     const Clock::time_point now = Clock::now();
     lastDraw_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
     if (now - lastRate_ >= kRateInterval) {
         lastRate_ = now;
-        const std::string rate = fragmetto::RateText(done_, needed_, std::chrono::duration<double>(now - start_).count());
-        if (!rate.empty()) rate_ = rate;
+        if (needed_ == kUnknownSize) {
+            if (seconds > 0) rate_ = fragmetto::FormatSize(static_cast<fragmetto::ByteCount>(static_cast<double>(done_) / seconds));
+        } else if (const std::string rate = fragmetto::RateText(done_, needed_, seconds); !rate.empty()) {
+            rate_ = rate;
+        }
     }
-    std::string line = std::to_string(fragmetto::Percent(position_, scale_.max())) + "%";
-    if (!rate_.empty()) line += "  ·  " + rate_;
+    std::string line;
+    if (needed_ == kUnknownSize) {
+        line = rate_.empty() ? fragmetto::FormatSize(done_)
+                             : fragmetto::Text(fragmetto::Message::StreamProgress, {fragmetto::FormatSize(done_), rate_});
+    } else {
+        line = std::to_string(fragmetto::Percent(position_, scale_.max())) + "%";
+        if (checking_) line += "  ·  " + fragmetto::Text(fragmetto::Message::CheckingChecksum);
+        if (!rate_.empty()) line += "  ·  " + rate_;
+    }
     const std::size_t width = Characters(line);
     // A shorter line than the last one covers what is left of it with blanks.
     if (width < shownWidth_) line.append(shownWidth_ - width, ' ');

@@ -21,16 +21,24 @@ int StopSignal();
 
 
 // The observer of a run: it answers stop requests from the signals, and on a terminal draws one
-// line on standard error, redrawn at most every 200 ms: "42%  ·  180,00 MB/s  ·  zostało 12 s".
+// line on standard error, redrawn at most every 200 ms: "42%  ·  180,00 MB/s  ·  zostało 12 s",
+// or for a stream of unknown size "wczytano 1,20 GB  ·  180,00 MB/s".
 class CliObserver : public fragmetto::RunObserver {
 public:
-    // `needed`: the bytes the run will copy (the scale of the percentage); `draw`: whether the
-    // line is drawn at all.
+    // The `needed` of a run that reads a stream: its size is not known.
+    static constexpr fragmetto::ByteCount kUnknownSize = -1;
+
+    // `needed`: the bytes the run will copy (the scale of the percentage), or kUnknownSize;
+    // `draw`: whether the line is drawn at all.
     CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out = stderr);
 
     void AdvanceProgress(std::int32_t bytes) override;
     void StepIt() override;
     bool StopRequested() override;
+    // A run that reads back to check (or hashes its source again) counts those bytes too, and
+    // says so on the line.
+    void Expect(fragmetto::ByteCount bytes) override;
+    void Checking() override;
 
     // The run has ended: a completed run shows where it got to; the line, if one was drawn, is
     // ended so that what follows starts on a line of its own.
@@ -49,9 +57,10 @@ private:
     Clock::time_point start_;
     Clock::time_point lastDraw_;
     Clock::time_point lastRate_;
-    std::string rate_;         // "180,00 MB/s  ·  zostało 12 s", once a second
+    std::string rate_;         // "180,00 MB/s  ·  zostało 12 s" (or "180,00 MB"), once a second
     std::size_t shownWidth_ = 0;  // the characters of the line last drawn
     bool drawn_ = false;
+    bool checking_ = false;  // the run reads back to check
     int pauseMs_ = 0;             // the test seam below
 };
 

@@ -85,8 +85,8 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::OrderDiffers, "Plik \"%2\" stoi na liście w innym miejscu niż w pliku sum kontrolnych \"%1\".",
      "The file \"%2\" stands in another place on the list than in the checksum file \"%1\"."},
     {Message::ListedTwice, "Plik \"%1\" występuje na liście więcej niż raz.", "The file \"%1\" is listed more than once."},
-    {Message::NoChecksumFile, "Obok pliku \"%1\" nie ma pliku sum kontrolnych tej serii.",
-     "There is no checksum file of this series beside \"%1\"."},
+    {Message::NoChecksumFile, "Obok \"%1\" nie ma pliku sum kontrolnych \"%2\" (ani .sha1, .md5, .sfv).",
+     "There is no checksum file \"%2\" (nor .sha1, .md5, .sfv) beside \"%1\"."},
     {Message::ChecksumRequired, "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. %1",
      "The join cannot be checked, so it was not made. %1"},
     {Message::KeepMismatched, "%1 Zachować połączony plik mimo to?", "%1 Keep the joined file anyway?"},
@@ -101,12 +101,167 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::ProgramPathNotUtf8,
      "Ścieżki programu \"%1\" nie można zapisać w pozycji pulpitu: nie jest poprawnym tekstem UTF-8",
      "The program's path \"%1\" cannot be written into a desktop entry: it is not valid UTF-8 text"},
-    {Message::PlanFallsBackTo999, "Rozmiar części \"%1\" dałby ponad 999 części: plan na 999 części po %2.",
-     "The part size \"%1\" would give more than 999 parts: planned 999 parts of %2."},
     {Message::PlanSourceSize, "Rozmiar : %1", "Size : %1"},
     {Message::PlanPartCount, "Ilość plików : %1", "Number of files : %1"},
     {Message::PlanPartSize, "Rozmiar części : %1", "Part size : %1"},
     {Message::PlanLastPart, "Ostatnia część : %1", "Last part : %1"},
+    {Message::StreamEmpty, "Standardowe wejście nie dało żadnych danych: nic nie zostało zapisane.",
+     "Standard input gave no data: nothing was written."},
+    {Message::StreamTooLong, "Dane ze standardowego wejścia nie mieszczą się w 999 częściach po %1: nic nie zostało zapisane.",
+     "The data from standard input do not fit in 999 parts of %1: nothing was written."},
+    {Message::StreamProgress, "wczytano %1  ·  %2/s", "%1 read  ·  %2/s"},
+    {Message::CliHelp,
+     "Użycie: fragmetto-cli split PLIK (-n ILOŚĆ | -s ROZMIAR) [-d KATALOG] [OPCJE]\n"
+     "        fragmetto-cli split - -s ROZMIAR --name NAZWA [-d KATALOG] [OPCJE]\n"
+     "        fragmetto-cli join PLIK.001 [-o WYJŚCIE] [OPCJE]\n"
+     "        fragmetto-cli join PLIK... -o WYJŚCIE [OPCJE]\n"
+     "        fragmetto-cli plan PLIK (-n ILOŚĆ | -s ROZMIAR) [-d KATALOG] [--json]\n"
+     "        fragmetto-cli --help | --version\n"
+     "\n"
+     "Dzieli plik na numerowane części (film.avi.001, film.avi.002, ...) i łączy pliki z powrotem,\n"
+     "tak jak okno programu Fragmetto.\n"
+     "\n"
+     "Polecenia:\n"
+     "  split  dzieli PLIK na ILOŚĆ części równej wielkości albo na części po ROZMIAR (ostatnia\n"
+     "         dostaje resztę); PLIK \"-\" to standardowe wejście, czytane do końca: części\n"
+     "         NAZWA.001, NAZWA.002, ... powstają w KATALOGU (domyślnie bieżącym)\n"
+     "  join   łączy pliki w podanej kolejności; sama pierwsza część (.001) oznacza całą serię\n"
+     "         (.002, .003, ...), a plik wyjściowy to jej nazwa bez \".001\"; seria, w której\n"
+     "         brakuje części, choć są dalsze, nie zostanie połączona; WYJŚCIE \"-\" albo\n"
+     "         /dev/stdout to standardowe wyjście\n"
+     "  plan   pokazuje plan podziału (rozmiar pliku, ilość części, rozmiar części i ostatniej\n"
+     "         części, w bajtach) i niczego nie zapisuje\n"
+     "\n"
+     "Opcje:\n"
+     "  -n, --count=ILOŚĆ       ilość części, od 1 do 999 i nie większa niż rozmiar pliku w bajtach\n"
+     "  -s, --size=ROZMIAR      największy rozmiar części: liczba (ułamek po kropce albo przecinku)\n"
+     "                          z jednostką K, M, G, T, KiB, MiB, GiB, TiB (potęgi 1024) albo kB,\n"
+     "                          KB, MB, GB, TB (potęgi 1000); bez jednostki albo z B: bajty;\n"
+     "                          np. 700M = 734003200 B, 4.7GB = 4700000000 B; rozmiar, który\n"
+     "                          dałby ponad 999 części, jest złym użyciem\n"
+     "  -d, --folder=KATALOG    katalog na części (split, plan; domyślnie katalog pliku)\n"
+     "      --name=NAZWA        nazwa części ze standardowego wejścia (split -)\n"
+     "      --checksum          zapisuje też NAZWA.sha256 obok części (NAZWA: nazwa dzielonego\n"
+     "                          pliku), tak że po połączeniu \"sha256sum -c NAZWA.sha256\"\n"
+     "                          sprawdza wynik (split)\n"
+     "  -o, --output=WYJŚCIE    plik wyjściowy połączenia (join; wymagany przy kilku plikach)\n"
+     "      --no-verify         łączy bez sprawdzania sumy kontrolnej (join)\n"
+     "      --require-checksum  połączenie, którego nie można sprawdzić, jest błędem (join)\n"
+     "      --json              plan w postaci JSON, dla skryptów (plan)\n"
+     "  -q, --quiet             bez postępu i bez komunikatu o zakończeniu\n"
+     "  -v, --verbose           wypisuje każdy utworzony, zastąpiony i usunięty plik\n"
+     "                          i komunikat o zakończeniu\n"
+     "  -h, --help              pokazuje ten opis\n"
+     "  -V, --version           pokazuje wersję programu\n"
+     "\n"
+     "Łączenie sprawdza wynik, gdy obok pierwszej części leży plik sum kontrolnych serii\n"
+     "(NAZWA.sha256, .sha1, .md5 albo .sfv): niezgodny wynik nie zostaje zapisany, a gdy\n"
+     "wynik idzie na standardowe wyjście, niezgodność jest błędem po jego zapisaniu.\n"
+     "Przerwane dzielenie lub łączenie (Ctrl-C) nie zostawia niczego nowego, a istniejące\n"
+     "pliki pozostają bez zmian. Postęp i komunikat o zakończeniu są pokazywane na\n"
+     "terminalu albo z opcją -v, uwagi o usuniętych starych częściach i o niesprawdzonym\n"
+     "połączeniu zawsze.\n"
+     "\n"
+     "Kod wyjścia: 0 zakończono, 1 błąd, 2 złe użycie, 130 przerwano (SIGINT),\n"
+     "143 przerwano (SIGTERM), 129 przerwano (SIGHUP).\n",
+     "Usage: fragmetto-cli split FILE (-n COUNT | -s SIZE) [-d FOLDER] [OPTIONS]\n"
+     "       fragmetto-cli split - -s SIZE --name NAME [-d FOLDER] [OPTIONS]\n"
+     "       fragmetto-cli join FILE.001 [-o OUTPUT] [OPTIONS]\n"
+     "       fragmetto-cli join FILE... -o OUTPUT [OPTIONS]\n"
+     "       fragmetto-cli plan FILE (-n COUNT | -s SIZE) [-d FOLDER] [--json]\n"
+     "       fragmetto-cli --help | --version\n"
+     "\n"
+     "Splits a file into numbered parts (film.avi.001, film.avi.002, ...) and joins files back,\n"
+     "as the window of Fragmetto does.\n"
+     "\n"
+     "Commands:\n"
+     "  split  splits FILE into COUNT parts of equal size or into parts of SIZE (the last one\n"
+     "         takes the rest); FILE \"-\" is standard input, read to its end: the parts\n"
+     "         NAME.001, NAME.002, ... are made in FOLDER (the current folder by default)\n"
+     "  join   joins the files in the order given; a first part (.001) alone stands for its\n"
+     "         whole series (.002, .003, ...), and the output is its name without \".001\"; a\n"
+     "         series that lacks a part while later ones exist is not joined; OUTPUT \"-\" or\n"
+     "         /dev/stdout is standard output\n"
+     "  plan   shows the plan of a split (the file's size, the number of parts, the size of\n"
+     "         a part and of the last part, in bytes) and writes nothing\n"
+     "\n"
+     "Options:\n"
+     "  -n, --count=COUNT       the number of parts, 1 to 999 and no more than the file's bytes\n"
+     "  -s, --size=SIZE         the largest size of a part: a number (a fraction after a point or\n"
+     "                          a comma) with a unit K, M, G, T, KiB, MiB, GiB, TiB (powers of\n"
+     "                          1024) or kB, KB, MB, GB, TB (powers of 1000); no unit or B: bytes;\n"
+     "                          e.g. 700M = 734003200 B, 4.7GB = 4700000000 B; a size that would\n"
+     "                          give more than 999 parts is a wrong usage\n"
+     "  -d, --folder=FOLDER     the folder of the parts (split, plan; by default the file's own)\n"
+     "      --name=NAME         the name of the parts of standard input (split -)\n"
+     "      --checksum          also writes NAME.sha256 beside the parts (NAME: the name of the\n"
+     "                          file split), so that \"sha256sum -c NAME.sha256\" checks the\n"
+     "                          joined file (split)\n"
+     "  -o, --output=OUTPUT     the output of a join (join; required with several files)\n"
+     "      --no-verify         joins without checking a checksum (join)\n"
+     "      --require-checksum  a join that cannot be checked is an error (join)\n"
+     "      --json              the plan as JSON, for scripts (plan)\n"
+     "  -q, --quiet             no progress and no message on completion\n"
+     "  -v, --verbose           lists every file made, replaced and removed, and the message\n"
+     "                          on completion\n"
+     "  -h, --help              shows this text\n"
+     "  -V, --version           shows the program's version\n"
+     "\n"
+     "A join is checked when the checksum file of its series lies beside the first part\n"
+     "(NAME.sha256, .sha1, .md5 or .sfv): a joined file that differs is not written, and when\n"
+     "the join goes to standard output, the difference is an error after it was written.\n"
+     "A split or a join that is interrupted (Ctrl-C) leaves nothing new, and the files that\n"
+     "existed stay as they were. Progress and the message on completion are shown on a\n"
+     "terminal or with -v, notes about old parts removed and an unchecked join always.\n"
+     "\n"
+     "Exit status: 0 done, 1 failed, 2 wrong usage, 130 interrupted (SIGINT),\n"
+     "143 interrupted (SIGTERM), 129 interrupted (SIGHUP).\n"},
+    {Message::CliTryHelp, "Więcej informacji: 'fragmetto-cli --help'.", "Try 'fragmetto-cli --help' for more information."},
+    {Message::CliNoCommand, "Brak polecenia (split, join albo plan).", "No command (split, join or plan)."},
+    {Message::CliUnknownCommand, "Nieznane polecenie \"%1\" (split, join albo plan).", "Unknown command \"%1\" (split, join or plan)."},
+    {Message::CliUnknownOption, "Nieznana opcja \"%1\".", "Unknown option \"%1\"."},
+    {Message::CliAmbiguousOption, "Opcja \"%1\" jest niejednoznaczna: %2.", "The option \"%1\" is ambiguous: %2."},
+    {Message::CliOptionNeedsValue, "Opcja \"%1\" wymaga wartości.", "The option \"%1\" needs a value."},
+    {Message::CliOptionTakesNoValue, "Opcja \"%1\" nie przyjmuje wartości.", "The option \"%1\" takes no value."},
+    {Message::CliOptionNotForCommand, "Opcja \"%1\" nie dotyczy polecenia \"%2\".", "The option \"%1\" does not apply to \"%2\"."},
+    {Message::CliOptionOnlyForStream, "Opcja \"%1\" dotyczy tylko dzielenia standardowego wejścia (split -).",
+     "The option \"%1\" applies only to a split of standard input (split -)."},
+    {Message::CliBadCount, "Ilość części \"%1\" nie jest liczbą całkowitą od 1 do 999.",
+     "The number of parts \"%1\" is not a whole number from 1 to 999."},
+    {Message::CliSizeNotASize,
+     "Rozmiar części \"%1\" nie jest liczbą z jednostką K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB albo B (lub bez jednostki).",
+     "The part size \"%1\" is not a number with a unit K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB or B (or none)."},
+    {Message::CliSizeNotPositive, "Rozmiar części \"%1\" musi być większy od zera.", "The part size \"%1\" must be above zero."},
+    {Message::CliSizeBelowOneByte, "Rozmiar części \"%1\" jest mniejszy niż 1 B.", "The part size \"%1\" is less than 1 B."},
+    {Message::CliSizeTooLarge, "Rozmiar części \"%1\" jest za duży.", "The part size \"%1\" is too large."},
+    {Message::CliEmptyFolder, "Katalog wyjściowy (-d) nie może być pusty.", "The output folder (-d) cannot be empty."},
+    {Message::CliEmptyOutput, "Plik wyjściowy (-o) nie może być pusty.", "The output file (-o) cannot be empty."},
+    {Message::CliBadName, "Nazwa części \"%1\" (--name) musi być nazwą pliku, bez \"/\".",
+     "The name of the parts \"%1\" (--name) must be a file name, without \"/\"."},
+    {Message::CliNoFileToSplit, "Brak pliku do podzielenia.", "No file to split."},
+    {Message::CliOneFileToSplit, "Podaj jeden plik do podzielenia.", "Name one file to split."},
+    {Message::CliCountOrSize, "Podaj ilość części (-n) albo ich rozmiar (-s).", "Give the number of parts (-n) or their size (-s)."},
+    {Message::CliCountAndSize, "Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.",
+     "Give the number of parts (-n) or their size (-s), not both."},
+    {Message::CliNoFilesToJoin, "Brak plików do połączenia.", "No files to join."},
+    {Message::CliJoinNeedsOutput, "Przy kilku plikach do połączenia podaj plik wyjściowy (-o).",
+     "Give the output file (-o) when joining several files."},
+    {Message::CliStreamNeedsName, "Przy dzieleniu standardowego wejścia (-) podaj nazwę części (--name).",
+     "Give the name of the parts (--name) when splitting standard input (-)."},
+    {Message::CliStreamNeedsSize,
+     "Standardowe wejście (-) dzieli się według rozmiaru części (-s): jego rozmiar nie jest znany z góry.",
+     "Standard input (-) is split by the size of the parts (-s): its size is not known beforehand."},
+    {Message::CliPlanNeedsFile, "Plan wymaga pliku: rozmiar standardowego wejścia (-) nie jest znany z góry.",
+     "A plan needs a file: the size of standard input (-) is not known beforehand."},
+    {Message::CliVerifyConflict, "Opcje \"--no-verify\" i \"--require-checksum\" wykluczają się.",
+     "The options \"--no-verify\" and \"--require-checksum\" exclude each other."},
+    {Message::CliTooManyParts,
+     "Rozmiar części \"%1\" (%2 B) dałby %3 części, a może ich być najwyżej 999: najmniejszy rozmiar na 999 części to %4 B (-s %4).",
+     "The part size \"%1\" (%2 B) would give %3 parts, and 999 is the most: the smallest size for 999 parts is %4 B (-s %4)."},
+    {Message::CliCountAboveSize, "Ilość części %1 jest większa niż rozmiar pliku \"%2\" (%3 B): każda część musi mieć co najmniej 1 B.",
+     "The number of parts %1 is larger than the size of the file \"%2\" (%3 B): every part must hold at least 1 B."},
+    {Message::CliMade, "Utworzono \"%1\".", "Made \"%1\"."},
+    {Message::CliReplaced, "Zastąpiono \"%1\".", "Replaced \"%1\"."},
 }};
 
 std::atomic<Language> language{Language::Polish};

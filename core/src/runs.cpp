@@ -140,14 +140,6 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
 
 namespace {
 
-// How a join will be checked, decided before its first byte: the checksum file that checks it, or
-// why a checksum file that is there cannot (the reason, a sentence; empty when there is no
-// checksum file at all).
-struct CheckPlan {
-    std::optional<ExpectedChecksum> expected;
-    std::string reason;
-};
-
 // An SFV checks a join only when the list is exactly the files it names, in its order, each once;
 // the reason when it is not, naming the first place where they part.
 std::string SfvListDiffers(const ExpectedChecksum& expected, const std::vector<std::string>& inputs)
@@ -183,24 +175,6 @@ std::string NotTheWholeSeries(const ExpectedChecksum& expected, const std::vecto
     }
     if (inputs == series) return {};
     return Text(Message::NotTheWholeSeries, {first, expected.path});
-}
-
-CheckPlan PlanCheck(const JoinRequest& request)
-{
-    CheckPlan plan;
-    if (!request.verify || request.inputs.empty()) return plan;
-    const std::string& first = request.inputs.front();
-    try {
-        plan.expected = FindChecksumFile(first, SuggestJoinName(first).name);
-    } catch (const ChecksumFileError& problem) {
-        plan.reason = problem.what();
-        return plan;
-    }
-    if (!plan.expected) return plan;
-    plan.reason = plan.expected->kind == DigestKind::Crc32 ? SfvListDiffers(*plan.expected, request.inputs)
-                                                            : NotTheWholeSeries(*plan.expected, request.inputs);
-    if (!plan.reason.empty()) plan.expected.reset();
-    return plan;
 }
 
 // Reads the joined output back from its start and checks it against the checksum file: the whole
@@ -247,6 +221,41 @@ void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int ou
 
 }  // namespace
 
+JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify)
+{
+    JoinCheck plan;
+    if (!verify || inputs.empty()) return plan;
+    const std::string& first = inputs.front();
+    try {
+        plan.expected = FindChecksumFile(first, SuggestJoinName(first).name);
+    } catch (const ChecksumFileError& problem) {
+        plan.reason = problem.what();
+        return plan;
+    }
+    if (!plan.expected) return plan;
+    plan.reason = plan.expected->kind == DigestKind::Crc32 ? SfvListDiffers(*plan.expected, inputs)
+                                                            : NotTheWholeSeries(*plan.expected, inputs);
+    if (!plan.reason.empty()) plan.expected.reset();
+    return plan;
+}
+
+std::string JoinCheck::Unchecked() const
+{
+    return reason.empty() ? std::string() : Text(Message::Unchecked, {reason});
+}
+
+void JoinCheck::RefuseUnlessChecked(const std::vector<std::string>& inputs) const
+{
+    if (expected) return;
+    std::string why = reason;
+    if (why.empty() && !inputs.empty()) {
+        const std::string& first = inputs.front();
+        why = Text(Message::NoChecksumFile,
+                   {first, ExtractFilePath(first) + SuggestJoinName(first).name + ChecksumFileSuffix(DigestKind::Sha256)});
+    }
+    throw Refusal(Text(Message::ChecksumRequired, {why}));
+}
+
 std::string JoinNote(const JoinOutcome& outcome)
 {
     if (outcome.verified) return ChecksumMatchText(*outcome.verified);
@@ -268,13 +277,9 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     // A joined file larger than its folder's file system can hold is refused before anything is written.
     const ByteCount joinedSize = TotalSize(request.inputs);
     RefuseIfTooLargeForFolder(OversizedFile::JoinedFile, joinedSize, ExtractFilePath(request.output));
-    const CheckPlan check = PlanCheck(request);
-    if (!check.reason.empty()) outcome.checksumProblem = Text(Message::Unchecked, {check.reason});
-    if (request.requireChecksum && !check.expected)
-        throw Refusal(Text(Message::ChecksumRequired,
-                           {check.reason.empty() ? Text(Message::NoChecksumFile, {request.inputs.empty() ? std::string()
-                                                                                                          : request.inputs.front()})
-                                                 : check.reason}));
+    const JoinCheck check = PlanJoinCheck(request.inputs, request.verify);
+    outcome.checksumProblem = check.Unchecked();
+    if (request.requireChecksum) check.RefuseUnlessChecked(request.inputs);
     // A checked join reads its output back: the bar counts that too.
     if (check.expected) observer.Expect(SaturatingAdd(joinedSize, joinedSize));
     OutputSet outputs(locks);

@@ -1,6 +1,8 @@
 // fragmetto-cli run as a script runs it: its outputs against the core's split with the plan the
 // splitting tab computes, its failures and wrong usages with their status, message and untouched
-// files, interruptions, the checksum file, the plan it prints and its progress line.
+// files, interruptions, the checksum file, the plan it prints and its progress line. (Sizes,
+// options, streams and what a run prints have their own files: sizes_test, options_test,
+// streams_test, output_test.)
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,145 +32,14 @@
 #include <fragmetto/runs.h>
 #include <fragmetto/version.h>
 
-#include "arguments.h"
+#include "clirun.h"
 #include "observers.h"
-#include "randombytes.h"
-#include "runobserver.h"
-#include "tempfolder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace fragmetto;
-
-// The locks of the runs of these tests, and of the programs they start, live in a folder of their
-// own: runs of other tests on the machine never hold what these runs write.
-const TempFolder lockFolder;
-const bool locksOfTheirOwn = ::setenv("XDG_RUNTIME_DIR", lockFolder.path().substr(0, lockFolder.path().size() - 1).c_str(), 1) == 0;
-
-struct Result {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string out;
-    std::string err;  // standard error, or all the terminal showed when it was one
-};
-
-struct Launch {
-    std::vector<std::string> environment;  // NAME=VALUE added to a C.UTF-8 environment
-    std::string folder;                    // the working folder; the test's own when empty
-    bool terminal = false;                 // standard error on a pseudo-terminal
-    std::string program = FRAGMETTO_CLI;
-};
-
-// A program started with its arguments, its output and errors collected.
-class Process {
-public:
-    Process(const std::vector<std::string>& arguments, const Launch& launch = {})
-    {
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        int terminal = -1;
-        if (launch.terminal && ::openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            const std::string entry(*variable);
-            if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 && entry.rfind("FRAGMETTO_", 0) != 0)
-                environment.push_back(entry);
-        }
-        environment.push_back("LC_ALL=C.UTF-8");
-        environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
-        std::vector<char*> argv{const_cast<char*>(launch.program.c_str())}, envp;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setsid();
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(launch.terminal ? terminal : err[1], STDERR_FILENO);
-            const int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, STDIN_FILENO);
-            if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) ::_exit(126);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        if (terminal >= 0) ::close(terminal);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~Process()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Finish();
-        }
-    }
-
-    void Signal(int signal) const { ::kill(pid_, signal); }
-
-    Result Finish()
-    {
-        Result result;
-        std::vector<std::pair<int*, std::string*>> open{{&out_, &result.out}, {&err_, &result.err}};
-        if (master_ >= 0) open.emplace_back(&master_, &result.err);
-        for (;;) {
-            std::vector<pollfd> polled;
-            for (auto& [fd, text] : open)
-                if (*fd >= 0) polled.push_back({*fd, POLLIN, 0});
-            if (polled.empty()) break;
-            ::poll(polled.data(), polled.size(), -1);
-            for (auto& [fd, text] : open) {
-                if (*fd < 0) continue;
-                char buffer[4096];
-                const ssize_t n = ::read(*fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    text->append(buffer, static_cast<std::size_t>(n));
-                } else if (n == 0 || errno != EAGAIN) {
-                    // The end, or EIO from a terminal that nobody holds open any more.
-                    ::close(*fd);
-                    *fd = -1;
-                }
-                break;
-            }
-        }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return result;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1, master_ = -1;
-};
-
-Result Cli(const std::vector<std::string>& arguments, const Launch& launch = {})
-{
-    return Process(arguments, launch).Finish();
-}
-
-// Run in `folder`.
-Launch In(const std::string& folder)
-{
-    Launch launch;
-    launch.folder = folder;
-    return launch;
-}
-
-// Run in small chunks, each followed by a pause of `pauseMs`: long enough to be seen or stopped
-// half-way.
-Launch Slowly(int pauseMs)
-{
-    Launch launch;
-    launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536", "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
-    return launch;
-}
+using namespace clirun;
 
 // --- Plans: the parts are those the window writes, and they join back ------------------------------
 
@@ -192,20 +64,6 @@ SplitRequest TabPlan(const PlanCase& c, const std::string& source, const std::st
     return {source, folder, plan.count, plan.partSize};
 }
 
-// Makes `folder` in RAM where the machine has a RAM-backed folder: a run flushes each of its
-// outputs to storage, which for hundreds of parts on a disk takes seconds.
-void MakeInMemory(std::optional<TempFolder>& folder)
-{
-    const char* saved = std::getenv("TMPDIR");
-    const std::string previous = saved != nullptr ? saved : "";
-    if (fs::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
-    folder.emplace();
-    if (saved != nullptr)
-        ::setenv("TMPDIR", previous.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-}
-
 class PlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(PlanTest, PartsAreTheWindowsAndJoinBackIntoTheFile)
@@ -226,7 +84,7 @@ TEST_P(PlanTest, PartsAreTheWindowsAndJoinBackIntoTheFile)
     arguments.insert(arguments.end(), c.plan.begin(), c.plan.end());
     const Result split = Cli(arguments);
     ASSERT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.err, "") << "quiet: no completion text, no note of a fallback";
+    EXPECT_EQ(split.err, "") << "quiet: no completion text";
 
     Silent observer;
     SplitFile(TabPlan(c, source, folder.Path("tab/")), observer);
@@ -245,12 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"ThreePartsOfTenBytes", 10, {"-n", "3"}, 3, 0, 0, 3},
                       PlanCase{"SixPartsOfTenBytesTheLastEmpty", 10, {"-n", "6"}, 6, 0, 0, 6},
                       PlanCase{"ManyChunksPerPart", 9 << 20, {"--count", "2"}, 2, 0, 0, 2},
-                      PlanCase{"KilobyteParts", 10000, {"-s", "1KB"}, std::nullopt, 1, 1, 10},
-                      PlanCase{"LowerCaseUnitAndADecimal", 10000, {"--size=1.5kb"}, std::nullopt, 1.5, 1, 7},
+                      // The command line's units: K is the tab's KB (1024 B), KB is 1000 B.
+                      PlanCase{"KibibyteParts", 10000, {"-s", "1K"}, std::nullopt, 1, 1, 10},
+                      PlanCase{"KilobyteParts", 10000, {"-s", "1KB"}, std::nullopt, 1000, 0, 10},
+                      PlanCase{"LowerCaseLetterAndADecimal", 10000, {"--size=1.5k"}, std::nullopt, 1.5, 1, 7},
                       PlanCase{"BareNumberIsBytes", 300000, {"-s", "100000"}, std::nullopt, 100000, 0, 3},
-                      PlanCase{"TruncatedToWholeBytes", 10000, {"-s", "0.001MB"}, std::nullopt, 0.001, 2, 10},
+                      PlanCase{"TruncatedToWholeBytes", 10000, {"-s", "0.001M"}, std::nullopt, 0.001, 2, 10},
                       PlanCase{"LargerThanTheFileIsOnePart", 1000, {"-s", "5KB"}, std::nullopt, 5, 1, 1},
-                      PlanCase{"TooManyPartsFallBackTo999ByCount", 999001, {"-s", "1000B"}, std::nullopt, 1000, 0, 999}),
+                      PlanCase{"Exactly999PartsOfTheSizeAsked", 999000, {"-s", "1000B"}, std::nullopt, 1000, 0, 999}),
     [](const ::testing::TestParamInfo<PlanCase>& row) { return std::string(row.param.name); });
 
 // A first part alone stands for its series; files given with -o are joined as given, in order.
@@ -260,7 +120,7 @@ TEST(JoinTest, TheFirstPartFindsItsSeriesAndFilesAreJoinedInTheOrderGiven)
     for (int number = 1; number <= 12; ++number) folder.Write("x.bin" + PartSuffix(number), "<" + std::to_string(number) + ">");
     const Result series = Cli({"join", folder.Path("x.bin.001")});
     ASSERT_EQ(series.status, 0) << series.err;
-    EXPECT_EQ(series.err, "Zakończono łączenie plików\n");
+    EXPECT_EQ(series.err, "") << "silent on success in a script";
     EXPECT_EQ(TempFolder::Read(folder.Path("x.bin")), "<1><2><3><4><5><6><7><8><9><10><11><12>");
 
     // Relative names, from the series' own folder; options among the files, and after "--" a
@@ -303,16 +163,18 @@ TEST_P(FailureTest, SaysWhyAndChangesNothing)
     EXPECT_EQ(result.status, c.status);
     const std::string expected = "fragmetto-cli: " + c.message(folder) + "\n";
     EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
-    if (c.status == 2) {
-        EXPECT_NE(result.err.find("\nUżycie: fragmetto-cli split"), std::string::npos) << "no usage hint";
-    } else {
-        EXPECT_EQ(result.err.size(), expected.size()) << result.err;
-    }
+    // A wrong usage is one line, and one line pointing to --help.
+    EXPECT_EQ(result.err, c.status == 2 ? expected + kTryHelp : expected);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(Snapshot(folder.path()), before);
 }
 
 using Args = std::vector<std::string>;
+std::string NotASize(const std::string& size)
+{
+    return "Rozmiar części \"" + size +
+           "\" nie jest liczbą z jednostką K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB albo B (lub bez jednostki).";
+}
 auto Text(std::string text)
 {
     return [text](TempFolder&) { return text; };
@@ -375,15 +237,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Text("Ilość części \"1000\" nie jest liczbą całkowitą od 1 do 999.")},
         FailureCase{"CountNotANumber", Fixed({"plan", "film.avi", "-n", "trzy"}), 2,
                     Text("Ilość części \"trzy\" nie jest liczbą całkowitą od 1 do 999.")},
-        FailureCase{"SizeNotANumber", Fixed({"split", "film.avi", "-s", "duży"}), 2,
-                    Text("Rozmiar części \"duży\" nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).")},
-        FailureCase{"SizeWithAnUnknownUnit", Fixed({"split", "film.avi", "-s", "1TB"}), 2,
-                    Text("Rozmiar części \"1TB\" nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).")},
-        FailureCase{"SizeWithAnotherDecimalMark", Fixed({"split", "film.avi", "-s", "1,5KB"}), 2,
-                    Text("Rozmiar części \"1,5KB\" nie jest liczbą z jednostką B, KB, MB albo GB (lub bez jednostki).")},
+        FailureCase{"SizeNotANumber", Fixed({"split", "film.avi", "-s", "duży"}), 2, Text(NotASize("duży"))},
+        FailureCase{"SizeWithAnUnknownUnit", Fixed({"split", "film.avi", "-s", "1PB"}), 2, Text(NotASize("1PB"))},
+        FailureCase{"SizeGrouped", Fixed({"split", "film.avi", "-s", "1 000"}), 2, Text(NotASize("1 000"))},
         FailureCase{"SizeZero", Fixed({"split", "film.avi", "-s", "0MB"}), 2, Text("Rozmiar części \"0MB\" musi być większy od zera.")},
         FailureCase{"SizeNegative", Fixed({"split", "film.avi", "-s", "-3"}), 2, Text("Rozmiar części \"-3\" musi być większy od zera.")},
         FailureCase{"SizeBelowOneByte", Fixed({"split", "film.avi", "-s", "0.5"}), 2, Text("Rozmiar części \"0.5\" jest mniejszy niż 1 B.")},
+        // A size is a maximum: one that needs more than 999 parts names the smallest that fits.
+        FailureCase{"SizeNeedsMoreThan999Parts", Fixed({"split", "film.avi", "-s", "1B"}), 2,
+                    Text("Rozmiar części \"1B\" (1 B) dałby 3000 części, a może ich być najwyżej 999: najmniejszy rozmiar "
+                         "na 999 części to 4 B (-s 4).")},
+        FailureCase{"SizeNeedsMoreThan999PartsPlanned", Fixed({"plan", "film.avi", "-s", "3"}), 2,
+                    Text("Rozmiar części \"3\" (3 B) dałby 1000 części, a może ich być najwyżej 999: najmniejszy rozmiar "
+                         "na 999 części to 4 B (-s 4).")},
+        FailureCase{"MorePartsThanBytes", [](TempFolder& f) { f.Write("small", "0123456789"); return Args{"split", "small", "-n", "11"}; },
+                    2, Text("Ilość części 11 jest większa niż rozmiar pliku \"small\" (10 B): każda część musi mieć co najmniej 1 B.")},
         FailureCase{"CountAndSize", Fixed({"split", "film.avi", "-n", "2", "-s", "1KB"}), 2,
                     Text("Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.")},
         FailureCase{"NeitherCountNorSize", Fixed({"split", "film.avi"}), 2, Text("Podaj ilość części (-n) albo ich rozmiar (-s).")},
@@ -397,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Text("Opcja \"-o\" nie dotyczy polecenia \"split\".")},
         FailureCase{"ChecksumOnAJoin", Fixed({"join", "film.avi.001", "--checksum"}), 2,
                     Text("Opcja \"--checksum\" nie dotyczy polecenia \"join\".")},
-        FailureCase{"FolderOnAPlan", Fixed({"plan", "film.avi", "-n", "2", "-d", "x"}), 2,
-                    Text("Opcja \"-d\" nie dotyczy polecenia \"plan\".")}),
+        FailureCase{"JsonOnASplit", Fixed({"split", "film.avi", "-n", "2", "--json"}), 2,
+                    Text("Opcja \"--json\" nie dotyczy polecenia \"split\".")}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // The free-space guard: a small tmpfs, where the machine lets the test mount one.
@@ -487,11 +355,11 @@ TEST(ChecksumTest, Sha256sumAcceptsWhatASplitWrites)
     fs::create_directory(folder.Path("parts"));
     const Result split = Cli({"split", source, "-n", "4", "-d", folder.Path("parts"), "--checksum"});
     ASSERT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.err, "Zakończono dzielenie plików\n");
+    EXPECT_EQ(split.err, "");
 
-    const Result join = Cli({"join", "film.avi.001"}, In(folder.Path("parts")));
+    const Result join = Cli({"join", "film.avi.001", "--verbose"}, In(folder.Path("parts")));
     ASSERT_EQ(join.status, 0) << join.err;
-    EXPECT_EQ(join.err, "Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.\n");
+    EXPECT_EQ(join.err, "Utworzono \"film.avi\".\nZakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.\n");
 
     Launch sha256sum = In(folder.Path("parts"));
     sha256sum.program = "/usr/bin/sha256sum";
@@ -500,7 +368,9 @@ TEST(ChecksumTest, Sha256sumAcceptsWhatASplitWrites)
     EXPECT_EQ(check.out, "film.avi: OK\n");
 }
 
-TEST(MessagesTest, CompletionOnStandardErrorUnlessQuietAndNoProgressOffATerminal)
+// Off a terminal a completed run says nothing but the notes a script must see: the old parts it
+// removed, also when quiet.
+TEST(MessagesTest, SilentOffATerminalButForTheNotesAScriptMustSee)
 {
     TempFolder folder;
     const std::string source = folder.Write("x", RandomBytes(5000));
@@ -508,10 +378,10 @@ TEST(MessagesTest, CompletionOnStandardErrorUnlessQuietAndNoProgressOffATerminal
     Result result = Cli({"split", source, "-n", "3"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Zakończono dzielenie plików\nUsunięto stare części od \"" + folder.Path("x.004") + "\" do \"" +
+    EXPECT_EQ(result.err, "fragmetto-cli: Usunięto stare części od \"" + folder.Path("x.004") + "\" do \"" +
                               folder.Path("x.005") + "\".\n");
-    result = Cli({"split", source, "-n", "2"});
-    EXPECT_EQ(result.err, "Zakończono dzielenie plików\nUsunięto starą część \"" + folder.Path("x.003") + "\".\n");
+    result = Cli({"split", source, "-n", "2", "-q"});
+    EXPECT_EQ(result.err, "fragmetto-cli: Usunięto starą część \"" + folder.Path("x.003") + "\".\n");
     result = Cli({"-q", "split", source, "-n", "4"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
@@ -530,9 +400,9 @@ TEST(MessagesTest, AChecksumFileThatCannotServeIsSaidEvenWhenQuiet)
     folder.Write("s.002", "def");
     folder.Write("s.md5", ChecksumLine(std::string(32, '0'), "another file"));
     const std::string problem = "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
-    Result result = Cli({"join", "s.001"}, In(folder.path()));
+    Result result = Cli({"join", "s.001", "-v"}, In(folder.path()));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Zakończono łączenie plików\n" + problem + "\n");
+    EXPECT_EQ(result.err, "Utworzono \"s\".\nZakończono łączenie plików\n" + problem + "\n");
     EXPECT_EQ(TempFolder::Read(folder.Path("s")), "abcdef");
     result = Cli({"join", "s.001", "-q", "-o", "t"}, In(folder.path()));
     EXPECT_EQ(result.status, 0);
@@ -603,59 +473,25 @@ TEST_P(PrintedPlanTest, PrintsTheNumbersAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Plan, PrintedPlanTest,
     ::testing::Values(
-        PrintedPlanCase{"ByCount", 10, {"-n", "3"},
-                        "Rozmiar : 10.00 B (10 B)\nIlość plików : 3\nRozmiar części : 4.00 B (4 B)\nOstatnia część : 2.00 B (2 B)\n", ""},
+        PrintedPlanCase{"ByCount", 10, {"-n", "3"}, "Rozmiar : 10 B\nIlość plików : 3\nRozmiar części : 4 B\nOstatnia część : 2 B\n", ""},
         PrintedPlanCase{"ByCountTheLastPartEmpty", 10, {"-n", "6"},
-                        "Rozmiar : 10.00 B (10 B)\nIlość plików : 6\nRozmiar części : 2.00 B (2 B)\nOstatnia część : 0.00 B (0 B)\n", ""},
+                        "Rozmiar : 10 B\nIlość plików : 6\nRozmiar części : 2 B\nOstatnia część : 0 B\n", ""},
         PrintedPlanCase{"ALargeFileByCount", 3000000000, {"-n", "3"},
-                        "Rozmiar : 2.79 GB (3000000000 B)\nIlość plików : 3\nRozmiar części : 953.67 MB (1000000000 B)\n"
-                        "Ostatnia część : 953.67 MB (1000000000 B)\n",
+                        "Rozmiar : 3000000000 B (2.79 GiB)\nIlość plików : 3\nRozmiar części : 1000000000 B (953.67 MiB)\n"
+                        "Ostatnia część : 1000000000 B (953.67 MiB)\n",
                         ""},
-        PrintedPlanCase{"BySize", 10000, {"-s", "1KB"},
-                        "Rozmiar : 9.77 KB (10000 B)\nIlość plików : 10\nRozmiar części : 1.00 KB (1024 B)\n"
-                        "Ostatnia część : 784.00 B (784 B)\n",
+        PrintedPlanCase{"BySizeInPowersOf1024", 10000, {"-s", "1K"},
+                        "Rozmiar : 10000 B (9.77 KiB)\nIlość plików : 10\nRozmiar części : 1024 B (1.00 KiB)\n"
+                        "Ostatnia część : 784 B\n",
                         ""},
-        PrintedPlanCase{"TooManyPartsFallBackTo999", 5000, {"-s", "1B"},
-                        "Rozmiar : 4.88 KB (5000 B)\nIlość plików : 999\nRozmiar części : 6.00 B (6 B)\nOstatnia część : 0.00 B (0 B)\n",
-                        "Rozmiar części \"1B\" dałby ponad 999 części: plan na 999 części po 6 B.\n"}),
+        PrintedPlanCase{"BySizeInPowersOf1000", 10000, {"-s", "1KB"},
+                        "Rozmiar : 10000 B (9.77 KiB)\nIlość plików : 10\nRozmiar części : 1000 B\nOstatnia część : 1000 B\n", ""},
+        PrintedPlanCase{"ADvdOf4Point7GB", 10000000000, {"-s", "4.7GB"},
+                        "Rozmiar : 10000000000 B (9.31 GiB)\nIlość plików : 3\nRozmiar części : 4700000000 B (4.38 GiB)\n"
+                        "Ostatnia część : 600000000 B (572.20 MiB)\n",
+                        ""},
+        PrintedPlanCase{"TheSmallestSizeThatFitsIn999Parts", 5000, {"-s", "6"},
+                        "Rozmiar : 5000 B (4.88 KiB)\nIlość plików : 834\nRozmiar części : 6 B\nOstatnia część : 2 B\n", ""}),
     [](const ::testing::TestParamInfo<PrintedPlanCase>& row) { return std::string(row.param.name); });
-
-// --- The parts of the program tested on their own --------------------------------------------------
-
-struct SizeEntryCase {
-    const char* name;
-    const char* text;
-    const char* separator;
-    std::optional<double> value;  // none: wrong usage
-    int unit;
-};
-
-class ReadPartSizeTest : public ::testing::TestWithParam<SizeEntryCase> {};
-
-TEST_P(ReadPartSizeTest, ReadsTheNumberAndTheUnit)
-{
-    const SizeEntryCase& c = GetParam();
-    if (!c.value) {
-        EXPECT_THROW(cli::ReadPartSize(c.text, c.separator), cli::UsageError);
-        return;
-    }
-    const cli::PartSizeEntry entry = cli::ReadPartSize(c.text, c.separator);
-    EXPECT_DOUBLE_EQ(entry.value, *c.value);
-    EXPECT_EQ(entry.unit, c.unit);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, ReadPartSizeTest,
-    ::testing::Values(SizeEntryCase{"LocaleComma", "1,5KB", ",", 1.5, 1}, SizeEntryCase{"PointWhereTheLocaleHasAComma", "1.5KB", ",", 1.5, 1},
-                      SizeEntryCase{"BlanksAndLowerCase", " 1.5 kb ", ".", 1.5, 1}, SizeEntryCase{"Megabytes", "700MB", ".", 700, 2},
-                      SizeEntryCase{"Gigabytes", "2Gb", ".", 2, 3}, SizeEntryCase{"BareBytes", "300", ".", 300, 0},
-                      SizeEntryCase{"Exponent", "1e3B", ".", 1000, 0}, SizeEntryCase{"ABytePrecisely", "1B", ".", 1, 0},
-                      SizeEntryCase{"CommaWhereTheLocaleHasAPoint", "1,5KB", ".", std::nullopt, 0},
-                      SizeEntryCase{"Grouped", "1 000", ".", std::nullopt, 0}, SizeEntryCase{"UnitAlone", "KB", ".", std::nullopt, 0},
-                      SizeEntryCase{"Empty", "", ".", std::nullopt, 0}, SizeEntryCase{"Terabytes", "1TB", ".", std::nullopt, 0},
-                      SizeEntryCase{"Kibibytes", "1KiB", ".", std::nullopt, 0}, SizeEntryCase{"Zero", "0", ".", std::nullopt, 0},
-                      SizeEntryCase{"Underflow", "1e-400GB", ".", std::nullopt, 0},
-                      SizeEntryCase{"BelowOneByte", "0.0009KB", ".", std::nullopt, 0}),
-    [](const ::testing::TestParamInfo<SizeEntryCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The manual page of fragmetto-cli renders without a warning and gives apropos its name line; the
-# bash completion offers the commands, the options of a command, the units and the files.
+# bash completion offers the commands, the options of a command, the units and the files, also in
+# the --option=value form, whether bash hands that over as one word or split at "=".
 #
 #   docs_test.sh CLI_FOLDER     (the folder holding fragmetto-cli.1 and fragmetto-cli.bash)
 set -uo pipefail
@@ -47,7 +48,7 @@ complete_line() {
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
         COMPREPLY=()
         _fragmetto_cli 2>/dev/null
-        ((${#COMPREPLY[@]})) && printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "
+        ((${#COMPREPLY[@]})) && printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" " "
     )
 }
 
@@ -61,12 +62,25 @@ expect 'fragmetto-cli ' 'join plan split '
 expect 'fragmetto-cli sp' 'split '
 expect 'fragmetto-cli --' '--help --version '
 expect 'fragmetto-cli split film.avi --c' '--checksum --count '
-expect 'fragmetto-cli join --' '--help --output --quiet '
-expect 'fragmetto-cli plan film.avi -s 700' '700B 700GB 700KB 700MB '
-expect 'fragmetto-cli split film.avi -s 1,5m' '1,5MB '
+expect 'fragmetto-cli join --' '--help --no-verify --output --quiet --require-checksum --verbose '
+expect 'fragmetto-cli plan film.avi --' '--count --folder --help --json --quiet --size --verbose '
+expect 'fragmetto-cli split - --n' '--name '
+expect 'fragmetto-cli plan film.avi -s 700' '700B 700G 700GB 700GiB 700K 700KB 700KiB 700M 700MB 700MiB 700T 700TB 700TiB 700kB '
+expect 'fragmetto-cli split film.avi -s 1,5m' '1,5M 1,5MB 1,5MiB '
+expect 'fragmetto-cli split film.avi -s 4.7GB' '4.7GB '
 expect 'fragmetto-cli split film.avi -d ' 'parts '
 expect 'fragmetto-cli join film' 'film.avi film.avi.001 '
 expect 'fragmetto-cli split -q film.avi -n ' ''
+expect 'fragmetto-cli split - --name ' ''
+# --option=value as one word, and as bash splits it at "=" (COMP_WORDBREAKS holds "=").
+expect 'fragmetto-cli plan film.avi --size=2Ki' '--size=2KiB '
+expect 'fragmetto-cli plan film.avi --size = 2Ki' '2KiB '
+expect 'fragmetto-cli split film.avi --folder=p' '--folder=parts '
+expect 'fragmetto-cli split film.avi --folder =' 'parts '
+expect 'fragmetto-cli join film.avi.001 --output=film.avi.0' '--output=film.avi.001 '
+expect 'fragmetto-cli split film.avi --count=' ''
+expect 'fragmetto-cli split film.avi --size = 1M -d ' 'parts '
+expect 'fragmetto-cli split --size = 1M film' 'film.avi film.avi.001 ' 
 
 if ((failures)); then
     echo "$failures failures"

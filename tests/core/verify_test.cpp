@@ -204,8 +204,9 @@ TEST_F(SeriesFixture, AJoinThatMustBeCheckedIsRefusedWhenItCannotBe)
             return refusal.what();
         }
     };
-    EXPECT_EQ(attempt(parts_), "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Obok pliku \"" +
-                                   parts_[0] + "\" nie ma pliku sum kontrolnych tej serii.");
+    EXPECT_EQ(attempt(parts_), "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Obok \"" + parts_[0] +
+                                   "\" nie ma pliku sum kontrolnych \"" + folder_.Path("film.avi.sha256") +
+                                   "\" (ani .sha1, .md5, .sfv).");
     folder_.Write("film.avi.sha256", ChecksumLine(Hex(DigestKind::Sha256, Joined({0, 1, 2})), "film.avi"));
     EXPECT_TRUE(attempt({parts_[0], parts_[1]}).starts_with(
         "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Lista nie jest całą serią"));

@@ -63,7 +63,7 @@ enum class Message {
     NotOnTheList,        // %1: the SFV, %2: the file it names that the list lacks
     OrderDiffers,        // %1: the SFV, %2: the first file out of its place
     ListedTwice,         // %1: the file
-    NoChecksumFile,      // %1: the first part
+    NoChecksumFile,      // %1: the first part, %2: the first checksum file looked for
     ChecksumRequired,    // %1: why the join cannot be checked
     KeepMismatched,      // %1: the mismatch
     CheckingChecksum,    // what a run does while it reads back to check
@@ -76,11 +76,48 @@ enum class Message {
     // The association.
     ProgramPathNotUtf8,  // %1: the program's path
     // The command line.
-    PlanFallsBackTo999,  // %1: the size asked for, %2: the part size of 999 parts (exact bytes)
     PlanSourceSize,      // the plan's lines: %1 a size with its bytes
     PlanPartCount,       // %1: the number of parts
     PlanPartSize,        // %1: a size with its bytes
     PlanLastPart,        // %1: a size with its bytes
+    // Runs on streams.
+    StreamEmpty,         // a stream to split that gave no byte
+    StreamTooLong,       // %1: the part size (exact bytes)
+    StreamProgress,      // %1: the bytes read so far, %2: bytes a second (size texts)
+    // The command line: its help, and what makes a command line wrong.
+    CliHelp,             // the whole --help text
+    CliTryHelp,          // the line after a wrong usage
+    CliNoCommand,
+    CliUnknownCommand,   // %1: the word given
+    CliUnknownOption,    // %1: the option as given
+    CliAmbiguousOption,  // %1: the option as given, %2: the options it could be
+    CliOptionNeedsValue,     // %1: the option
+    CliOptionTakesNoValue,   // %1: the option
+    CliOptionNotForCommand,  // %1: the option, %2: the command
+    CliOptionOnlyForStream,  // %1: the option
+    CliBadCount,         // %1: the count as given
+    CliSizeNotASize,     // %1: the size as given
+    CliSizeNotPositive,  // %1: the size as given
+    CliSizeBelowOneByte, // %1: the size as given
+    CliSizeTooLarge,     // %1: the size as given
+    CliEmptyFolder,
+    CliEmptyOutput,
+    CliBadName,          // %1: the name as given
+    CliNoFileToSplit,
+    CliOneFileToSplit,
+    CliCountOrSize,
+    CliCountAndSize,
+    CliNoFilesToJoin,
+    CliJoinNeedsOutput,
+    CliStreamNeedsName,
+    CliStreamNeedsSize,
+    CliPlanNeedsFile,
+    CliVerifyConflict,
+    CliTooManyParts,     // %1: the size as given, %2: its bytes, %3: the parts it needs, %4: the smallest size (bytes)
+    CliCountAboveSize,   // %1: the count, %2: the file, %3: its size in bytes
+    // The command line: what its runs say.
+    CliMade,             // %1: a file the run made
+    CliReplaced,         // %1: a file the run replaced
     Count_
 };
 

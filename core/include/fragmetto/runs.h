@@ -106,6 +106,19 @@ struct JoinOutcome {
 // it throws ChecksumMismatch naming the file that differs, and nothing is put in place.
 JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options = {});
 
+// How a join of `inputs` is checked, decided before its first byte (JoinFiles' rules): the
+// checksum file that checks it, or why a checksum file that is there cannot (a sentence; empty
+// when there is no checksum file at all, or when `verify` is false).
+struct JoinCheck {
+    std::optional<ExpectedChecksum> expected;
+    std::string reason;
+    // "Nie sprawdzono sumy kontrolnej. <reason>", or empty when there is no reason.
+    std::string Unchecked() const;
+    // Throws the Refusal of a join that must be checked and cannot be, naming why.
+    void RefuseUnlessChecked(const std::vector<std::string>& inputs) const;
+};
+JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify);
+
 // The line a completed join adds to its completion text: "Suma kontrolna SHA-256 zgodna.", the
 // checksum file's problem (the join went unchecked), or nothing.
 std::string JoinNote(const JoinOutcome& outcome);

@@ -1,0 +1,270 @@
+#include "fragmetto/streams.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "fragmetto/checksum.h"
+#include "fragmetto/locks.h"
+#include "fragmetto/messages.h"
+#include "fragmetto/outputs.h"
+#include "fragmetto/partnames.h"
+#include "fragmetto/plan.h"
+
+namespace fragmetto {
+namespace {
+
+// A stream is read and written through a buffer of this size: a pipe gives at most 64 KiB a
+// read, a redirected file as much as is asked; 1 MiB keeps the calls few and stays in the caches.
+constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
+
+// How long a wait for input goes without a look at a stop request.
+constexpr int kStopLookMs = 250;
+
+void StopIfRequested(RunObserver& observer)
+{
+    if (observer.StopRequested()) throw RunStopped();
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// Waits until `fd` has something to read (or its end, or an error, which the read then meets).
+void AwaitInput(int fd, RunObserver& observer)
+{
+    for (;;) {
+        StopIfRequested(observer);
+        pollfd polled{fd, POLLIN, 0};
+        const int ready = ::poll(&polled, 1, kStopLookMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    }
+}
+
+// Reads what the input has, up to `size` bytes: 0 at its end.
+std::size_t ReadSome(int fd, const std::string& name, char* buffer, std::size_t size, RunObserver& observer)
+{
+    for (;;) {
+        AwaitInput(fd, observer);
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR && errno != EAGAIN) throw FileError(FileError::Operation::Read, name, LastError());
+    }
+}
+
+// The parts of a split from a stream, begun one by one as the bytes arrive.
+class StreamParts {
+public:
+    StreamParts(const StreamSplitRequest& request, OutputSet& outputs, std::optional<FileIdentity> input,
+                StreamSplitOutcome& outcome)
+        : request_(request), outputs_(outputs), input_(input), outcome_(outcome)
+    {
+    }
+
+    // Writes `bytes` at the end of the parts, beginning new parts where the last one is full.
+    void Write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            if (fd_ < 0 || filled_ == request_.partSize) Begin();
+            const auto room = static_cast<std::size_t>(std::min<ByteCount>(request_.partSize - filled_, ByteCount{1} << 30));
+            const std::string_view piece = bytes.substr(0, std::min(room, bytes.size()));
+            if (const std::error_code failure = WriteAll(fd_, piece))
+                throw FileError(FileError::Operation::Write, outputs_.path(index_), failure);
+            outputs_.StartWriteBack(index_, filled_, static_cast<long long>(piece.size()));
+            filled_ += static_cast<ByteCount>(piece.size());
+            bytes.remove_prefix(piece.size());
+        }
+    }
+
+    // Takes `path` as one more output of the run; notes whether it replaces a file.
+    std::size_t Reserve(const std::string& path)
+    {
+        const bool free = NameIsFree(path);
+        if (!free && input_ && IdentityOf(path) == input_)
+            throw SameFileError(Text(Message::PartIsSource, {path, request_.inputName}));
+        const std::size_t index = outputs_.Reserve(path, free);
+        if (!free) outcome_.replaced.push_back(path);
+        return index;
+    }
+
+private:
+    void Begin()
+    {
+        const int number = static_cast<int>(outcome_.parts.size()) + 1;
+        if (number > kMaxParts) throw Refusal(Text(Message::StreamTooLong, {ExactByteText(request_.partSize)}));
+        std::string path = SplitPartName(request_.folder, request_.name, number);
+        index_ = Reserve(path);
+        fd_ = outputs_.Create(index_);
+        filled_ = 0;
+        outcome_.parts.push_back(std::move(path));
+    }
+
+    const StreamSplitRequest& request_;
+    OutputSet& outputs_;
+    std::optional<FileIdentity> input_;
+    StreamSplitOutcome& outcome_;
+    std::size_t index_ = 0;
+    int fd_ = -1;
+    ByteCount filled_ = 0;
+};
+
+}  // namespace
+
+StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& observer, const CopyOptions& options)
+{
+    StopIfRequested(observer);
+    StreamSplitOutcome outcome;
+    RunLocks locks;
+    // A file given as the input (`< film.avi`) is held as a split holds its source.
+    const std::optional<FileIdentity> input = IdentityOfDescriptor(request.input);
+    if (input) locks.HoldForReading(*input, request.inputName);
+    OutputSet outputs(locks);
+    StreamParts parts(request, outputs, input, outcome);
+    std::optional<Digest> digest;
+    if (request.writeChecksum) digest.emplace(DigestKind::Sha256);
+
+    const std::size_t size = std::clamp<std::size_t>(options.chunk, 1, kStreamBufferSize);
+    PageBuffer buffer(size);
+    for (;;) {
+        const std::size_t got = ReadSome(request.input, request.inputName, buffer.data(), size, observer);
+        if (got == 0) break;
+        if (digest) digest->Update(buffer.data(), got);
+        parts.Write(std::string_view(buffer.data(), got));
+        outcome.bytes += static_cast<ByteCount>(got);
+        observer.AdvanceProgress(static_cast<std::int32_t>(got));
+        StopIfRequested(observer);
+    }
+    if (outcome.parts.empty()) throw Refusal(Text(Message::StreamEmpty));
+
+    if (digest) {
+        outcome.checksum = request.folder + request.name + ChecksumFileSuffix(DigestKind::Sha256);
+        const std::size_t index = parts.Reserve(outcome.checksum);
+        const std::string line = ChecksumLine(digest->HexFinal(), request.name);
+        if (const std::error_code failure = WriteAllAt(outputs.Create(index), line, 0))
+            throw FileError(FileError::Operation::Write, outcome.checksum, failure);
+    }
+    // The parts of an earlier, longer series that a search from part 1 would still find.
+    for (int number = static_cast<int>(outcome.parts.size()) + 1;; ++number) {
+        std::string name = SplitPartName(request.folder, request.name, number);
+        if (!FileExists(name)) break;
+        outputs.ReserveRemoval(name);
+        outcome.removed.push_back(std::move(name));
+    }
+    StopIfRequested(observer);
+    outputs.Commit();
+    return outcome;
+}
+
+namespace {
+
+// What a join into a stream checks its bytes against, as they pass: the checksum file that checks
+// this list (PlanJoinCheck, the rules of a join into a file).
+class StreamCheck {
+public:
+    StreamCheck(const StreamJoinRequest& request, JoinOutcome& outcome) : outcome_(outcome)
+    {
+        JoinCheck check = PlanJoinCheck(request.inputs, request.verify);
+        outcome_.checksumProblem = check.Unchecked();
+        if (request.requireChecksum) check.RefuseUnlessChecked(request.inputs);
+        expected_ = std::move(check.expected);
+        if (expected_) digest_.emplace(expected_->kind);
+    }
+
+    void Update(const char* bytes, std::size_t size)
+    {
+        if (digest_) digest_->Update(bytes, size);
+    }
+
+    // Input `index` has been written whole: an SFV checks it now (its parts are the list, in
+    // order).
+    void InputDone(std::size_t index, const std::string& input)
+    {
+        if (!digest_ || expected_->kind != DigestKind::Crc32) return;
+        if (digest_->HexFinal() != expected_->parts.at(index).crc)
+            throw ChecksumMismatch(DigestKind::Crc32, input, expected_->path);
+    }
+
+    // Every input has been written: a digest of the whole is checked now.
+    void JoinDone(const std::string& outputName)
+    {
+        if (!digest_) return;
+        if (expected_->kind != DigestKind::Crc32 && digest_->HexFinal() != expected_->digest)
+            throw ChecksumMismatch(expected_->kind, outputName, expected_->path);
+        outcome_.verified = expected_->kind;
+    }
+
+private:
+    JoinOutcome& outcome_;
+    std::optional<ExpectedChecksum> expected_;
+    std::optional<Digest> digest_;
+};
+
+// Checks a join input by its name before anything is written: it exists, is no folder and is a
+// regular file. Gives its identity.
+FileIdentity CheckedInput(const std::string& path)
+{
+    switch (KindOf(path)) {
+    case NameKind::RegularFile:
+        if (const std::optional<FileIdentity> identity = IdentityOf(path)) return *identity;
+        break;
+    case NameKind::Folder: throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+    case NameKind::Other: throw NotARegularFile(path);
+    case NameKind::Missing: break;
+    }
+    // The system's own reason: missing, no access to a folder on the way, a loop of links.
+    return SourceFile(path).identity();
+}
+
+}  // namespace
+
+JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer, const CopyOptions& options)
+{
+    StopIfRequested(observer);
+    JoinOutcome outcome;
+    RunLocks locks;
+    std::vector<FileIdentity> held;
+    held.reserve(request.inputs.size());
+    for (const std::string& input : request.inputs) held.push_back(CheckedInput(input));
+    if (const std::optional<FileIdentity> output = IdentityOfDescriptor(request.output)) {
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (held[i] == *output) throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));
+    }
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    StreamCheck check(request, outcome);
+
+    const std::size_t size = std::clamp<std::size_t>(options.chunk, 1, kStreamBufferSize);
+    PageBuffer buffer(size);
+    for (std::size_t index = 0; index < request.inputs.size(); ++index) {
+        const std::string& input = request.inputs[index];
+        StopIfRequested(observer);
+        const SourceFile source(input);
+        // The file opened is the one held, also when the name was given to another meanwhile.
+        if (std::find(held.begin(), held.end(), source.identity()) == held.end())
+            locks.HoldForReading(source.identity(), source.path());
+        for (off_t offset = 0;;) {
+            const ssize_t got = RetryOnInterrupt([&] { return ::pread(source.fd(), buffer.data(), size, offset); });
+            if (got < 0) throw FileError(FileError::Operation::Read, input, LastError());
+            if (got == 0) break;
+            const auto bytes = static_cast<std::size_t>(got);
+            check.Update(buffer.data(), bytes);
+            if (const std::error_code failure = WriteAll(request.output, std::string_view(buffer.data(), bytes)))
+                throw FileError(FileError::Operation::Write, request.outputName, failure);
+            offset += got;
+            observer.AdvanceProgress(static_cast<std::int32_t>(got));
+            StopIfRequested(observer);
+        }
+        check.InputDone(index, input);
+        observer.StepIt();
+    }
+    check.JoinDone(request.outputName);
+    return outcome;
+}
+
+}  // namespace fragmetto
