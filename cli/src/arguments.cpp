@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include <fragmetto/filesystemlimit.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/sizes.h>
@@ -184,6 +185,8 @@ bool Arguments::JoinsToStandardOutput() const
 
 PartSize ReadPartSize(std::string_view text)
 {
+    if (fragmetto::AsciiLowerCase(text) == "fit") return {std::string(text), 0, true};
+    if (const std::optional<fragmetto::ByteCount> medium = fragmetto::MediaSize(text)) return {std::string(text), *medium};
     const fragmetto::SizeReading reading = fragmetto::ReadSize(text);
     switch (reading.problem) {
     case fragmetto::SizeProblem::None: return {std::string(text), reading.bytes};

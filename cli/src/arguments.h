@@ -26,7 +26,8 @@ enum class Verbosity { Quiet, Normal, Verbose };
 // A part size as given with -s, and the bytes it stands for.
 struct PartSize {
     std::string text;  // as given, for messages
-    fragmetto::ByteCount bytes = 0;
+    fragmetto::ByteCount bytes = 0;  // 0 for "fit", known only once the folder is
+    bool fit = false;  // "fit": the largest file the folder of the parts can hold
 };
 
 struct Arguments {
@@ -55,7 +56,8 @@ struct Arguments {
 // answer whatever else the line holds. Throws UsageError.
 Arguments ReadArguments(const std::vector<std::string>& arguments);
 
-// Reads a part size (fragmetto/sizes.h); a text that is none is a UsageError naming it.
+// Reads a part size: a size as fragmetto/sizes.h reads it, a medium's name (fat32, cd, dvd,
+// dvd-dl, bd) or "fit"; a text that is none is a UsageError naming it.
 PartSize ReadPartSize(std::string_view text);
 
 }  // namespace cli

@@ -111,6 +111,10 @@ std::string PlanJson(const PlanDocument& plan)
     json += "  " + NameMembers("folder", plan.folder) + ",\n";
     json += "  \"count\": " + std::to_string(plan.parts.size()) + ",\n";
     json += "  \"part_size\": " + std::to_string(plan.partSize) + ",\n";
+    if (plan.folderLimit) {
+        json += "  \"folder_limit\": " + std::to_string(plan.folderLimit->bytes) + ",\n";
+        json += "  \"file_system\": " + JsonString(plan.folderLimit->fileSystem) + ",\n";
+    }
     json += "  \"parts\": [";
     for (std::size_t i = 0; i < plan.parts.size(); ++i) {
         json += i == 0 ? "\n" : ",\n";

@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include <fragmetto/bytesize.h>
+#include <fragmetto/filesystemlimit.h>
 
 namespace cli {
 
@@ -21,6 +24,8 @@ struct PlanDocument {
     std::string folder;  // the folder of the parts, ending with "/"
     fragmetto::ByteCount partSize = 0;
     std::vector<PlannedPart> parts;
+    // The largest file the folder's file system holds, and its name, when it has a limit.
+    std::optional<fragmetto::FileSizeLimit> folderLimit;
 };
 
 // A name as a JSON string, quotes included. UTF-8 is kept as it is; `"`, `\` and the control
@@ -38,6 +43,8 @@ std::string Base64(std::string_view bytes);
 // The document:
 //   {"source": ..., "size": N, "folder": ..., "count": N, "part_size": N,
 //    "parts": [{"name": ..., "bytes": N}, ...]}
+// and, when the folder's file system holds files up to a size, "folder_limit": N and
+// "file_system": its name.
 // A name that is not valid UTF-8 ("source", "folder", a part's "name") is followed by the same
 // key with "_base64" appended, holding its exact bytes.
 std::string PlanJson(const PlanDocument& plan);

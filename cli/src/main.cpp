@@ -20,6 +20,7 @@
 #include <fragmetto/checks.h>
 #include <fragmetto/checksum.h>
 #include <fragmetto/file.h>
+#include <fragmetto/filesystemlimit.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
@@ -136,10 +137,27 @@ struct Plan {
     ByteCount last = 0;      // the last part
 };
 
+// The bytes of -s: "fit" stands for the largest file the folder's file system holds.
+ByteCount PartSizeBytes(const cli::PartSize& size, const std::string& folder)
+{
+    if (!size.fit) return size.bytes;
+    const std::optional<fragmetto::FileSizeLimit> limit = fragmetto::LargestFileIn(folder);
+    if (!limit) throw fragmetto::Refusal(Text(Message::CliFitWithoutLimit, {folder.empty() ? "./" : folder}));
+    return limit->bytes;
+}
+
+// A split refused because its parts do not fit the folder's file system: the refusal, and the -s
+// that would fit.
+[[noreturn]] void RefuseWithTheSizeThatFits(const fragmetto::FileTooLargeForFolder& refusal)
+{
+    throw fragmetto::Refusal(std::string(refusal.what()) + "\n" +
+                             Text(Message::CliSizeThatFits, {std::to_string(refusal.limit().bytes)}));
+}
+
 // The plan of the splitting tab for that count, or for parts of at most that size. A count above
 // the file's bytes, and a size that would need more than 999 parts, are wrong usage: neither
 // can be split as asked.
-Plan PlanFor(const std::string& source, ByteCount fileSize, const cli::Arguments& arguments)
+Plan PlanFor(const std::string& source, ByteCount fileSize, const cli::Arguments& arguments, const std::string& folder)
 {
     Plan plan;
     if (arguments.count) {
@@ -149,11 +167,12 @@ Plan PlanFor(const std::string& source, ByteCount fileSize, const cli::Arguments
         plan.count = *arguments.count;
         plan.partSize = fragmetto::PartSizeForCount(fileSize, plan.count);
     } else {
-        const fragmetto::MaximumSizePlan bySize = fragmetto::PlanForMaximumSize(fileSize, arguments.size->bytes);
+        const ByteCount largest = PartSizeBytes(*arguments.size, folder);
+        const fragmetto::MaximumSizePlan bySize = fragmetto::PlanForMaximumSize(fileSize, largest);
         if (bySize.count == 0)
             throw cli::UsageError(Text(Message::CliTooManyParts,
-                                       {arguments.size->text, std::to_string(arguments.size->bytes),
-                                        std::to_string(bySize.needed), std::to_string(bySize.smallest)}));
+                                       {arguments.size->text, std::to_string(largest), std::to_string(bySize.needed),
+                                        std::to_string(bySize.smallest)}));
         plan.count = bySize.count;
         plan.partSize = bySize.partSize;
     }
@@ -180,19 +199,24 @@ int PrintPlan(const cli::Arguments& arguments)
 {
     const std::string& source = arguments.files.front();
     const ByteCount size = SourceSize(source);
-    const Plan plan = PlanFor(source, size, arguments);
+    const std::string folder = PartsFolder(arguments);
+    const Plan plan = PlanFor(source, size, arguments, folder);
+    // The largest file the folder of the parts can hold, where its file system has a limit.
+    const std::optional<fragmetto::FileSizeLimit> limit = fragmetto::LargestFileIn(folder);
     if (arguments.json) {
-        cli::PlanDocument document{source, size, PartsFolder(arguments), plan.partSize, {}};
+        cli::PlanDocument document{source, size, folder, plan.partSize, {}, limit};
         if (document.folder.empty()) document.folder = "./";
         for (int number = 1; number <= plan.count; ++number)
             document.parts.push_back({fragmetto::ExtractFileName(source) + fragmetto::PartSuffix(number),
                                       number < plan.count ? plan.partSize : plan.last});
         return Print(cli::PlanJson(document));
     }
-    return Print(Text(Message::PlanSourceSize, {BytesText(size)}) + "\n" +
-                 Text(Message::PlanPartCount, {std::to_string(plan.count)}) + "\n" +
-                 Text(Message::PlanPartSize, {BytesText(plan.partSize)}) + "\n" +
-                 Text(Message::PlanLastPart, {BytesText(plan.last)}) + "\n");
+    std::string text = Text(Message::PlanSourceSize, {BytesText(size)}) + "\n" +
+                       Text(Message::PlanPartCount, {std::to_string(plan.count)}) + "\n" +
+                       Text(Message::PlanPartSize, {BytesText(plan.partSize)}) + "\n" +
+                       Text(Message::PlanLastPart, {BytesText(plan.last)}) + "\n";
+    if (limit) text += Text(Message::PlanFolderLimit, {BytesText(limit->bytes), limit->fileSystem}) + "\n";
+    return Print(text);
 }
 
 // Test seam, for the tests that interrupt a run half-way: chunks of this many bytes between two
@@ -223,8 +247,8 @@ int Split(const cli::Arguments& arguments)
 {
     const std::string& source = arguments.files.front();
     const ByteCount size = SourceSize(source);
-    const Plan plan = PlanFor(source, size, arguments);
     const std::string folder = PartsFolder(arguments);
+    const Plan plan = PlanFor(source, size, arguments, folder);
     CheckFreeSpace(folder.empty() ? "." : folder, size, fragmetto::RunKind::Split);
 
     fragmetto::SplitRequest request{source, folder, plan.count, plan.partSize};
@@ -237,12 +261,18 @@ int Split(const cli::Arguments& arguments)
     for (const std::string& output : changes.made) changes.replaced.push_back(!fragmetto::NameIsFree(output));
 
     cli::CliObserver observer(size, DrawProgress(arguments));
-    const fragmetto::SplitOutcome outcome =
-        Observed(observer, [&] { return fragmetto::SplitFile(request, observer, CopyOptionsFromEnvironment()); });
+    const fragmetto::SplitOutcome outcome = Observed(observer, [&] {
+        try {
+            return fragmetto::SplitFile(request, observer, CopyOptionsFromEnvironment());
+        } catch (const fragmetto::FileTooLargeForFolder& refusal) {
+            RefuseWithTheSizeThatFits(refusal);
+        }
+    });
     changes.removed = outcome.removed;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
-    Report(fragmetto::RunKind::Split, arguments, changes, {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)});
+    Report(fragmetto::RunKind::Split, arguments, changes,
+           {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed), outcome.locksOff});
     return kDone;
 }
 
@@ -252,12 +282,17 @@ int SplitStandardInput(const cli::Arguments& arguments)
     request.input = STDIN_FILENO;
     request.folder = arguments.folder.value_or("");
     request.name = *arguments.name;
-    request.partSize = arguments.size->bytes;
+    request.partSize = PartSizeBytes(*arguments.size, request.folder);
     request.writeChecksum = arguments.checksum;
 
     cli::CliObserver observer(cli::CliObserver::kUnknownSize, DrawProgress(arguments));
-    const fragmetto::StreamSplitOutcome outcome =
-        Observed(observer, [&] { return fragmetto::SplitStream(request, observer, CopyOptionsFromEnvironment()); });
+    const fragmetto::StreamSplitOutcome outcome = Observed(observer, [&] {
+        try {
+            return fragmetto::SplitStream(request, observer, CopyOptionsFromEnvironment());
+        } catch (const fragmetto::FileTooLargeForFolder& refusal) {
+            RefuseWithTheSizeThatFits(refusal);
+        }
+    });
     Changes changes;
     changes.made = outcome.parts;
     if (!outcome.checksum.empty()) changes.made.push_back(outcome.checksum);
@@ -266,7 +301,8 @@ int SplitStandardInput(const cli::Arguments& arguments)
     changes.removed = outcome.removed;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
-    Report(fragmetto::RunKind::Split, arguments, changes, {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)});
+    Report(fragmetto::RunKind::Split, arguments, changes,
+           {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed), outcome.locksOff});
     return kDone;
 }
 
@@ -314,7 +350,7 @@ int Join(const cli::Arguments& arguments)
         return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
     });
     // A checksum file that was there but could not check the join is said even when quiet.
-    Report(fragmetto::RunKind::Join, arguments, changes, {outcome.checksumProblem},
+    Report(fragmetto::RunKind::Join, arguments, changes, {outcome.checksumProblem, outcome.locksOff},
            outcome.verified ? fragmetto::ChecksumMatchText(*outcome.verified) : std::string());
     return kDone;
 }

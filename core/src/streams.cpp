@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fragmetto/checksum.h"
+#include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
@@ -125,6 +126,8 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     // A file given as the input (`< film.avi`) is held as a split holds its source.
     const std::optional<FileIdentity> input = IdentityOfDescriptor(request.input);
     if (input) locks.HoldForReading(*input, request.inputName);
+    // Parts larger than the folder's file system holds (FAT32) are refused before a byte is read.
+    RefuseIfTooLargeForFolder(OversizedFile::Part, request.partSize, request.folder);
     OutputSet outputs(locks);
     StreamParts parts(request, outputs, input, outcome);
     std::optional<Digest> digest;
@@ -159,6 +162,7 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     }
     StopIfRequested(observer);
     outputs.Commit();
+    outcome.locksOff = locks.LocksOff();
     return outcome;
 }
 
@@ -264,6 +268,7 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
         observer.StepIt();
     }
     check.JoinDone(request.outputName);
+    outcome.locksOff = locks.LocksOff();
     return outcome;
 }
 

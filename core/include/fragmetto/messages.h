@@ -80,6 +80,9 @@ enum class Message {
     PlanPartCount,       // %1: the number of parts
     PlanPartSize,        // %1: a size with its bytes
     PlanLastPart,        // %1: a size with its bytes
+    PlanFolderLimit,     // %1: the largest file the folder holds, %2: its file system
+    CliFitWithoutLimit,  // %1: the folder
+    CliSizeThatFits,     // %1: the largest part size that fits, in bytes
     // Runs on streams.
     StreamEmpty,         // a stream to split that gave no byte
     StreamTooLong,       // %1: the part size (exact bytes)

@@ -32,6 +32,7 @@ struct StreamSplitOutcome {
     std::vector<std::string> removed;   // parts of an earlier, longer series that were removed
     std::string checksum;               // the checksum file written; empty when none was asked for
     ByteCount bytes = 0;                // the bytes read
+    std::string locksOff;               // as SplitOutcome::locksOff
 };
 
 // Reads the input to its end into parts of `partSize` bytes, the last one holding the rest (a
