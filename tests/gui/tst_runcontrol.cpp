@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 #include <fragmetto/locks.h>
 
 #include "mainwindowfixture.h"
+#include "qtplatform.h"
 #include "runthread.h"
 #include "widgets.h"
 
@@ -297,6 +299,45 @@ private slots:
         QCOMPARE(fixture.platform.BoxTexts().size(), 1);
         QVERIFY(fixture.platform.BoxTexts()[0].startsWith(Done(kind)));
         QVERIFY(form.isVisible());
+    }
+
+    // The desktop's question: "Tak", "Nie" and, for the close question, "Anuluj"; Enter answers
+    // "Nie", Escape "Anuluj" where there is one, else "Nie".
+    void theDesktopsQuestionHasItsButtons_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        using A = Platform::Answer;
+        QTest::newRow("Tak and Nie, Enter") << false << int(Qt::Key_Return) << int(A::No);
+        QTest::newRow("Tak and Nie, Escape") << false << int(Qt::Key_Escape) << int(A::No);
+        QTest::newRow("with Anuluj, Enter") << true << int(Qt::Key_Return) << int(A::No);
+        QTest::newRow("with Anuluj, Escape") << true << int(Qt::Key_Escape) << int(A::Cancel);
+    }
+    void theDesktopsQuestionHasItsButtons()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        QWidget owner;
+        owner.show();
+        QStringList captions;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            for (QAbstractButton* button : box->buttons()) captions << button->text();
+            text = box->text();
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QtPlatform platform;
+        const Platform::Answer given = platform.Ask(&owner, QStringLiteral("Przerwać łączenie plików?"), QStringLiteral("Fragmetto"),
+                                                    withCancel ? Platform::Buttons::YesNoCancel : Platform::Buttons::YesNo);
+        QCOMPARE(text, QStringLiteral("Przerwać łączenie plików?"));
+        captions.sort();
+        const QStringList expected = withCancel ? QStringList{"Anuluj", "Nie", "Tak"} : QStringList{"Nie", "Tak"};
+        QCOMPARE(captions, expected);
+        QCOMPARE(int(given), answer);
     }
 
     // The second click of a double click, or a second press of Space in the same interval, lands
