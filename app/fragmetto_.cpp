@@ -13,7 +13,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <utility>
 
 #include <fragmetto/file.h>
 #include <fragmetto/messages.h>
@@ -112,10 +116,16 @@ void TForm1::ConnectHandlers()
 
     // Double clicks, Enter and leaving a field.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) edit->installEventFilter(this);
+
+    // Ctrl+Q closes the window as its close button does (during a run, with the question).
+    FQuit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    FQuit->setContext(Qt::WindowShortcut);
+    connect(FQuit, &QShortcut::activated, this, &QWidget::close);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FRun && watched == RunButton(FRunKind) && IgnoredByRunButton(event)) return true;
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (watched == Edit1) Guarded([this] { BitBtn1Click(); });
@@ -190,6 +200,12 @@ void TForm1::showEvent(QShowEvent* event)
         PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOnDesktop(this, frame); });
     }
     QWidget::showEvent(event);
+    if (!FStartNotice.isEmpty()) {
+        // Over the window, once it is on the screen.
+        QTimer::singleShot(0, this, [this, notice = std::exchange(FStartNotice, QString())] {
+            FPlatform.MessageBox(this, notice, QStringLiteral("Informacja"), Platform::Icon::Information);
+        });
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

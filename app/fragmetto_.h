@@ -95,6 +95,7 @@ private:
     // The joining tab (fragmetto_join.cpp).
     void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const;
     void AddFollowingParts(const std::string& firstPart);
+    void ShowMissingPart(const std::string& missing);
     void SuggestJoinName(const std::string& path);
     void UpdateJoinSummary();
     void EnableOutputControls(bool enabled);
@@ -109,15 +110,19 @@ private:
     void BitBtn6Click();
 
     // The frame of a run (fragmetto_run.cpp).
+    using RunWork = std::function<std::vector<std::string>(fragmetto::RunObserver&)>;
     void PrepareRunFrame();
     bool CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind);
-    void BeginLongOperation(RunKind kind, std::int64_t needed, const QString& doneText,
-                            std::function<void(fragmetto::RunObserver&, QString& note)> work);
-    void ShowProgress();
+    void BeginLongOperation(RunKind kind, std::int64_t needed, RunWork work);
+    bool IgnoredByRunButton(const QEvent* event) const;
+    void ShowProgress(bool done = false);
     void FinishRun();
+    void FinishRunWhenAnswered();
     void EndLongOperation(const QString& text);
     void StopRun();
     void AskToStopOnClose();
+    void AskKeepMismatch();
+    bool OfferFittingParts(std::exception_ptr error);
     void DisableTabs();
     void EnableTabs();
     void ShowProgressBar();
@@ -138,20 +143,27 @@ private:
     std::int64_t FTotalSize = 0;  // summed size of the files on the join list
     QString FPlannedSize;         // the text PlanByCount or PlanBySize last wrote into Edit5
 
+    // A notice that came before the window was shown (a series with a gap on the command line),
+    // shown over the window once it is.
+    QString FStartNotice;
+
     // The run in progress.
     std::unique_ptr<TRun> FRun;
     RunKind FRunKind = RunKind::Split;
-    QString FRunText;                   // the completion text of the run
-    std::shared_ptr<QString> FRunNote;  // a line the worker adds to it (old parts removed, say)
+    // The lines the worker adds to the completion text (old parts removed, the checksum's verdict,
+    // locks that could not be used), read here once it has ended.
+    std::shared_ptr<std::vector<std::string>> FRunNotes;
     QTimer FProgressTimer;              // shows the worker's progress on the window's thread
     QElapsedTimer FRunClock;            // since the run started
     qint64 FLastRateAt = -1;            // when the speed and time left were last worked out (ms)
     QString FRate;                      // "180,00 MB/s  ·  zostało 12 s", once a second
     std::vector<QPointer<QWidget>> FDisabledForRun;  // controls the run disabled, to enable again
-    QPointer<QWidget> FFocusBeforeRun;  // where the keyboard focus goes back to after the run
     QShortcut* FEscape = nullptr;       // Escape stops a run
-    bool FAsking = false;               // the question on closing is shown
-    bool FFinishPending = false;        // the run ended while the question was shown
+    QShortcut* FQuit = nullptr;         // Ctrl+Q closes the window, as its close button does
+    int FQuestionsOpen = 0;             // questions shown during the run (closing, a mismatch)
+    bool FAskingToClose = false;        // the question on closing is shown
+    bool FMismatchDeclined = false;     // the user chose not to keep a join that did not match
+    bool FFinishPending = false;        // the run ended while a question was shown
     bool FCloseRequested = false;       // close once the run has ended
     bool FCloseQuietly = false;         // and without saying that it was stopped
 };

@@ -79,9 +79,18 @@ void TForm1::AddFollowingParts(const std::string& firstPart)
     const fragmetto::Series series = fragmetto::FindSeries(firstPart);
     ListBox1->AddPaths(series.following);
     // The series is listed up to its first gap; a later part beside it means a part is missing.
-    if (series.missing)
-        FPlatform.MessageBox(this, Shown(fragmetto::MissingPartText(*series.missing)), QStringLiteral("Informacja"),
-                             Platform::Icon::Information);
+    if (series.missing) ShowMissingPart(*series.missing);
+}
+
+// Said at once, or, before the window is first shown (the command line), over it once it is.
+void TForm1::ShowMissingPart(const std::string& missing)
+{
+    const QString text = Shown(fragmetto::MissingPartText(missing));
+    if (!isVisible()) {
+        FStartNotice = text;
+        return;
+    }
+    FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
 }
 
 void TForm1::EnableOutputControls(bool enabled)
@@ -194,9 +203,10 @@ void TForm1::BitBtn6Click()
         return;
     }
     const fragmetto::CopyOptions options = FHooks.copyOptions;
-    BeginLongOperation(RunKind::Join, FTotalSize, Shown(fragmetto::RunDoneText(RunKind::Join)),
-                       [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString& note) {
-                           // A checksum file of the series checks the join: its outcome is a line of the box.
-                           note = Shown(fragmetto::JoinNote(fragmetto::JoinFiles(request, observer, options)));
+    // A checksum file of the series checks the join: its verdict is a line of the completion box.
+    BeginLongOperation(RunKind::Join, FTotalSize,
+                       [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer) {
+                           const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
+                           return std::vector<std::string>{fragmetto::JoinNote(outcome), outcome.locksOff};
                        });
 }

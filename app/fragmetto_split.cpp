@@ -185,8 +185,8 @@ void TForm1::BitBtn3Click()
     // Read once: nothing that happens during the run changes the plan it works from.
     const fragmetto::SplitRequest request{PathOf(Edit1), folder, UpDown1->Position(), FPartSize};
     const fragmetto::CopyOptions options = FHooks.copyOptions;
-    BeginLongOperation(RunKind::Split, FFileSize, Shown(fragmetto::RunDoneText(RunKind::Split)),
-                       [request, options](fragmetto::RunObserver& observer, QString& note) {
-                           note = Shown(fragmetto::RemovedPartsNote(fragmetto::SplitFile(request, observer, options).removed));
-                       });
+    BeginLongOperation(RunKind::Split, FFileSize, [request, options](fragmetto::RunObserver& observer) {
+        const fragmetto::SplitOutcome outcome = fragmetto::SplitFile(request, observer, options);
+        return std::vector<std::string>{fragmetto::RemovedPartsNote(outcome.removed), outcome.locksOff};
+    });
 }

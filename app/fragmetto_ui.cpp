@@ -203,17 +203,19 @@ void Ui_TForm1::setupUi(QWidget* Form1)
     QWidget::setTabOrder(BitBtn2, BitBtn3);
     QWidget::setTabOrder(BitBtn3, Image4);
     QWidget::setTabOrder(Image4, Image1);
-    // Joining tab: Edit3 is no tab stop; the pictures come last.
-    QWidget::setTabOrder(ListBox1, Edit3);
+    // Joining tab, in the order the controls are seen, top to bottom and left to right: the list,
+    // the column of list buttons beside it, the output name (Edit3 is no tab stop) and its
+    // button, the join button, the pictures.
+    QWidget::setTabOrder(ListBox1, BitBtn9);
+    QWidget::setTabOrder(BitBtn9, BitBtn10);
+    QWidget::setTabOrder(BitBtn10, BitBtn7);
+    QWidget::setTabOrder(BitBtn7, BitBtn8);
+    QWidget::setTabOrder(BitBtn8, BitBtn11);
+    QWidget::setTabOrder(BitBtn11, BitBtn12);
+    QWidget::setTabOrder(BitBtn12, Edit3);
     QWidget::setTabOrder(Edit3, BitBtn5);
     QWidget::setTabOrder(BitBtn5, BitBtn6);
-    QWidget::setTabOrder(BitBtn6, BitBtn7);
-    QWidget::setTabOrder(BitBtn7, BitBtn8);
-    QWidget::setTabOrder(BitBtn8, BitBtn9);
-    QWidget::setTabOrder(BitBtn9, BitBtn10);
-    QWidget::setTabOrder(BitBtn10, BitBtn11);
-    QWidget::setTabOrder(BitBtn11, BitBtn12);
-    QWidget::setTabOrder(BitBtn12, Image5);
+    QWidget::setTabOrder(BitBtn6, Image5);
     QWidget::setTabOrder(Image5, Image2);
 
     retranslateUi(Form1);

@@ -15,14 +15,19 @@ class QWidget;
 class Platform {
 public:
     enum class Icon { Information, Warning, Error };
+    // The buttons of a question, and the one the user pressed.
+    enum class Buttons { YesNo, YesNoCancel };
+    enum class Answer { Yes, No, Cancel };
 
     virtual ~Platform() = default;
 
     // A modal box with one OK button, owned by `owner`.
     virtual void MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon) = 0;
 
-    // A modal question with the buttons "Tak" and "Nie", owned by `owner`: true for "Tak".
-    virtual bool Ask(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // A modal question owned by `owner`, with the buttons "Tak" and "Nie", and "Anuluj" with
+    // YesNoCancel. "Nie" is the default button; Escape or closing the box answers "Nie", or
+    // "Anuluj" where there is one.
+    virtual Answer Ask(QWidget* owner, const QString& text, const QString& caption, Buttons buttons) = 0;
 
     // The open dialog ("Wszystkie pliki (*.*)", several files may be chosen): the chosen paths in
     // the dialog's order, none when it was cancelled.

@@ -32,16 +32,19 @@ void QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& 
     box.exec();
 }
 
-bool QtPlatform::Ask(QWidget* owner, const QString& text, const QString& caption)
+Platform::Answer QtPlatform::Ask(QWidget* owner, const QString& text, const QString& caption, Buttons buttons)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+    QPushButton* cancel = buttons == Buttons::YesNoCancel ? box.addButton(tr("Anuluj"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(no);
-    box.setEscapeButton(no);
+    box.setEscapeButton(cancel != nullptr ? cancel : no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes) return Answer::Yes;
+    if (cancel != nullptr && box.clickedButton() == cancel) return Answer::Cancel;
+    return Answer::No;
 }
 
 QStringList QtPlatform::OpenFiles(QWidget* owner)

@@ -1,12 +1,15 @@
 // The platform operations of the real program, with Qt's dialogs and the desktop's services.
 #pragma once
 
+#include <QCoreApplication>
+
 #include "platform.h"
 
 class QtPlatform : public Platform {
+    Q_DECLARE_TR_FUNCTIONS(QtPlatform)
 public:
     void MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon) override;
-    bool Ask(QWidget* owner, const QString& text, const QString& caption) override;
+    Answer Ask(QWidget* owner, const QString& text, const QString& caption, Buttons buttons) override;
     QStringList OpenFiles(QWidget* owner) override;
     std::optional<QString> SaveFile(QWidget* owner, const QString& fileName) override;
     std::optional<QString> SelectDirectory(QWidget* owner, const QString& caption, const QString& folder) override;

@@ -544,7 +544,7 @@ public:
     QStringList boxes;
 
     void MessageBox(QWidget*, const QString& text, const QString&, Icon) override { boxes << text; }
-    bool Ask(QWidget*, const QString&, const QString&) override { return false; }
+    Answer Ask(QWidget*, const QString&, const QString&, Buttons) override { return Answer::No; }
     void Notify(const QString&, const QString&) override {}
     QStringList OpenFiles(QWidget*) override { return open; }
     std::optional<QString> SaveFile(QWidget*, const QString&) override { return save; }

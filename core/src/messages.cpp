@@ -97,6 +97,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::FileTooLargeForFolder,
      "Plik o rozmiarze %1 (%2) nie zmieści się w katalogu \"%3\": system plików %4 przyjmuje pliki do %5 (%6).",
      "A file of %1 (%2) does not fit in the folder \"%3\": the %4 file system holds files of up to %5 (%6)."},
+    {Message::SplitIntoFittingParts, "%1 Podzielić plik na części po %2?", "%1 Split the file into parts of %2?"},
     {Message::RateAndTimeLeft, "%1/s  ·  zostało %2", "%1/s  ·  %2 left"},
     {Message::ProgramPathNotUtf8,
      "Ścieżki programu \"%1\" nie można zapisać w pozycji pulpitu: nie jest poprawnym tekstem UTF-8",

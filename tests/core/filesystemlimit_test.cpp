@@ -19,7 +19,7 @@
 #include <fragmetto/filesystemlimit.h>
 #include <fragmetto/runs.h>
 
-#include "fat32volume.h"
+#include "fat32test.h"
 #include "tempfolder.h"
 
 namespace fragmetto {

@@ -23,17 +23,21 @@ public:
         QString caption;
         Icon icon;
     };
+    // A question as it was asked: a box with the buttons it offered.
+    struct Question : Box {
+        Buttons buttons;
+    };
 
     // Scripted answers; an empty queue, or a null QString, cancels the dialog.
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> directoryAnswers;
-    std::deque<bool> askAnswers;  // an empty queue answers "Nie"
+    std::deque<Answer> askAnswers;  // an empty queue answers "Nie"
     std::optional<std::int64_t> freeSpace = std::numeric_limits<std::int64_t>::max();
     // Called for every message box while it is "shown".
     std::function<void(const Box&)> onMessageBox;
     // Called for every question while it is "shown", before it is answered.
-    std::function<void(const Box&)> onAsk;
+    std::function<void(const Question&)> onAsk;
     // Throws from WriteAssociation when set.
     std::function<void()> associationFailure;
 
@@ -41,7 +45,7 @@ public:
     std::vector<Box> boxes;
     std::vector<QString> saveStarts;
     std::vector<std::pair<QString, QString>> directoryRequests;  // caption, folder
-    std::vector<Box> questions;
+    std::vector<Question> questions;
     std::vector<std::pair<QString, QString>> notifications;  // title, text
     std::vector<QString> freeSpaceFolders;
     std::vector<QString> urls;
@@ -54,13 +58,16 @@ public:
         if (onMessageBox) onMessageBox(boxes.back());
     }
 
-    bool Ask(QWidget* owner, const QString& text, const QString& caption) override
+    Answer Ask(QWidget* owner, const QString& text, const QString& caption, Buttons buttons) override
     {
-        questions.push_back({owner, text, caption, Icon::Information});
-        if (onAsk) onAsk(questions.back());
-        if (askAnswers.empty()) return false;
-        const bool answer = askAnswers.front();
+        questions.push_back({{owner, text, caption, Icon::Information}, buttons});
+        // Copied: the handler may ask another question, which moves the recorded ones.
+        if (onAsk) onAsk(Question(questions.back()));
+        if (askAnswers.empty()) return Answer::No;
+        const Answer answer = askAnswers.front();
         askAnswers.pop_front();
+        // A question without "Anuluj" cannot be answered with it.
+        if (answer == Answer::Cancel && buttons != Buttons::YesNoCancel) qFatal("\"Anuluj\" given to a question without it");
         return answer;
     }
 

@@ -82,17 +82,32 @@ public:
         return [this] {
             std::unique_lock<std::mutex> lock(mutex_);
             if (open_) return;
+            if (pass_ > 0) {
+                --pass_;
+                return;
+            }
             arrived_ = true;
             changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
+            const int round = round_;
+            changed_.wait(lock, [this, round] { return open_ || round_ != round; });
         };
     }
-    // The next chunk a worker finishes holds it here.
-    void Close()
+    // The next chunk a worker finishes holds it here; with `pass`, the chunk after that many more.
+    void Close(int pass = 0)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         open_ = false;
         arrived_ = false;
+        pass_ = pass;
+    }
+    // Lets the worker held at the closed gate go on and holds it again `pass` chunks later.
+    void Pass(int pass)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        arrived_ = false;
+        pass_ = pass;
+        ++round_;
+        changed_.notify_all();
     }
     // Waits until the worker stands at the gate.
     bool WaitForArrival(int timeoutMs = 30000)
@@ -112,6 +127,8 @@ private:
     std::condition_variable changed_;
     bool arrived_ = false;
     bool open_ = true;
+    int pass_ = 0;    // chunks let through before the next hold
+    int round_ = 0;   // a new round lets a held worker go
 };
 
 // Closes the active modal window as soon as it appears (for windows shown with exec()).

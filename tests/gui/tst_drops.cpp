@@ -376,9 +376,36 @@ private slots:
         QCOMPARE(form.Edit3->text(), name);
         QCOMPARE(form.BitBtn6->isEnabled(), !entries.isEmpty());
         QCOMPARE(form.TotalSize(), qint64(5) * entries.size());
-        // X.005 exists beyond the gap at X.004.
+        // X.005 exists beyond the gap at X.004: said once the window is on the screen, over it.
+        QVERIFY(platform.boxes.empty());
+        bool visibleAtBox = false;
+        platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
         const QStringList notice{QStringLiteral("Brakuje części \"%1/X.004\". Lista kończy się na poprzedniej części.").arg(dir_.path())};
-        QCOMPARE(platform.BoxTexts(), entries.isEmpty() ? QStringList() : notice);
+        QTRY_COMPARE(platform.BoxTexts(), entries.isEmpty() ? QStringList() : notice);
+        QCOMPARE(visibleAtBox, !entries.isEmpty());
+    }
+
+    // The window is made before it is shown: a notice of the command line waits for it.
+    void aGapOnTheCommandLineIsSaidOverTheShownWindow()
+    {
+        for (const char* part : {"X.001", "X.002", "X.004"}) Make(part, 5);
+        FakePlatform platform;
+        SetExceptionPlatform(&platform);
+        TForm1 form(platform, {"fragmetto", Path(QStringLiteral("X.001")).toStdString()});
+        bool visibleAtBox = false;
+        platform.onMessageBox = [&](const FakePlatform::Box& box) { visibleAtBox = box.owner->isVisible(); };
+        QCoreApplication::processEvents();
+        QVERIFY(platform.boxes.empty());
+        form.show();
+        QTRY_COMPARE(platform.BoxTexts(), QStringList{QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(Path(QStringLiteral("X.003")))});
+        QVERIFY(visibleAtBox);
+        QCOMPARE(platform.boxes[0].owner, &form);
+        // Once.
+        form.hide();
+        form.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(platform.boxes.size(), std::size_t(1));
+        SetExceptionPlatform(nullptr);
     }
 
     void anArgumentThatIsNoUtf8ListsItsOwnSeries()

@@ -1,5 +1,6 @@
 // The join run: what it writes, the window during and after it, the free-space guard, the
-// refusal to overwrite an input, failures half way, and a split undone by a join.
+// refusal to overwrite an input, failures half way, the checks by a checksum file and the
+// question on a mismatch, and a split undone by a join.
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,7 +35,7 @@ struct JoinRun : MainWindowFixture {
     std::vector<WindowState> duringRun;  // at every move of the bar
     std::vector<WindowState> atBoxes;    // when each message box is shown
 
-    JoinRun()
+    explicit JoinRun(fragmetto::CopyOptions copyOptions = {}) : MainWindowFixture(copyOptions)
     {
         form.PageControl1->setCurrentIndex(1);
         QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [this] { duringRun.push_back(State()); });
@@ -76,6 +77,34 @@ struct JoinRun : MainWindowFixture {
 QString ErrorReason(int code)
 {
     return QString::fromStdString(std::generic_category().message(code));
+}
+
+// A series film.avi.001 and .002 of 5000 and 3000 bytes in the window's folder, with a
+// film.avi.sha256 beside it: of the series' bytes when `matches`, else of other bytes (the sum of
+// an earlier version). Gives the first part.
+QString SeriesWithChecksum(const JoinRun& run, bool matches)
+{
+    const QByteArray first = guitest::Bytes(5000, 1), second = guitest::Bytes(3000, 2);
+    const QString part1 = guitest::WriteFile(run.Path(QStringLiteral("film.avi.001")), first);
+    guitest::WriteFile(run.Path(QStringLiteral("film.avi.002")), second);
+    fragmetto::Digest digest(fragmetto::DigestKind::Sha256);
+    const QByteArray summed = matches ? first + second : second + first;
+    digest.Update(summed.constData(), static_cast<std::size_t>(summed.size()));
+    guitest::WriteFile(run.Path(QStringLiteral("film.avi.sha256")),
+                       QByteArray::fromStdString(fragmetto::ChecksumLine(digest.HexFinal(), "film.avi")));
+    return part1;
+}
+
+// What a join of that series says when the output does not match.
+QString Mismatch(const JoinRun& run)
+{
+    return QStringLiteral("Suma kontrolna SHA-256 pliku \"%1\" nie zgadza się z plikiem \"%2\".")
+        .arg(run.Path(QStringLiteral("film.avi")), run.Path(QStringLiteral("film.avi.sha256")));
+}
+
+QString KeepQuestion(const JoinRun& run)
+{
+    return Mismatch(run) + QStringLiteral(" Zachować połączony plik mimo to?");
 }
 
 }  // namespace
@@ -293,42 +322,206 @@ private slots:
         QCOMPARE(QFileInfo(output).size(), qint64(12));
     }
 
-    // A series that travels with its checksum file is checked as it is joined.
+    // A series that travels with its checksum file is checked as it is joined. A mismatch (a
+    // stale checksum file beside a new series, say) is put to the user, who decides.
     void aChecksumFileBesideTheFirstPartChecksTheJoin_data()
     {
         QTest::addColumn<bool>("matches");
-        QTest::newRow("a match is said in the completion box") << true;
-        QTest::newRow("a mismatch is an error, and the output is not put in place") << false;
+        QTest::addColumn<bool>("keep");  // the answer to the question
+        QTest::newRow("a match is said in the completion box") << true << false;
+        QTest::newRow("a mismatch kept: the output is put in place, and the box says the check failed") << false << true;
+        QTest::newRow("a mismatch not kept: nothing is put in place, nor said again") << false << false;
     }
     void aChecksumFileBesideTheFirstPartChecksTheJoin()
     {
         QFETCH(bool, matches);
+        QFETCH(bool, keep);
         JoinRun run;
-        const QByteArray first = guitest::Bytes(5000, 1), second = guitest::Bytes(3000, 2);
-        const QString part1 = guitest::WriteFile(run.Path(QStringLiteral("film.avi.001")), first);
-        guitest::WriteFile(run.Path(QStringLiteral("film.avi.002")), second);
-        fragmetto::Digest digest(fragmetto::DigestKind::Sha256);
-        const QByteArray joined = matches ? first + second : second + first;
-        digest.Update(joined.constData(), static_cast<std::size_t>(joined.size()));
-        guitest::WriteFile(run.Path(QStringLiteral("film.avi.sha256")),
-                           QByteArray::fromStdString(fragmetto::ChecksumLine(digest.HexFinal(), "film.avi")));
+        const QString part1 = SeriesWithChecksum(run, matches);
+        const QByteArray joined = guitest::ReadFile(part1) + guitest::ReadFile(run.Path(QStringLiteral("film.avi.002")));
         run.AddFiles({part1});
         QCOMPARE(run.form.Edit3->text(), QStringLiteral("film.avi"));
+        run.platform.askAnswers.push_back(keep ? Platform::Answer::Yes : Platform::Answer::No);
+        bool runningAtQuestion = false;
+        run.platform.onAsk = [&](const FakePlatform::Question&) { runningAtQuestion = run.form.IsRunning(); };
         run.Join();
 
         const QString output = run.Path(QStringLiteral("film.avi"));
         if (matches) {
+            QVERIFY(run.platform.questions.empty());
             QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
-            QCOMPARE(guitest::ReadFile(output), first + second);
+            QCOMPARE(guitest::ReadFile(output), joined);
+            QVERIFY(run.Idle());
+            return;
+        }
+        QCOMPARE(run.platform.questions.size(), std::size_t(1));
+        const FakePlatform::Question& question = run.platform.questions[0];
+        QCOMPARE(question.text, KeepQuestion(run));
+        QCOMPARE(question.caption, QStringLiteral("Błąd"));
+        QCOMPARE(question.buttons, Platform::Buttons::YesNo);
+        QCOMPARE(question.owner, &run.form);
+        QVERIFY(runningAtQuestion);
+        if (keep) {
+            QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\n") + Mismatch(run)});
+            QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Informacja"));
+            QCOMPARE(guitest::ReadFile(output), joined);
+            QCOMPARE(guitest::Names(run.dir.path()).size(), 4);
         } else {
-            QCOMPARE(run.platform.BoxTexts(),
-                     QStringList{QStringLiteral("Suma kontrolna SHA-256 pliku \"%1\" nie zgadza się z plikiem \"%2\".")
-                                     .arg(output, run.Path(QStringLiteral("film.avi.sha256")))});
-            QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
+            QVERIFY(run.platform.boxes.empty());
             QVERIFY(!QFileInfo::exists(output));
             QCOMPARE(guitest::Names(run.dir.path()).size(), 3);
         }
         QVERIFY(run.Idle());
+    }
+
+    // While the question waits, the run can still be stopped, or the window closed: the worker
+    // waiting for the answer never holds the window, and a stop wins over a later "Tak".
+    void aPendingQuestionNeverHoldsTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<int>>("answers");  // to the questions in the order they end
+        QTest::addColumn<QString>("box");         // the box after the run; empty: none
+        QTest::addColumn<bool>("closes");
+        using A = Platform::Answer;
+        const QString stopped = QStringLiteral("Przerwano łączenie plików");
+        QTest::newRow("Escape, then Tak") << "escape" << QList<int>{int(A::Yes)} << stopped << false;
+        QTest::newRow("\"Przerwij\", then Tak") << "button" << QList<int>{int(A::Yes)} << stopped << false;
+        QTest::newRow("closing and Tak (stop), then Tak") << "close" << QList<int>{int(A::Yes), int(A::Yes)} << QString() << true;
+        QTest::newRow("closing and Nie (finish), then Nie") << "close" << QList<int>{int(A::No), int(A::No)} << QString() << true;
+        QTest::newRow("closing and Anuluj, then Nie") << "close" << QList<int>{int(A::Cancel), int(A::No)} << QString() << false;
+    }
+    void aPendingQuestionNeverHoldsTheWindow()
+    {
+        QFETCH(QString, how);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, box);
+        QFETCH(bool, closes);
+        JoinRun run;
+        TForm1& form = run.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        run.AddFiles({SeriesWithChecksum(run, false)});
+        const QStringList before = guitest::Names(run.dir.path());
+        for (int answer : answers) run.platform.askAnswers.push_back(Platform::Answer(answer));
+        run.platform.onAsk = [&](const FakePlatform::Question& question) {
+            if (question.text != KeepQuestion(run)) return;
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(&form, Qt::Key_Escape);
+            } else if (how == QLatin1String("button")) {
+                QTest::qWait(QApplication::doubleClickInterval());
+                QTest::mouseClick(form.BitBtn6, Qt::LeftButton);
+            } else {
+                form.close();
+            }
+        };
+        form.BitBtn6->click();
+        QVERIFY(run.WaitForIdle());
+
+        QCOMPARE(run.platform.BoxTexts(), box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(form.isVisible(), !closes);
+        QCOMPARE(guitest::Names(run.dir.path()), before);
+        QVERIFY(!form.IsRunning());
+    }
+
+    // A checked join reads its output back: the bar counts those bytes too and says so, and it
+    // reads 100% only once the run is done.
+    void theBarFollowsTheCheck()
+    {
+        JoinRun run(fragmetto::CopyOptions{true, 4000});
+        TForm1& form = run.form;
+        run.AddFiles({SeriesWithChecksum(run, true)});
+        guitest::Gate& gate = run.gate;
+        gate.Close();
+        form.BitBtn6->click();
+        // The first chunk: 4000 of the 8000 bytes copied and 8000 read back.
+        QVERIFY(gate.WaitForArrival());
+        QTRY_COMPARE(form.ProgressBar1->text(), QStringLiteral("25%"));
+        QCOMPARE(form.ProgressBar1->maximum(), 16000);
+        // The chunks of 4000, 1000 and 3000 bytes copied; the check's chunk read back: every byte
+        // counted, the run not done.
+        gate.Pass(2);
+        QVERIFY(gate.WaitForArrival());
+        QTRY_COMPARE(form.ProgressBar1->text(), QStringLiteral("99%  ·  sprawdzanie sumy kontrolnej"));
+        QCOMPARE(form.ProgressBar1->value(), 16000);
+        QCOMPARE(form.windowTitle(), QStringLiteral("99% — Fragmetto v1.2.3"));
+        gate.Open();
+        QVERIFY(run.WaitForIdle());
+        QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
+        QCOMPARE(run.atBoxes[0].barValue, run.atBoxes[0].barMaximum);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Fragmetto v1.2.3"));
+    }
+
+    // An SFV checks a join only when the list is exactly the parts it names, in its order: any
+    // other list is joined unchecked, and never called "zgodne".
+    void anSfvChecksOnlyTheListItNames_data()
+    {
+        QTest::addColumn<QList<int>>("listed");  // the parts on the list, by number
+        QTest::addColumn<int>("deleted");        // a part the SFV names that is gone; 0: none
+        QTest::addColumn<QString>("note");       // %1: the folder
+        QTest::newRow("the parts it names, in its order") << QList<int>{1, 2, 3} << 0
+                                                          << QStringLiteral("Sumy kontrolne CRC32 zgodne.");
+        QTest::newRow("a part it names left off the list")
+            << QList<int>{1, 2} << 0
+            << QStringLiteral("Nie sprawdzono sumy kontrolnej. Na liście brakuje pliku \"%1/film.avi.003\", który wymienia "
+                              "plik sum kontrolnych \"%1/film.avi.sfv\".");
+        QTest::newRow("a part it names gone from the folder")
+            << QList<int>{1, 3} << 2
+            << QStringLiteral("Nie sprawdzono sumy kontrolnej. Plik \"%1/film.avi.003\" stoi na liście w innym miejscu niż "
+                              "w pliku sum kontrolnych \"%1/film.avi.sfv\".");
+        QTest::newRow("two parts out of its order")
+            << QList<int>{1, 3, 2} << 0
+            << QStringLiteral("Nie sprawdzono sumy kontrolnej. Plik \"%1/film.avi.003\" stoi na liście w innym miejscu niż "
+                              "w pliku sum kontrolnych \"%1/film.avi.sfv\".");
+    }
+    void anSfvChecksOnlyTheListItNames()
+    {
+        QFETCH(QList<int>, listed);
+        QFETCH(int, deleted);
+        QFETCH(QString, note);
+        JoinRun run;
+        QByteArray sfv;
+        for (int number = 1; number <= 3; ++number) {
+            const QString name = QStringLiteral("film.avi.%1").arg(number, 3, 10, QLatin1Char('0'));
+            const QByteArray bytes = guitest::Bytes(1000 * number, static_cast<quint32>(number));
+            run.Write(name, bytes);
+            fragmetto::Digest crc(fragmetto::DigestKind::Crc32);
+            crc.Update(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            sfv += name.toUtf8() + ' ' + QByteArray::fromStdString(crc.HexFinal()) + '\n';
+        }
+        run.Write(QStringLiteral("film.avi.sfv"), sfv);
+        if (deleted != 0) QVERIFY(QFile::remove(run.Path(QStringLiteral("film.avi.%1").arg(deleted, 3, 10, QLatin1Char('0')))));
+        QStringList paths;
+        QByteArray joined;
+        for (int number : listed) {
+            paths << run.Path(QStringLiteral("film.avi.%1").arg(number, 3, 10, QLatin1Char('0')));
+            joined += guitest::ReadFile(paths.back());
+        }
+        run.AddFiles(paths);
+        run.Join();
+
+        QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\n") + note.arg(run.dir.path())});
+        QVERIFY(run.platform.questions.empty());
+        QCOMPARE(guitest::ReadFile(run.Path(QStringLiteral("film.avi"))), joined);
+    }
+
+    // A join of empty files: an empty bar (not the busy indicator of a range of 0) that fills at
+    // the end.
+    void anEmptyJoinShowsAnEmptyBarThatFills()
+    {
+        JoinRun run;
+        run.AddFiles({run.Input(0, 0), run.Input(1, 0)});
+        run.ChooseOutput(run.Path(QStringLiteral("wynik.bin")));
+        run.form.BitBtn6->click();
+        // Started; its end is said once the window serves its events.
+        QVERIFY(run.form.IsRunning());
+        QCOMPARE(run.form.ProgressBar1->minimum(), 0);
+        QVERIFY(run.form.ProgressBar1->maximum() > 0);
+        QCOMPARE(run.form.ProgressBar1->value(), 0);
+        QVERIFY(run.WaitForIdle());
+        QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików")});
+        QVERIFY(run.atBoxes[0].barMaximum > 0);
+        QCOMPARE(run.atBoxes[0].barValue, run.atBoxes[0].barMaximum);
+        QCOMPARE(QFileInfo(run.Path(QStringLiteral("wynik.bin"))).size(), 0);
     }
 
     void splitThenJoinGivesTheSourceBack_data()

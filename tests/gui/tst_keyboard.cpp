@@ -1,5 +1,6 @@
-// The windows without a mouse: Tab follows the designed order on both tabs, the pictures come last
-// and open their windows with Space or Enter, and Enter presses the focused settings button.
+// The windows without a mouse: Tab follows the order in which the controls are seen on both tabs,
+// the pictures come last and open their windows with Space or Enter, and Enter presses the
+// focused settings button.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,9 +66,11 @@ private slots:
         QTest::newRow("splitting by size: the size and its unit, not the count")
             << 0 << true
             << QStringList{"BitBtn1", "RadioButton2", "Edit5", "ComboBox1", "Edit2", "BitBtn2", "BitBtn3", "Image4", "Image1", tabs};
+        // As the controls are seen, top to bottom and left to right: the list, the buttons beside
+        // it from the top, the output name's button, the join button, the pictures.
         QTest::newRow("joining")
             << 1 << false
-            << QStringList{"ListBox1", "BitBtn5", "BitBtn6", "BitBtn7", "BitBtn8", "BitBtn9", "BitBtn10", "BitBtn11", "BitBtn12", "Image5", "Image2", tabs};
+            << QStringList{"ListBox1", "BitBtn9", "BitBtn10", "BitBtn7", "BitBtn8", "BitBtn11", "BitBtn12", "BitBtn5", "BitBtn6", "Image5", "Image2", tabs};
     }
     void tabFollowsTheDesignedOrder()
     {
@@ -86,6 +89,14 @@ private slots:
 
         QWidget* first = window_->form.findChild<QWidget*>(order.first());
         QCOMPARE(FocusRound(first, false), order);
+        // The order in which the controls are seen: top to bottom, then left to right.
+        QWidget* sheet = window_->form.PageControl1->widget(tab);
+        std::pair<int, int> previous{-1, -1};
+        for (const QString& name : order.mid(0, order.size() - 1)) {
+            const QPoint at = window_->form.findChild<QWidget*>(name)->mapTo(sheet, QPoint(0, 0));
+            QVERIFY2(std::pair(at.y(), at.x()) > previous, qPrintable(name));
+            previous = {at.y(), at.x()};
+        }
         QStringList backwards = order.mid(1);
         std::reverse(backwards.begin(), backwards.end());
         backwards.prepend(order.first());

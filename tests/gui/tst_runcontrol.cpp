@@ -1,24 +1,42 @@
-// A run while it lasts: stopping it by its button, by Escape and by the question on closing; the
-// bar's text and the title; the notification of a run that ends in the background; and the two
-// ways of copying (in the kernel, and by reads and writes, also between file systems).
+// A run while it lasts: stopping it by its button, by Escape and by the question on closing (and
+// keeping it with "Anuluj"), and not by the second click of a double click or a key held down;
+// the tabs that stay where the run is; Ctrl+Q; the bar's text and the title; the notification of
+// a run that ends in the background; a run without locks; the worker's question; and the two ways
+// of copying (in the kernel, and by reads and writes, also between file systems).
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <system_error>
+
+#include <fragmetto/checksum.h>
+#include <fragmetto/locks.h>
 
 #include "mainwindowfixture.h"
+#include "qtplatform.h"
+#include "runthread.h"
 #include "widgets.h"
 
 namespace {
 
 enum class Kind { Split, Join };
 enum class Stop { Button, Escape, CloseYes };
+// How a run's button is pressed twice in a row.
+enum class Gesture { DoubleClick, TwoClicks, SpaceTwice };
+// How a run is started: a click, Space on its button, or a command (an assistive tool's press).
+enum class Start { Click, Space, Command };
 
 // The main window copying in chunks of 50000 bytes, its folder with a source of `size` bytes, an
 // old series of it (which a stopped run must leave alone) and an existing join output.
@@ -84,10 +102,44 @@ QString Done(Kind kind)
     return kind == Kind::Split ? QStringLiteral("Zakończono dzielenie plików") : QStringLiteral("Zakończono łączenie plików");
 }
 
+// A double click as a widget receives it from the desktop: press, release, press, double click,
+// release.
+void DoubleClick(QWidget* widget)
+{
+    QTest::mousePress(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+    QTest::mousePress(widget, Qt::LeftButton);
+    QTest::mouseDClick(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+}
+
+// The desktop's double-click interval for the life of this object.
+class DoubleClickInterval {
+public:
+    explicit DoubleClickInterval(int ms) : saved_(QApplication::doubleClickInterval()) { QApplication::setDoubleClickInterval(ms); }
+    ~DoubleClickInterval() { QApplication::setDoubleClickInterval(saved_); }
+    DoubleClickInterval(const DoubleClickInterval&) = delete;
+    DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
+
+private:
+    int saved_;
+};
+
+// Runs look for their lock folders in `places` for the life of this object.
+class LockPlaces {
+public:
+    explicit LockPlaces(const fragmetto::RunLocks::Places& places) { fragmetto::RunLocks::SetPlacesForTesting(places); }
+    ~LockPlaces() { fragmetto::RunLocks::SetPlacesForTesting({}); }
+    LockPlaces(const LockPlaces&) = delete;
+    LockPlaces& operator=(const LockPlaces&) = delete;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Stop)
+Q_DECLARE_METATYPE(Gesture)
+Q_DECLARE_METATYPE(Start)
 
 class RunControlTest : public QObject {
     Q_OBJECT
@@ -119,14 +171,18 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("Przerwij"));
         QVERIFY(button->isEnabled());
         switch (stop) {
-        case Stop::Button: QTest::mouseClick(button, Qt::LeftButton); break;
+        case Stop::Button:
+            // A press after the double-click interval is a deliberate one.
+            QTest::qWait(QApplication::doubleClickInterval());
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
         case Stop::Escape:
             form.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&form));
             QTest::keyClick(form.focusWidget() != nullptr ? form.focusWidget() : &form, Qt::Key_Escape);
             break;
         case Stop::CloseYes:
-            fixture.platform.askAnswers.push_back(true);
+            fixture.platform.askAnswers.push_back(Platform::Answer::Yes);
             QVERIFY(!form.close());  // the question is answered; the window closes when the run has stopped
             break;
         }
@@ -171,7 +227,7 @@ private slots:
         fixture.platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
         guitest::Gate& gate = fixture.gate;
         QVERIFY(fixture.StartHeld(kind) != nullptr);
-        fixture.platform.askAnswers.push_back(false);
+        fixture.platform.askAnswers.push_back(Platform::Answer::No);
         QVERIFY(!form.close());
         QVERIFY(form.isVisible());
         QVERIFY(form.IsRunning());
@@ -200,12 +256,278 @@ private slots:
         TForm1& form = fixture.form;
         QPushButton* button = fixture.Prepare(Kind::Split);
         fixture.platform.onAsk = [&](const FakePlatform::Box&) { QVERIFY(guitest::WaitForIdle(form, 300) == false); };
-        fixture.platform.askAnswers.push_back(true);
+        fixture.platform.askAnswers.push_back(Platform::Answer::Yes);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!form.close());
         QVERIFY(guitest::WaitForIdle(form));
         QVERIFY(!form.isVisible());
         QVERIFY(fixture.platform.BoxTexts().value(0).startsWith(Done(Kind::Split)));
+    }
+
+    // "Anuluj" keeps the run and the window, also after an earlier "Nie".
+    void closingAndAnulujKeepsTheRunAndTheWindow_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QList<int>>("answers");
+        using A = Platform::Answer;
+        QTest::newRow("split, Anuluj") << Kind::Split << QList<int>{int(A::Cancel)};
+        QTest::newRow("join, Anuluj") << Kind::Join << QList<int>{int(A::Cancel)};
+        QTest::newRow("split, Nie then Anuluj") << Kind::Split << QList<int>{int(A::No), int(A::Cancel)};
+    }
+    void closingAndAnulujKeepsTheRunAndTheWindow()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QList<int>, answers);
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QVERIFY(fixture.StartHeld(kind) != nullptr);
+        for (int answer : answers) {
+            fixture.platform.askAnswers.push_back(Platform::Answer(answer));
+            QVERIFY(!form.close());
+            QVERIFY(form.isVisible());
+            QVERIFY(form.IsRunning());
+        }
+        fixture.gate.Open();
+        QVERIFY(fixture.WaitForIdle());
+
+        QCOMPARE(fixture.platform.questions.size(), std::size_t(answers.size()));
+        for (const FakePlatform::Question& question : fixture.platform.questions) {
+            QCOMPARE(question.text, Question(kind));
+            QCOMPARE(question.caption, QStringLiteral("Fragmetto"));
+            QCOMPARE(question.buttons, Platform::Buttons::YesNoCancel);
+        }
+        QCOMPARE(fixture.platform.BoxTexts().size(), 1);
+        QVERIFY(fixture.platform.BoxTexts()[0].startsWith(Done(kind)));
+        QVERIFY(form.isVisible());
+    }
+
+    // The desktop's question: "Tak", "Nie" and, for the close question, "Anuluj"; Enter answers
+    // "Nie", Escape "Anuluj" where there is one, else "Nie".
+    void theDesktopsQuestionHasItsButtons_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        using A = Platform::Answer;
+        QTest::newRow("Tak and Nie, Enter") << false << int(Qt::Key_Return) << int(A::No);
+        QTest::newRow("Tak and Nie, Escape") << false << int(Qt::Key_Escape) << int(A::No);
+        QTest::newRow("with Anuluj, Enter") << true << int(Qt::Key_Return) << int(A::No);
+        QTest::newRow("with Anuluj, Escape") << true << int(Qt::Key_Escape) << int(A::Cancel);
+    }
+    void theDesktopsQuestionHasItsButtons()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        QWidget owner;
+        owner.show();
+        QStringList captions;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            for (QAbstractButton* button : box->buttons()) captions << button->text();
+            text = box->text();
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QtPlatform platform;
+        const Platform::Answer given = platform.Ask(&owner, QStringLiteral("Przerwać łączenie plików?"), QStringLiteral("Fragmetto"),
+                                                    withCancel ? Platform::Buttons::YesNoCancel : Platform::Buttons::YesNo);
+        QCOMPARE(text, QStringLiteral("Przerwać łączenie plików?"));
+        captions.sort();
+        const QStringList expected = withCancel ? QStringList{"Anuluj", "Nie", "Tak"} : QStringList{"Nie", "Tak"};
+        QCOMPARE(captions, expected);
+        QCOMPARE(int(given), answer);
+    }
+
+    // The second click of a double click, or a second press of Space in the same interval, lands
+    // on the button that now reads "Przerwij": it does not stop the run.
+    void onlyADeliberatePressStopsTheRun_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Gesture>("gesture");
+        for (const auto& [kind, kindName] : {std::pair{Kind::Split, "split"}, std::pair{Kind::Join, "join"}}) {
+            QTest::addRow("%s, a double click", kindName) << kind << Gesture::DoubleClick;
+            QTest::addRow("%s, two clicks", kindName) << kind << Gesture::TwoClicks;
+            QTest::addRow("%s, Space twice", kindName) << kind << Gesture::SpaceTwice;
+        }
+    }
+    void onlyADeliberatePressStopsTheRun()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(Gesture, gesture);
+        // Within the interval however slowly the machine serves the events.
+        const DoubleClickInterval interval(60000);
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        QPushButton* button = fixture.Prepare(kind);
+        fixture.gate.Close();
+        switch (gesture) {
+        case Gesture::DoubleClick: DoubleClick(button); break;
+        case Gesture::TwoClicks:
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        case Gesture::SpaceTwice:
+            QTest::keyClick(button, Qt::Key_Space);
+            QTest::keyClick(button, Qt::Key_Space);
+            break;
+        }
+        QVERIFY(fixture.gate.WaitForArrival());
+        QVERIFY(form.IsRunning());
+        QCOMPARE(button->text(), QStringLiteral("Przerwij"));
+        QVERIFY(!button->isDown());
+        fixture.gate.Open();
+        QVERIFY(fixture.WaitForIdle());
+        QCOMPARE(fixture.platform.BoxTexts().size(), 1);
+        QVERIFY2(fixture.platform.BoxTexts()[0].startsWith(Done(kind)), qPrintable(fixture.platform.BoxTexts()[0]));
+    }
+
+    // No key and no click switches tabs while a run lasts; afterwards the keyboard is at the run's
+    // button, however the run was started.
+    void theTabsStayWhereTheRunIs_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Start>("start");
+        for (const auto& [kind, kindName] : {std::pair{Kind::Split, "split"}, std::pair{Kind::Join, "join"}}) {
+            QTest::addRow("%s started by a click", kindName) << kind << Start::Click;
+            QTest::addRow("%s started by Space", kindName) << kind << Start::Space;
+            QTest::addRow("%s started as a command, the focus elsewhere", kindName) << kind << Start::Command;
+        }
+    }
+    void theTabsStayWhereTheRunIs()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(Start, start);
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QPushButton* button = fixture.Prepare(kind);
+        const int tab = form.PageControl1->currentIndex();
+        const int other = 1 - tab;
+        // Before the run the keyboard is in the plan's count box, or in the list.
+        QWidget* elsewhere = kind == Kind::Split ? static_cast<QWidget*>(form.Edit4) : static_cast<QWidget*>(form.ListBox1);
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        fixture.gate.Close();
+        switch (start) {
+        case Start::Click: QTest::mouseClick(button, Qt::LeftButton); break;
+        case Start::Space:
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Space);
+            break;
+        case Start::Command: button->click(); break;
+        }
+        QVERIFY(fixture.gate.WaitForArrival());
+
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Tab, Qt::ControlModifier},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_PageDown, Qt::ControlModifier},
+            {Qt::Key_PageUp, Qt::ControlModifier},
+        };
+        QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
+        for (QWidget* target : {focused, static_cast<QWidget*>(form.PageControl1), static_cast<QWidget*>(form.PageControl1->tabBar())}) {
+            for (const auto& [key, modifiers] : keys) {
+                QTest::keyClick(target, key, modifiers);
+                QCOMPARE(form.PageControl1->currentIndex(), tab);
+            }
+        }
+        QTabBar* bar = form.PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(other).center());
+        QCOMPARE(form.PageControl1->currentIndex(), tab);
+        QVERIFY(form.IsRunning());
+
+        fixture.gate.Open();
+        QVERIFY(fixture.WaitForIdle());
+        QVERIFY(fixture.platform.BoxTexts().value(0).startsWith(Done(kind)));
+        QCOMPARE(QApplication::focusWidget(), button);
+        // And the tabs switch again.
+        QTest::keyClick(button, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(form.PageControl1->currentIndex(), other);
+    }
+
+    // Ctrl+Q closes the window as its close button does: at once, or during a run with the question.
+    void ctrlQClosesTheWindowAsItsCloseButtonDoes_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("idle") << false;
+        QTest::newRow("during a run, answered Tak") << true;
+    }
+    void ctrlQClosesTheWindowAsItsCloseButtonDoes()
+    {
+        QFETCH(bool, running);
+        Fixture fixture;
+        TForm1& form = fixture.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QMap<QString, QByteArray> before = fixture.Folder();
+        if (running) QVERIFY(fixture.StartHeld(Kind::Split) != nullptr);
+        fixture.platform.askAnswers.push_back(Platform::Answer::Yes);
+        QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
+        QTest::keyClick(focused, Qt::Key_Q, Qt::ControlModifier);
+        fixture.gate.Open();
+        QVERIFY(fixture.WaitForIdle());
+
+        QVERIFY(!form.isVisible());
+        QCOMPARE(fixture.platform.questions.size(), std::size_t(running ? 1 : 0));
+        if (running) QCOMPARE(fixture.platform.questions[0].text, Question(Kind::Split));
+        QVERIFY(fixture.platform.boxes.empty());
+        QCOMPARE(fixture.Folder(), before);
+    }
+
+    // A run that could use no lock folder goes ahead, and its completion box says so on a line of
+    // its own, after the run's other lines.
+    void aRunWithoutLocksSaysSo_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("lines");  // between the completion text and the locks' line; %1 the folder
+        QTest::newRow("split") << Kind::Split << QStringLiteral("\nUsunięto starą część \"%1/film.bin.004\".");
+        QTest::newRow("join") << Kind::Join << QString();
+    }
+    void aRunWithoutLocksSaysSo()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, lines);
+        Fixture fixture;
+        // Every place of a lock folder taken by a file.
+        QTemporaryDir places;
+        QVERIFY(QDir(places.path()).mkpath(QStringLiteral("run")));
+        QVERIFY(QDir(places.path()).mkpath(QStringLiteral("tmp")));
+        const QString base = places.path() + QStringLiteral("/tmp/fragmetto-%1").arg(::geteuid());
+        guitest::WriteFile(base, "taken");
+        for (int n = 1; n <= 15; ++n) guitest::WriteFile(base + QStringLiteral(".%1").arg(n), "taken");
+        const LockPlaces lockPlaces({(places.path() + QStringLiteral("/run/")).toStdString(), (places.path() + QStringLiteral("/tmp/")).toStdString()});
+
+        QTest::mouseClick(fixture.Prepare(kind), Qt::LeftButton);
+        QVERIFY(fixture.WaitForIdle());
+        const QString locksOff =
+            QStringLiteral("Działano bez blokad: nie można użyć katalogu blokad \"%1\" (%2). Inne okno lub polecenie programu "
+                           "Fragmetto mogło w tym czasie używać tych samych plików.")
+                .arg(base, QString::fromStdString(std::make_error_code(std::errc::file_exists).message()));
+        QCOMPARE(fixture.platform.BoxTexts(), QStringList{Done(kind) + lines.arg(fixture.dir.path()) + u'\n' + locksOff});
+    }
+
+    // The worker waits for the answer to its question; a run destroyed meanwhile (its window
+    // closed for good) ends the wait itself and stops, instead of waiting for ever.
+    void aRunDestroyedWhileItsQuestionWaitsStops()
+    {
+        std::atomic<bool> stopped{false};
+        auto run = std::make_unique<TRun>(10, [&stopped](fragmetto::RunObserver& observer) {
+            try {
+                observer.KeepDespiteMismatch(fragmetto::ChecksumMismatch(fragmetto::DigestKind::Sha256, "/d/f", "/d/f.sha256"));
+            } catch (const fragmetto::RunStopped&) {
+                stopped = true;
+                throw;
+            }
+        });
+        QSignalSpy asked(run.get(), &TRun::mismatchFound);
+        run->Start();
+        QVERIFY(asked.wait());
+        QCOMPARE(QString::fromStdString(run->MismatchText()),
+                 QStringLiteral("Suma kontrolna SHA-256 pliku \"/d/f\" nie zgadza się z plikiem \"/d/f.sha256\"."));
+        run.reset();
+        QVERIFY(stopped);
     }
 
     // While one window splits film.bin, another (the association started a second program) may

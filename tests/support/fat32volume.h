@@ -1,10 +1,9 @@
 // A real FAT32 file system for tests: a sparse 8 GiB image made with mkfs.vfat -F 32, mounted on
 // a loop device where the kernel has vfat and the test runs as root, otherwise through fusefat
-// (FUSE). Fat32Test mounts it once per test suite, empties it after every test and always
-// unmounts it; a test skips with the reason when neither way works here.
+// (FUSE). A suite mounts it once, empties it after every test and always unmounts it; a test
+// skips with the reason when neither way works here. No test framework: the core's GoogleTest
+// suites and the window's Qt Test suites both use it.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -197,29 +196,4 @@ private:
     std::string reason_;
     How how_ = How::None;
     pid_t fusefat_ = -1;
-};
-
-// Tests on the FAT32 volume: `folder()` is its root, empty at the start of every test.
-class Fat32Test : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { volume_ = new Fat32Volume(); }
-    static void TearDownTestSuite()
-    {
-        delete volume_;
-        volume_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!volume_->mounted()) GTEST_SKIP() << volume_->reason();
-    }
-    void TearDown() override
-    {
-        if (volume_->mounted()) volume_->Empty();
-    }
-
-    static const std::string& folder() { return volume_->folder(); }
-    static bool throughFusefat() { return volume_->throughFusefat(); }
-
-private:
-    inline static Fat32Volume* volume_ = nullptr;
 };

@@ -71,6 +71,7 @@ enum class Message {
     // folder, %4 the file system, %5 the largest file it holds, %6 its bytes.
     PartTooLargeForFolder,
     FileTooLargeForFolder,
+    SplitIntoFittingParts,  // %1: the refusal of a part too large, %2: the largest size that fits ("4095 MB")
     // Progress.
     RateAndTimeLeft,     // %1: bytes a second as a size text, %2: the time left
     // The association.
