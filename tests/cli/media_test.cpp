@@ -11,7 +11,7 @@
 #include <fragmetto/bytesize.h>
 
 #include "clirun.h"
-#include "fat32volume.h"
+#include "fat32test.h"
 #include "tempfolder.h"
 
 namespace {
