@@ -13,12 +13,15 @@
 namespace {
 
 // `path` as a "file:" address in one of the forms a list may use, every byte that is not
-// unreserved percent-encoded.
+// unreserved percent-encoded. The short form "file:/path" cannot hold a path that starts with
+// "//", which would read as a host.
 std::string Address(std::string_view path, std::size_t form)
 {
     static constexpr std::string_view kPrefixes[] = {"file://", "FILE://localhost", "file:", "File://LocalHost"};
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string address(kPrefixes[form % std::size(kPrefixes)]);
+    form %= std::size(kPrefixes);
+    if (kPrefixes[form] == "file:" && path.starts_with("//")) form = 0;
+    std::string address(kPrefixes[form]);
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' ||
