@@ -3,7 +3,9 @@
 //
 // Input: one byte choosing which of the four checksum files exist (bit 0 ".sha256", bit 1
 // ".sha1", bit 2 ".md5", bit 3 ".sfv"; "1", "2", "4", "8" choose one), the first part's file name
-// up to a line feed, then the text of the first of those files that the search reads.
+// up to a line feed, then the text of the first of those files that the search reads. With bit 6
+// of the first byte set ("A", "B", "D"), that file holds instead the line that ChecksumLine writes
+// for the joined file, which must read back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -86,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const unsigned mask = static_cast<unsigned char>(input.front()) & 0x0Fu;
+    const bool writtenLine = (static_cast<unsigned char>(input.front()) & 0x40u) != 0;
     input.remove_prefix(1);
     const std::size_t feed = input.find('\n');
     std::string partName(input.substr(0, feed));
-    const std::string_view text = feed == std::string_view::npos ? std::string_view() : input.substr(feed + 1);
+    std::string_view text = feed == std::string_view::npos ? std::string_view() : input.substr(feed + 1);
     if (partName.empty()) partName = "film.avi.001";
     if (!IsFileName(partName)) return 0;
 
@@ -98,12 +101,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string firstPart = folder + partName;
     const std::string joinName = fragmetto::SuggestJoinName(firstPart).name;
     FUZZ_CHECK(joinName.find('/') == std::string::npos);
+    // A join named "", "." or ".." is a folder: no line can name it.
+    if (writtenLine && (joinName.empty() || joinName == "." || joinName == "..")) return 0;
+
+    // Every line as a name: relative to the folder and within it, or none.
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::string_view name = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+        if (const auto inFolder = fragmetto::NameInChecksumFolder(name)) FUZZ_CHECK(StaysInFolder(*inFolder) && name.ends_with(*inFolder));
+    }
 
     // The files that exist: the first in the search's order holds the text, the others are empty.
     std::string expectedPath;
     DigestKind fileKind = DigestKind::Sha256;
+    std::string line;
     for (unsigned bit = 0; bit < 4; ++bit) {
         if ((mask & (1u << bit)) == 0) continue;
+        if (expectedPath.empty() && writtenLine) {
+            if (kKinds[bit] == DigestKind::Crc32) return 0;  // an SFV is never written
+            line = fragmetto::ChecksumLine(std::string(fragmetto::DigestHexLength(kKinds[bit]), 'c'), joinName);
+            text = line;
+        }
         const std::string path = folder + joinName + fragmetto::ChecksumFileSuffix(kKinds[bit]);
         if (!fuzzsupport::WriteFile(path, expectedPath.empty() ? text : std::string_view())) return 0;
         if (expectedPath.empty()) {
@@ -119,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!found) return 0;
         FUZZ_CHECK(found->path == expectedPath);
         CheckFound(*found, fileKind, folder, partName, text);
+        if (writtenLine) FUZZ_CHECK(found->kind == fileKind && found->digest == std::string(found->digest.size(), 'c'));
     } catch (const fragmetto::ChecksumFileError& error) {
+        FUZZ_CHECK(!writtenLine);
         using Problem = fragmetto::ChecksumFileError::Problem;
         FUZZ_CHECK(!expectedPath.empty());
         FUZZ_CHECK(error.path() == expectedPath);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,33 @@ void CheckTwoDecimals(double value, std::string_view separator)
     FUZZ_CHECK(std::fabs(*read - value) <= 0.005 + std::fabs(value) * 0x1p-50);
 }
 
+// A plan by size: parts of the entry's size, or too many of them (999 by count are planned
+// instead); an entry that is no number, or is 0 or less, plans one part in unit "B".
+void CheckSizePlan(ByteCount fileSize, std::optional<double> value, int unit)
+{
+    const fragmetto::SizePlan plan = fragmetto::PlanForSize(fileSize, value, unit);
+    if (fileSize <= 0) {
+        FUZZ_CHECK(!plan.tooManyParts && plan.count == 1);
+        return;
+    }
+    FUZZ_CHECK(plan.unit >= 0 && plan.unit < fragmetto::kUnitCount);
+    if (!value || *value <= 0) FUZZ_CHECK(!plan.tooManyParts && plan.unit == 0 && plan.partSize == fileSize);
+    if (plan.tooManyParts) {
+        const ByteCount byCount = fragmetto::PartSizeForCount(fileSize, fragmetto::kMaxParts);
+        CheckPlan(fileSize, byCount, fragmetto::PartsForSize(fileSize, byCount));
+    } else {
+        CheckPlan(fileSize, plan.partSize, plan.count);
+    }
+    if (value && unit >= 0 && unit < fragmetto::kUnitCount) {
+        const double product = *value * static_cast<double>(fragmetto::UnitFactor(unit));
+        if (product >= 1) FUZZ_CHECK(plan.unit == unit);
+        if (product >= 1 && product < 0x1p63 && !plan.tooManyParts) {
+            const auto bytes = static_cast<ByteCount>(product);
+            FUZZ_CHECK(plan.partSize == (bytes < fileSize ? bytes : fileSize));
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -139,26 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::isfinite(*value));
         CheckTwoDecimals(*value, separator);
     }
-    const fragmetto::SizePlan plan = fragmetto::PlanForSize(fileSize, value, unit);
-    if (fileSize <= 0) {
-        FUZZ_CHECK(!plan.tooManyParts && plan.count == 1);
-    } else {
-        FUZZ_CHECK(plan.unit >= 0 && plan.unit < fragmetto::kUnitCount);
-        if (!value || *value <= 0) FUZZ_CHECK(!plan.tooManyParts && plan.unit == 0 && plan.partSize == fileSize);
-        if (plan.tooManyParts) {
-            const ByteCount byCount = fragmetto::PartSizeForCount(fileSize, fragmetto::kMaxParts);
-            CheckPlan(fileSize, byCount, fragmetto::PartsForSize(fileSize, byCount));
-        } else {
-            CheckPlan(fileSize, plan.partSize, plan.count);
-        }
-        if (value && unit >= 0 && unit < fragmetto::kUnitCount) {
-            const double product = *value * static_cast<double>(fragmetto::UnitFactor(unit));
-            if (product >= 1) FUZZ_CHECK(plan.unit == unit);
-            if (product >= 1 && product < 0x1p63 && !plan.tooManyParts) {
-                const auto bytes = static_cast<ByteCount>(product);
-                FUZZ_CHECK(plan.partSize == (bytes < fileSize ? bytes : fileSize));
-            }
-        }
+    CheckSizePlan(fileSize, value, unit);
+    // Another reader (the command line's) may hand in any double: its bytes from the entry.
+    if (entry.size() >= sizeof(double)) {
+        double raw = 0;
+        std::memcpy(&raw, entry.data(), sizeof raw);
+        CheckSizePlan(fileSize, raw, unit);
     }
 
     // The parts box.
