@@ -1,5 +1,6 @@
 #include "aboutformex.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,79 +43,108 @@ protected:
     }
 };
 
-QFont Verdana(int pixels, bool bold = false)
+void SetTextColour(QLabel* label, const QColor& colour)
 {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-template <typename Label>
-Label* MakeLabel(QWidget* parent, const char* name, int top, const QString& text, const QColor& colour, const QFont& font)
-{
-    auto* label = new Label(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+// A label at `top` in Verdana 12 px of `colour` on the panel's green, centred on its text once it has one.
+template <typename Label>
+Label* CentredLabel(QWidget* parent, const char* name, int top, const QColor& colour)
+{
+    auto* label = new Label(QString(), parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(PixelFont(QStringLiteral("Verdana"), 12));
+    SetTextColour(label, colour);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    label->adjustSize();
-    label->move(kMiddle - label->width() / 2, top);
+    label->move(kMiddle, top);
     return label;
+}
+
+// Sets the text of a label made by CentredLabel, which sizes itself to it and stays centred.
+void SetCentredText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+    label->move(kMiddle - label->width() / 2, label->y());
 }
 
 }  // namespace
 
-TForm3::TForm3(Platform& platform, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FPlatform(platform), FOwner(owner)
+void Ui_TForm3::setupUi(QDialog* Form3)
 {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("o programie"));
-    setModal(true);
-    setFixedSize(kWidth, kHeight);
-    setWindowOpacity(190.0 / 255.0);
-    QPalette green = palette();
+    // The window: no border (the flags of TForm3), modal, a constant opacity of 190 out of 255, green.
+    Form3->setObjectName(QStringLiteral("Form3"));
+    Form3->setModal(true);
+    Form3->setFixedSize(kWidth, kHeight);
+    Form3->setWindowOpacity(190.0 / 255.0);
+    QPalette green = Form3->palette();
     green.setColor(QPalette::Window, QColor(0, 128, 64));
-    setPalette(green);
+    Form3->setPalette(green);
 
-    Panel1 = new BevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, kWidth, kHeight);
+    Panel1 = Place<BevelPanel>(Form3, "Panel1", {0, 0, kWidth, kHeight});
+    Label1 = Place<QLabel>(Panel1, "Label1", {66, 8, 218, 46});
+    Label2 = CentredLabel<QLabel>(Panel1, "Label2", 72, Qt::white);
+    Label3 = CentredLabel<QLabel>(Panel1, "Label3", 96, Qt::white);
+    Label4 = CentredLabel<TLinkLabel>(Panel1, "Label4", 116, Qt::yellow);
+    Label7 = CentredLabel<QLabel>(Panel1, "Label7", 144, Qt::white);
+    Label5 = CentredLabel<TLinkLabel>(Panel1, "Label5", 166, Qt::yellow);
+    Label6 = CentredLabel<QLabel>(Panel1, "Label6", 200, Qt::white);
+
     Panel1->setPalette(green);
-
-    Label1 = new QLabel(ProgramInfo::kTitle, Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(Verdana(19, true));
-    Label1->setGeometry(66, 8, 218, 46);
+    Label1->setFont(PixelFont(QStringLiteral("Verdana"), 19, true));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
-    QPalette white = Label1->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(white);
-
-    Label2 = MakeLabel<QLabel>(Panel1, "Label2", 72, QStringLiteral("Autor programu :"), Qt::white, Verdana(12));
-    Label3 = MakeLabel<QLabel>(Panel1, "Label3", 96, ProgramInfo::kAuthor, Qt::white, Verdana(12));
-    Label4 = MakeLabel<TLinkLabel>(Panel1, "Label4", 116, ProgramInfo::kAuthorMail, Qt::yellow, Verdana(12));
-    Label7 = MakeLabel<QLabel>(Panel1, "Label7", 144, QStringLiteral("Opis programu :"), Qt::white, Verdana(12));
-    Label5 = MakeLabel<TLinkLabel>(Panel1, "Label5", 166, ProgramInfo::kHomePage, Qt::yellow, Verdana(12));
-    Label6 = MakeLabel<QLabel>(Panel1, "Label6", 200, ProgramInfo::kLegalNotice, Qt::white, Verdana(12));
-
+    SetTextColour(Label1, Qt::white);
     for (TLinkLabel* link : {Label4, Label5}) {
         link->setCursor(Qt::PointingHandCursor);
         link->setFocusPolicy(Qt::TabFocus);
-        connect(link, &TLinkLabel::mouseEntered, this, [this, link] { Label4MouseEnter(link); });
-        connect(link, &TLinkLabel::mouseLeft, this, [this, link] { Label4MouseLeave(link); });
     }
-    Label4->setAccessibleName(QStringLiteral("Napisz do autora: ") + ProgramInfo::kAuthorMail);
-    Label5->setAccessibleName(QStringLiteral("Strona programu: ") + ProgramInfo::kHomePage);
     // The headings name what stands under them.
     Label2->setBuddy(Label3);
     Label7->setBuddy(Label5);
+
+    retranslateUi(Form3);
+}
+
+void Ui_TForm3::retranslateUi(QDialog* Form3)
+{
+    Form3->setWindowTitle(QStringLiteral("o programie"));
+    Label1->setText(ProgramInfo::kTitle);
+    SetCentredText(Label2, QStringLiteral("Autor programu :"));
+    SetCentredText(Label3, ProgramInfo::kAuthor);
+    SetCentredText(Label4, ProgramInfo::kAuthorMail);
+    Label4->setAccessibleName(QStringLiteral("Napisz do autora: ") + ProgramInfo::kAuthorMail);
+    SetCentredText(Label7, QStringLiteral("Opis programu :"));
+    SetCentredText(Label5, ProgramInfo::kHomePage);
+    Label5->setAccessibleName(QStringLiteral("Strona programu: ") + ProgramInfo::kHomePage);
+    SetCentredText(Label6, ProgramInfo::kLegalNotice);
+}
+
+TForm3::TForm3(Platform& platform, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FPlatform(platform), FOwner(owner)
+{
+    setupUi(this);
+    ConnectHandlers();
+    PlaceOverOwner();
+}
+
+void TForm3::ConnectHandlers()
+{
+    // A click on the window, the panel or a label that is not a link reaches mouseReleaseEvent.
+    for (TLinkLabel* link : {Label4, Label5}) {
+        connect(link, &TLinkLabel::mouseEntered, this, [this, link] { Label4MouseEnter(link); });
+        connect(link, &TLinkLabel::mouseLeft, this, [this, link] { Label4MouseLeave(link); });
+    }
     connect(Label4, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label4Click(); }); });
     connect(Label5, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label5Click(); }); });
-    // Centred over the main window by its outer size, once the window manager has framed it too.
+}
+
+// Centred over the main window by its outer size, once the window manager has framed it too.
+void TForm3::PlaceOverOwner()
+{
     PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
 }
 

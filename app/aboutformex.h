@@ -3,30 +3,41 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
 
 class Platform;
+class QLabel;
 class TLinkLabel;
 
-class TForm3 : public QDialog {
+// The controls of the about window, built as the main window's are. Every text is centred on the
+// window's middle line.
+struct Ui_TForm3 {
+    QWidget* Panel1 = nullptr;     // the green panel with its bevels, filling the window
+    QLabel* Label1 = nullptr;      // the program's title and version
+    QLabel* Label2 = nullptr;      // "Autor programu :"
+    QLabel* Label3 = nullptr;      // the author's name
+    TLinkLabel* Label4 = nullptr;  // the author's mail address, a link
+    QLabel* Label7 = nullptr;      // "Opis programu :"
+    TLinkLabel* Label5 = nullptr;  // the program's home page, a link
+    QLabel* Label6 = nullptr;      // the legal notice
+
+    // Creates the controls inside `Form3` with their places and looks, then gives them their texts.
+    void setupUi(QDialog* Form3);
+    // Gives the window and its labels their texts, each label centred again on its text.
+    void retranslateUi(QDialog* Form3);
+};
+
+class TForm3 : public QDialog, public Ui_TForm3 {
     Q_OBJECT
 public:
     TForm3(Platform& platform, QWidget* owner);
-
-    QWidget* Panel1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    TLinkLabel* Label4;
-    QLabel* Label7;
-    TLinkLabel* Label5;
-    QLabel* Label6;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void ConnectHandlers();
+    void PlaceOverOwner();
     void FormClick();
     void Label4Click();
     void Label5Click();

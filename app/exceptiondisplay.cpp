@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <fragmetto/messages.h>
 #include <fragmetto/version.h>
 
 #include "platform.h"
@@ -12,8 +13,7 @@ Platform* displayPlatform = nullptr;
 
 QString ExceptionText(const QString& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-    return message;
+    return QString::fromStdString(fragmetto::WithFullStop(message.toStdString()));
 }
 
 void SetExceptionPlatform(Platform* platform)

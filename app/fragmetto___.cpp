@@ -9,35 +9,53 @@
 #include "widgets.h"
 #include "windowplacement.h"
 
+void Ui_TForm2::setupUi(QDialog* Form2)
+{
+    // The window: a fixed border, no minimise or maximise button (the flags of TForm2), modal.
+    Form2->setObjectName(QStringLiteral("Form2"));
+    Form2->setModal(true);
+    Form2->setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+    Form2->setFixedSize(281, 88);
+
+    BitBtn1 = Place<QPushButton>(Form2, "BitBtn1", {8, 8, 257, 25});
+    Button1 = Place<QPushButton>(Form2, "Button1", {8, 47, 257, 25});
+
+    BitBtn1->setIcon(Glyph(QStringLiteral("fragmetto"), QString(), QSize(16, 16)));
+    QWidget::setTabOrder(BitBtn1, Button1);
+    // Enter presses the focused button, as Space does.
+    BitBtn1->setAutoDefault(true);
+    Button1->setAutoDefault(true);
+
+    retranslateUi(Form2);
+}
+
+void Ui_TForm2::retranslateUi(QDialog* Form2)
+{
+    Form2->setWindowTitle(QStringLiteral("Ustawienia programu"));
+    BitBtn1->setText(QStringLiteral("Przypisz do programu pliki *.001"));
+    Button1->setText(QStringLiteral("Sprawdź na stronie nową wersję"));
+}
+
 TForm2::TForm2(Platform& platform, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       FPlatform(platform),
       FOwner(owner)
 {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Ustawienia programu"));
-    setModal(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
-    setFixedSize(281, 88);
+    setupUi(this);
+    ConnectHandlers();
+    PlaceOverOwner();
+}
 
-    BitBtn1 = new QPushButton(QStringLiteral("Przypisz do programu pliki *.001"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(8, 8, 257, 25);
-    BitBtn1->setIcon(Glyph(QStringLiteral("fragmetto"), QString(), QSize(16, 16)));
-    Button1 = new QPushButton(QStringLiteral("Sprawdź na stronie nową wersję"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 47, 257, 25);
-    setTabOrder(BitBtn1, Button1);
-    // Enter presses the focused button, as Space does.
-    BitBtn1->setAutoDefault(true);
-    Button1->setAutoDefault(true);
-
+void TForm2::ConnectHandlers()
+{
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    // Centred over the main window by its outer size, once the window manager has framed it too.
+}
+
+// Centred over the main window by its outer size, once the window manager has framed it too.
+void TForm2::PlaceOverOwner()
+{
     PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
 }
 

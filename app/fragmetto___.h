@@ -6,18 +6,28 @@
 class Platform;
 class QPushButton;
 
-class TForm2 : public QDialog {
+// The controls of the settings window, built as the main window's are.
+struct Ui_TForm2 {
+    QPushButton* BitBtn1 = nullptr;  // associate ".001" files with this program; first in tab order
+    QPushButton* Button1 = nullptr;  // open the program's home page in the browser
+
+    // Creates the controls inside `Form2` with their places and looks, then gives them their texts.
+    void setupUi(QDialog* Form2);
+    // Gives the window and its controls their texts.
+    void retranslateUi(QDialog* Form2);
+};
+
+class TForm2 : public QDialog, public Ui_TForm2 {
     Q_OBJECT
 public:
     TForm2(Platform& platform, QWidget* owner);
-
-    QPushButton* BitBtn1;
-    QPushButton* Button1;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ConnectHandlers();
+    void PlaceOverOwner();
     void BitBtn1Click();
     void Button1Click();
 

@@ -2,20 +2,18 @@
 // output name, and the join run.
 #include <QCollator>
 #include <QHash>
-#include <QComboBox>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTabWidget>
 
 #include <algorithm>
-#include <limits>
 
 #include <fragmetto/bytesize.h>
+#include <fragmetto/checks.h>
 #include <fragmetto/colours.h>
 #include <fragmetto/file.h>
+#include <fragmetto/joinlist.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
@@ -23,112 +21,6 @@
 #include "nativepath.h"
 #include "platform.h"
 #include "widgets.h"
-
-namespace {
-
-constexpr int kRowHeight = 17;
-
-QPushButton* MakeListButton(QWidget* parent, const char* name, int top, const QString& picture, const QString& hint)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(279, top, 26, 26);
-    button->setIcon(Glyph(picture, QString(), QSize(16, 16)));
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    return button;
-}
-
-
-}  // namespace
-
-void TForm1::CreateJoiningTab()
-{
-    QWidget* tab = TabSheet2;
-    Label8 = MakeLabel(tab, "Label8", 8, 8, QStringLiteral("Lista plików do połączenia : "));
-
-    ListBox1 = new TJoinList(
-        kRowHeight,
-        [this](QPainter* painter, int index, const QRect& rect, bool selected) {
-            ListBox1DrawItem(painter, index, rect, selected);
-        },
-        tab);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(8, 28, 265, 213);
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    QFont listFont(QStringLiteral("Verdana"));
-    listFont.setPixelSize(11);
-    ListBox1->setFont(listFont);
-    QPalette listPalette = ListBox1->palette();
-    listPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleGreen));
-    listPalette.setColor(QPalette::Text, Qt::black);
-    ListBox1->setPalette(listPalette);
-    ListBox1->setAccessibleName(QStringLiteral("Lista plików do połączenia"));
-    Label8->setBuddy(ListBox1);
-
-    Label10 = MakeLabel(tab, "Label10", 8, 247, QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B"));
-    Label9 = MakeLabel(tab, "Label9", 8, 264, QStringLiteral("Nazwa pliku wyjściowego : "));
-
-    Edit3 = new QLineEdit(tab);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setGeometry(8, 280, 218, 22);
-    QPalette editPalette = Edit3->palette();
-    editPalette.setColor(QPalette::Base, FromTColor(fragmetto::kPaleBlue));
-    Edit3->setPalette(editPalette);
-    Edit3->setReadOnly(true);
-    Edit3->setEnabled(false);
-    Edit3->setFocusPolicy(Qt::ClickFocus);
-    Edit3->setAccessibleName(QStringLiteral("Nazwa pliku wyjściowego"));
-    Label9->setBuddy(Edit3);
-
-    BitBtn5 = new QPushButton(QStringLiteral("Wybierz"), tab);
-    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
-    BitBtn5->setGeometry(232, 280, 73, 22);
-    BitBtn5->setToolTip(QStringLiteral("Wybierz inną nazwę wynikowego pliku"));
-    BitBtn5->setAccessibleDescription(BitBtn5->toolTip());
-    BitBtn5->setEnabled(false);
-    BitBtn6 = new QPushButton(QStringLiteral("Połącz pliki"), tab);
-    BitBtn6->setObjectName(QStringLiteral("BitBtn6"));
-    BitBtn6->setGeometry(8, 312, 218, 33);
-    BitBtn6->setEnabled(false);
-
-    BitBtn9 = MakeListButton(tab, "BitBtn9", 28, QStringLiteral("list_add"), QStringLiteral("Dodaj pliki do listy"));
-    BitBtn10 = MakeListButton(tab, "BitBtn10", 60, QStringLiteral("list_remove"), QStringLiteral("Usuń wybrany plik z listy"));
-    BitBtn7 = MakeListButton(tab, "BitBtn7", 103, QStringLiteral("list_up"),
-                             QStringLiteral("Przesuń plik na liście o pozycję w górę"));
-    BitBtn8 = MakeListButton(tab, "BitBtn8", 135, QStringLiteral("list_down"),
-                             QStringLiteral("Przesuń plik na liście o pozycję w dół"));
-    BitBtn11 = MakeListButton(tab, "BitBtn11", 183, QStringLiteral("list_sort"), QStringLiteral("Sortuj pliki z listy"));
-    BitBtn12 = MakeListButton(tab, "BitBtn12", 215, QStringLiteral("list_clear"), QStringLiteral("Wyczyść listę plików"));
-}
-
-void TForm1::SetTabOrder()
-{
-    // Splitting tab: Edit1 is no tab stop (click focus only); the pictures come last.
-    setTabOrder(Edit1, BitBtn1);
-    setTabOrder(BitBtn1, RadioButton1);
-    setTabOrder(RadioButton1, RadioButton2);
-    setTabOrder(RadioButton2, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, ComboBox1);
-    setTabOrder(ComboBox1, Edit2);
-    setTabOrder(Edit2, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
-    setTabOrder(BitBtn3, Image4);
-    setTabOrder(Image4, Image1);
-    // Joining tab: Edit3 is no tab stop; the pictures come last.
-    setTabOrder(ListBox1, Edit3);
-    setTabOrder(Edit3, BitBtn5);
-    setTabOrder(BitBtn5, BitBtn6);
-    setTabOrder(BitBtn6, BitBtn7);
-    setTabOrder(BitBtn7, BitBtn8);
-    setTabOrder(BitBtn8, BitBtn9);
-    setTabOrder(BitBtn9, BitBtn10);
-    setTabOrder(BitBtn10, BitBtn11);
-    setTabOrder(BitBtn11, BitBtn12);
-    setTabOrder(BitBtn12, Image5);
-    setTabOrder(Image5, Image2);
-}
 
 void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const
 {
@@ -157,8 +49,7 @@ void TForm1::UpdateJoinSummary()
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QString entry = ListBox1->item(i)->text();
         const std::int64_t size = fragmetto::FileSizeOf(ListBox1->Path(i));
-        total = size > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
-                                                                        : total + size;
+        total = fragmetto::SaturatingAdd(total, size);
         QString shape = entry;
         if (sameDigits)
             for (QChar& c : shape)
@@ -185,14 +76,12 @@ void TForm1::SuggestJoinName(const std::string& path)
 
 void TForm1::AddFollowingParts(const std::string& firstPart)
 {
-    const std::vector<std::string> parts = fragmetto::FollowingParts(firstPart);
-    ListBox1->AddPaths(parts);
+    const fragmetto::Series series = fragmetto::FindSeries(firstPart);
+    ListBox1->AddPaths(series.following);
     // The series is listed up to its first gap; a later part beside it means a part is missing.
-    const int missing = static_cast<int>(parts.size()) + 2;
-    if (const std::optional<std::string> gap = fragmetto::MissingPartBeforeLater(firstPart, missing))
-        FPlatform.MessageBox(this,
-                             QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(ShownPath(*gap)),
-                             QStringLiteral("Informacja"), Platform::Icon::Information);
+    if (series.missing)
+        FPlatform.MessageBox(this, Shown(fragmetto::MissingPartText(*series.missing)), QStringLiteral("Informacja"),
+                             Platform::Icon::Information);
 }
 
 void TForm1::EnableOutputControls(bool enabled)
@@ -231,12 +120,8 @@ void TForm1::BitBtn9Click()
 void TForm1::BitBtn10Click()
 {
     std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    const std::vector<bool> selected = ListBox1->SelectedRows();
-    std::vector<TJoinList::Entry> kept;
-    kept.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!selected[i]) kept.push_back(std::move(entries[i]));
-    if (kept.size() != entries.size()) ListBox1->SetEntries(kept, std::vector<bool>(kept.size(), false));
+    std::vector<bool> selected = ListBox1->SelectedRows();
+    if (fragmetto::RemoveSelected(entries, selected)) ListBox1->SetEntries(entries, selected);
     if (ListBox1->count() == 0) ClearOutputName();
     UpdateJoinSummary();
 }
@@ -245,33 +130,17 @@ void TForm1::BitBtn10Click()
 // ends unselected; a run of selected entries moves as a block.
 void TForm1::BitBtn7Click()
 {
-    const int count = ListBox1->count();
     std::vector<bool> selected = ListBox1->SelectedRows();
-    if (std::find(selected.begin(), selected.end(), true) == selected.end() || count < 2 || selected[0]) return;
     std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (!selected[i]) continue;
-        std::swap(entries[i], entries[i - 1]);
-        selected[i] = false;
-        selected[i - 1] = true;
-    }
-    ListBox1->SetEntries(entries, selected);
+    if (fragmetto::MoveSelectionUp(entries, selected)) ListBox1->SetEntries(entries, selected);
 }
 
 // Move the selected entries down by one place.
 void TForm1::BitBtn8Click()
 {
-    const int count = ListBox1->count();
     std::vector<bool> selected = ListBox1->SelectedRows();
-    if (std::find(selected.begin(), selected.end(), true) == selected.end() || count < 2 || selected.back()) return;
     std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    for (std::size_t i = entries.size() - 1; i-- > 0;) {
-        if (!selected[i]) continue;
-        std::swap(entries[i], entries[i + 1]);
-        selected[i] = false;
-        selected[i + 1] = true;
-    }
-    ListBox1->SetEntries(entries, selected);
+    if (fragmetto::MoveSelectionDown(entries, selected)) ListBox1->SetEntries(entries, selected);
 }
 
 // Sort: the user's locale, letter case ignored, digits compared one by one.
@@ -320,16 +189,12 @@ void TForm1::BitBtn6Click()
     if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
     std::vector<std::string> inputs = ListBox1->Paths();
     // Creating the output would replace it: it must not be one of the files it is made of.
-    if (const std::optional<std::string> same = fragmetto::InputSameAsOutput(output, inputs)) {
-        FPlatform.MessageBox(this,
-                             QStringLiteral("Plik wyjściowy \"%1\" jest jednym z plików do połączenia (\"%2\").\n"
-                                            "Wybierz inną nazwę pliku wyjściowego.")
-                                 .arg(ShownPath(output), ShownPath(*same)),
-                             QStringLiteral("Błąd"), Platform::Icon::Error);
+    if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs)) {
+        FPlatform.MessageBox(this, Shown(*same), QStringLiteral("Błąd"), Platform::Icon::Error);
         return;
     }
-    const fragmetto::CopyOptions options = FCopyOptions;
-    BeginLongOperation(RunKind::Join, FTotalSize, QStringLiteral("Zakończono łączenie plików"),
+    const fragmetto::CopyOptions options = FHooks.copyOptions;
+    BeginLongOperation(RunKind::Join, FTotalSize, Shown(fragmetto::RunDoneText(RunKind::Join)),
                        [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer, QString& note) {
                            // A checksum file of the series checks the join: its outcome is a line of the box.
                            note = Shown(fragmetto::JoinNote(fragmetto::JoinFiles(request, observer, options)));

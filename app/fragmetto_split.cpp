@@ -2,8 +2,6 @@
 // output folder, and the split run.
 #include <QComboBox>
 #include <QFileIconProvider>
-#include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
@@ -11,7 +9,6 @@
 #include <QRadioButton>
 
 #include <fragmetto/bytesize.h>
-#include <fragmetto/colours.h>
 #include <fragmetto/file.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
@@ -28,135 +25,6 @@ QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-void Paint(QWidget* widget, std::uint32_t colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, FromTColor(colour));
-    palette.setColor(QPalette::Button, FromTColor(colour));
-    widget->setPalette(palette);
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(left, top, width, height);
-    return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(left, top, width, height);
-    return button;
-}
-
-// Arial 12 px in blue or red, for the information box.
-void InformationFont(QLabel* label, Qt::GlobalColor colour)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->adjustSize();
-}
-
-}  // namespace
-
-void TForm1::CreateSplittingTab()
-{
-    QWidget* tab = TabSheet1;
-    Label1 = MakeLabel(tab, "Label1", 8, 8, QStringLiteral("Plik do podzielenia :"));
-    Edit1 = MakeEdit(tab, "Edit1", 3, 26, 223, 22);
-    Edit1->setReadOnly(true);
-    Edit1->setFocusPolicy(Qt::ClickFocus);
-    Paint(Edit1, fragmetto::kPaleGreen);
-    BitBtn1 = MakeButton(tab, "BitBtn1", 232, 26, 73, 23, QStringLiteral("Wybierz"));
-    BitBtn1->setIcon(Glyph(QStringLiteral("folder"), QStringLiteral("folder_disabled"), QSize(16, 16)));
-    Image3 = new QLabel(tab);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setGeometry(8, 54, 16, 16);
-    Image3->setAccessibleName(QStringLiteral("Ikona pliku"));
-    Label2 = MakeLabel(tab, "Label2", 32, 56, QStringLiteral("Rozmiar : 0,00 B"));
-
-    GroupBox1 = new QGroupBox(QStringLiteral("Plik podzielić według : "), tab);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 88, 297, 97);
-    RadioButton1 = new QRadioButton(QStringLiteral("Ilości :"), GroupBox1);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(16, 24, 81, 17);
-    RadioButton1->setChecked(true);
-    RadioButton1->setEnabled(false);
-    RadioButton2 = new QRadioButton(QStringLiteral("Rozmiaru : "), GroupBox1);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(16, 56, 81, 17);
-    RadioButton2->setEnabled(false);
-    Edit4 = MakeEdit(GroupBox1, "Edit4", 112, 24, 97, 22);
-    Edit4->setText(QStringLiteral("1"));
-    Edit4->setEnabled(false);
-    Edit4->setAccessibleName(QStringLiteral("Ilość części"));
-    Paint(Edit4, fragmetto::kPaleGreen);
-    UpDown1 = new TUpDown(Edit4, GroupBox1);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setGeometry(209, 24, 16, 22);
-    UpDown1->SetPosition(1);
-    UpDown1->setEnabled(false);
-    Edit5 = MakeEdit(GroupBox1, "Edit5", 112, 56, 113, 22);
-    Edit5->setText(QStringLiteral("0"));
-    Edit5->setEnabled(false);
-    Edit5->setLayoutDirection(Qt::LeftToRight);
-    Edit5->setAccessibleName(QStringLiteral("Rozmiar części"));
-    Paint(Edit5, fragmetto::kPaleGreen);
-    ComboBox1 = new QComboBox(GroupBox1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(237, 56, 52, 22);
-    for (int unit = 0; unit < fragmetto::kUnitCount; ++unit) ComboBox1->addItem(QLatin1String(fragmetto::UnitName(unit)));
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setEnabled(false);
-    ComboBox1->setAccessibleName(QStringLiteral("Jednostka"));
-    ComboBox1->setAccessibleDescription(QStringLiteral("Jednostka rozmiaru części"));
-    Paint(ComboBox1, fragmetto::kPaleGreen);
-    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { background-color: rgb(201, 250, 225); }"));
-
-    GroupBox2 = new QGroupBox(QStringLiteral("Informacje : "), tab);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(8, 200, 297, 57);
-    Label3 = MakeLabel(GroupBox2, "Label3", 16, 24, QStringLiteral("Ilość plików :"));
-    InformationFont(Label3, Qt::blue);
-    Label4 = MakeLabel(GroupBox2, "Label4", 96, 24, QStringLiteral("1"));
-    InformationFont(Label4, Qt::blue);
-    Label5 = MakeLabel(GroupBox2, "Label5", 136, 24, QStringLiteral("po :"));
-    InformationFont(Label5, Qt::red);
-    Label6 = MakeLabel(GroupBox2, "Label6", 168, 24, QStringLiteral("0,00 B"));
-    InformationFont(Label6, Qt::red);
-
-    Label7 = MakeLabel(tab, "Label7", 8, 264, QStringLiteral("Katalog wyjściowy :"));
-    Edit2 = MakeEdit(tab, "Edit2", 8, 280, 218, 22);
-    Edit2->setReadOnly(true);
-    Edit2->setEnabled(false);
-    Paint(Edit2, fragmetto::kPaleBlue);
-    BitBtn2 = MakeButton(tab, "BitBtn2", 232, 280, 73, 22, QStringLiteral("Wybierz"));
-    BitBtn2->setEnabled(false);
-    BitBtn3 = MakeButton(tab, "BitBtn3", 8, 312, 218, 33, QStringLiteral("Podziel plik"));
-    BitBtn3->setIcon(Glyph(QStringLiteral("diskette"), QStringLiteral("diskette_disabled"), QSize(14, 14)));
-    BitBtn3->setEnabled(false);
-
-    // The labels name the fields they stand beside.
-    Label1->setBuddy(Edit1);
-    Label7->setBuddy(Edit2);
-    Label3->setBuddy(Label4);
-    Label5->setBuddy(Label6);
-    Edit1->setAccessibleName(QStringLiteral("Plik do podzielenia"));
-    Edit2->setAccessibleName(QStringLiteral("Katalog wyjściowy"));
-    BitBtn1->setAccessibleDescription(QStringLiteral("Wybierz plik do podzielenia"));
-    BitBtn2->setAccessibleDescription(QStringLiteral("Wybierz katalog wyjściowy"));
-}
-
-namespace {
 
 // The small icon of a file, found by its name alone: looking at the file's contents would open a
 // user's file on the window's thread (and wait for ever on a FIFO).
@@ -178,14 +46,9 @@ void TForm1::SelectSourceFile(const std::string& path)
         const QIcon icon = FileIcon(*FIconProvider, path);
         if (!icon.isNull()) Image3->setPixmap(icon.pixmap(16, 16));
     }
-    if (fragmetto::IsSpecialFile(path)) {
-        FPlatform.MessageBox(this, Shown(fragmetto::NotARegularFile(path).what()), QStringLiteral("Błąd"), Platform::Icon::Error);
-        return;
-    }
-    const std::int64_t size = fragmetto::FileSizeOf(path);
-    if (size <= 0) {
-        FPlatform.MessageBox(this, QStringLiteral("Błąd otwarcia pliku\nPlik jest pusty"), QStringLiteral("Błąd"),
-                             Platform::Icon::Error);
+    std::int64_t size = 0;
+    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) {
+        FPlatform.MessageBox(this, Shown(*problem), QStringLiteral("Błąd"), Platform::Icon::Error);
         return;
     }
     FFileSize = size;
@@ -314,18 +177,6 @@ void TForm1::BitBtn2Click()
 
 // --- The split run --------------------------------------------------------------------------
 
-namespace {
-
-// "Usunięto starą część "x.004"." or "Usunięto stare części od "x.004" do "x.006"."
-QString RemovedPartsNote(const std::vector<std::string>& removed)
-{
-    if (removed.empty()) return {};
-    if (removed.size() == 1) return QStringLiteral("Usunięto starą część \"%1\".").arg(ShownPath(removed.front()));
-    return QStringLiteral("Usunięto stare części od \"%1\" do \"%2\".").arg(ShownPath(removed.front()), ShownPath(removed.back()));
-}
-
-}  // namespace
-
 void TForm1::BitBtn3Click()
 {
     PlanPendingEntry();
@@ -333,9 +184,9 @@ void TForm1::BitBtn3Click()
     if (!CheckFreeSpace(folder, FFileSize, RunKind::Split)) return;
     // Read once: nothing that happens during the run changes the plan it works from.
     const fragmetto::SplitRequest request{PathOf(Edit1), folder, UpDown1->Position(), FPartSize};
-    const fragmetto::CopyOptions options = FCopyOptions;
-    BeginLongOperation(RunKind::Split, FFileSize, QStringLiteral("Zakończono dzielenie plików"),
+    const fragmetto::CopyOptions options = FHooks.copyOptions;
+    BeginLongOperation(RunKind::Split, FFileSize, Shown(fragmetto::RunDoneText(RunKind::Split)),
                        [request, options](fragmetto::RunObserver& observer, QString& note) {
-                           note = RemovedPartsNote(fragmetto::SplitFile(request, observer, options).removed);
+                           note = Shown(fragmetto::RemovedPartsNote(fragmetto::SplitFile(request, observer, options).removed));
                        });
 }

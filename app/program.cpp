@@ -32,12 +32,12 @@ void LoadQtTranslation(FragmettoApplication& application)
 
 std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments)
 {
-    auto form = std::make_unique<TForm1>(platform, arguments);
+    RunHooks hooks;
     // A seam for the end-to-end tests, which stop a run through the accessibility bus: a pause
     // after every chunk copied makes a run of a small file last long enough to be stopped.
     const int pause = qEnvironmentVariableIntValue("FRAGMETTO_TEST_CHUNK_PAUSE_MS");
-    if (pause > 0) form->FAfterChunk = [pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); };
-    return form;
+    if (pause > 0) hooks.afterChunk = [pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); };
+    return std::make_unique<TForm1>(platform, arguments, std::move(hooks));
 }
 
 int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow,

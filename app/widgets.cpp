@@ -51,6 +51,14 @@ QIcon ProgramIcon()
     return icon;
 }
 
+QFont PixelFont(const QString& family, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    if (bold) font.setBold(true);
+    return font;
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
@@ -276,15 +284,14 @@ void TUpDown::resizeEvent(QResizeEvent* event)
 // scroll range; the view paints each row across its whole width.
 class TJoinList::RowDelegate : public QStyledItemDelegate {
 public:
-    RowDelegate(TJoinList* list, int rowHeight, DrawItem draw)
-        : QStyledItemDelegate(list), list_(list), rowHeight_(rowHeight), draw_(std::move(draw))
-    {
-    }
+    RowDelegate(TJoinList* list, int rowHeight) : QStyledItemDelegate(list), list_(list), rowHeight_(rowHeight) {}
+
+    void SetDrawItem(DrawItem draw) { draw_ = std::move(draw); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painter->save();
-        draw_(painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
+        if (draw_) draw_(painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
         painter->restore();
         // The focus rectangle of the focused row comes after the row.
         if (option.state.testFlag(QStyle::State_HasFocus)) {
@@ -306,11 +313,16 @@ private:
     DrawItem draw_;
 };
 
-TJoinList::TJoinList(int rowHeight, DrawItem draw, QWidget* parent) : QListWidget(parent)
+TJoinList::TJoinList(int rowHeight, QWidget* parent) : QListWidget(parent), delegate_(new RowDelegate(this, rowHeight))
 {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(true);
-    setItemDelegate(new RowDelegate(this, rowHeight, std::move(draw)));
+    setItemDelegate(delegate_);
+}
+
+void TJoinList::SetDrawItem(DrawItem draw)
+{
+    delegate_->SetDrawItem(std::move(draw));
 }
 
 void TJoinList::SetHorizontalExtent(int extent)

@@ -27,8 +27,22 @@ QIcon Glyph(const QString& normal, const QString& disabled, QSize size);
 // The program icon at 16, 32 and 48 pixels.
 QIcon ProgramIcon();
 
+// A control of a window description: `Kind` made inside `parent` (after `arguments`, for the kinds
+// that take some first), named and placed.
+template <typename Kind, typename... Arguments>
+Kind* Place(QWidget* parent, const char* name, const QRect& geometry, Arguments... arguments)
+{
+    auto* control = new Kind(arguments..., parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+// A font of `family` whose characters are `pixels` high, as the window descriptions give them.
+QFont PixelFont(const QString& family, int pixels, bool bold = false);
+
 // A label at `left`, `top` that sizes itself to `caption`, as an auto-sized label does.
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption);
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption = QString());
 
 // Sets a label's caption and sizes the label to it, as an auto-sized label does.
 void SetCaption(QLabel* label, const QString& caption);
@@ -109,14 +123,16 @@ private:
     int position_ = kMin;
 };
 
-// A list of rows `rowHeight` pixels high, each painted through `draw(painter, index, rect,
-// selected)` across the whole width, that scrolls horizontally over an extent set by the program
-// rather than by its rows.
+// A list of rows `rowHeight` pixels high, each painted by its owner across the whole width, that
+// scrolls horizontally over an extent set by the program rather than by its rows.
 class TJoinList : public QListWidget {
     Q_OBJECT
 public:
     using DrawItem = std::function<void(QPainter*, int, const QRect&, bool)>;
-    TJoinList(int rowHeight, DrawItem draw, QWidget* parent = nullptr);
+    TJoinList(int rowHeight, QWidget* parent = nullptr);
+
+    // Rows are painted through `draw(painter, index, rect, selected)`; none is painted before.
+    void SetDrawItem(DrawItem draw);
 
     int HorizontalExtent() const { return extent_; }
     void SetHorizontalExtent(int extent);
@@ -141,5 +157,6 @@ public:
 
 private:
     class RowDelegate;
+    RowDelegate* delegate_;
     int extent_ = 0;
 };

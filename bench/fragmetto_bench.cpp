@@ -586,10 +586,9 @@ RunFigures TimeRun(TForm1& form, QPushButton* button)
 
 class Bench {
 public:
-    explicit Bench(const Options& options) : options_(options), form_(platform_, {"fragmetto"})
+    explicit Bench(const Options& options) : options_(options), form_(platform_, {"fragmetto"}, Hooks(options))
     {
         SetExceptionPlatform(&platform_);
-        if (options.chunk > 0) form_.FCopyOptions.chunk = static_cast<std::size_t>(options.chunk);
         form_.show();
         QCoreApplication::processEvents();
     }
@@ -923,6 +922,14 @@ public:
     }
 
 private:
+    // The window's runs copy in the chunks asked for, if any.
+    static RunHooks Hooks(const Options& options)
+    {
+        RunHooks hooks;
+        if (options.chunk > 0) hooks.copyOptions.chunk = static_cast<std::size_t>(options.chunk);
+        return hooks;
+    }
+
     Options options_;
     ScriptedPlatform platform_;
     TForm1 form_;

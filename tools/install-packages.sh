@@ -1,7 +1,7 @@
 #!/bin/bash
-# Installs, through apt-get, the Debian packages that are missing: those that building and running
-# Fragmetto needs, with --package also those that building its Debian package needs, and with
-# --tests those and what its tests need.
+# Installs, through apt-get, the Debian packages that are missing: those that building Fragmetto
+# with the preset "dev" (tests included) and running it need, with --package also those that
+# building its Debian package needs, and with --tests those and what its tests and checks need.
 #
 #   tools/install-packages.sh [--package | --tests]
 set -euo pipefail
@@ -10,19 +10,21 @@ packages=(
   cmake ninja-build g++ libssl-dev zlib1g-dev
   qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-wayland
   fonts-liberation fonts-dejavu-core
+  libgtest-dev googletest
 )
 if [[ ${1:-} == --package || ${1:-} == --tests ]]; then
-  # dpkg-shlibdeps computes the package's dependencies; CPack reads binaries with file.
+  # dpkg-buildflags gives the build flags, dpkg-parsechangelog the date of the release and
+  # dpkg-shlibdeps the package's dependencies; CPack reads binaries with file.
   packages+=(dpkg-dev file)
 fi
 if [[ ${1:-} == --tests ]]; then
   packages+=(
-    libgtest-dev googletest
     xvfb xauth xdotool python3-xlib
     dbus-daemon at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
     shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
     appstream man-db openbox x11-utils
-    xfsprogs
+    xfsprogs dosfstools fusefat
+    locales lintian
   )
 fi
 

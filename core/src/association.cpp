@@ -196,8 +196,7 @@ void RunQuietly(std::vector<std::string> arguments)
     ::posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    RetryOnInterrupt([&] { return ::waitpid(child, &status, 0); });
 }
 
 std::string MimePackage()

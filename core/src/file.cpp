@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <limits>
+
+#include "fragmetto/temporaries.h"
 
 namespace fragmetto {
 namespace {
@@ -85,6 +90,60 @@ bool IsSpecialFile(const std::string& path)
     return KindOf(path) == NameKind::Other;
 }
 
+bool PassesThroughDescriptorLinks(const std::string& path)
+{
+    // The path is resolved one name at a time, links followed as the system follows them, until
+    // it enters a folder named "fd" of the proc file system, or ends, or meets a name that does
+    // not exist (nothing after it can be a link).
+    std::deque<std::string> rest;
+    const auto push = [&rest](const std::string& text) {
+        std::deque<std::string> names;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            if (slash > start) names.push_back(text.substr(start, slash - start));
+            start = slash + 1;
+        }
+        rest.insert(rest.begin(), names.begin(), names.end());
+    };
+    std::string current;
+    if (path.empty() || path.front() != '/') {
+        std::string here(4096, '\0');
+        if (::getcwd(here.data(), here.size()) == nullptr) return false;
+        here.resize(std::char_traits<char>::length(here.c_str()));
+        push(here);
+    }
+    push(path);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            current.resize(current.rfind('/') == std::string::npos ? 0 : current.rfind('/'));
+            continue;
+        }
+        const std::string next = current + "/" + name;
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0) return false;
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > 40) return false;  // the system gives up as well (ELOOP)
+            std::string target(4096, '\0');
+            const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+            if (length <= 0) return false;
+            target.resize(static_cast<std::size_t>(length));
+            if (target.front() == '/') current.clear();
+            push(target);
+            continue;
+        }
+        if (S_ISDIR(info.st_mode) && name == "fd") {
+            struct statfs where {};
+            if (::statfs(next.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return true;
+        }
+        current = next;
+    }
+    return false;
+}
+
 std::vector<std::string> FolderFiles(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -93,7 +152,7 @@ std::vector<std::string> FolderFiles(const std::string& folder)
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || IsTemporaryName(name)) continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat info {};

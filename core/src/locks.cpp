@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
 
 namespace fragmetto {
@@ -54,13 +55,34 @@ unsigned long long NameKey(unsigned long long folderInode, const std::string& na
     return Hash(folderInode, name) % kPartKeys;
 }
 
-// A folder that only this user can reach: made when missing, refused when it is anything else.
-bool PrivateFolder(const std::string& folder)
+RunLocks::Places& PlacesInUse()
 {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    static RunLocks::Places places;
+    return places;
+}
+
+// True when `info` is a folder (not a link) of `user` that only that user can reach: mode 0700.
+bool IsPrivateFolder(const struct stat& info, uid_t user)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == user && (info.st_mode & 07777) == 0700;
+}
+
+// Whether `folder` can serve as `user`'s lock folder, making it when nothing has its name: no
+// error when it can. A name another user holds, a link, a folder others may enter, or one that
+// cannot be written (a read-only file system) cannot serve.
+std::error_code UsableFolder(const std::string& folder, uid_t user)
+{
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        // Made here: the umask must not leave it with fewer rights than its owner needs.
+        if (::chmod(folder.c_str(), 0700) != 0) return LastError();
+    } else if (errno != EEXIST) {
+        return LastError();
+    }
     struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & 0077) == 0;
+    if (::lstat(folder.c_str(), &info) != 0) return LastError();
+    if (!IsPrivateFolder(info, user)) return std::make_error_code(std::errc::file_exists);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return LastError();
+    return {};
 }
 
 }  // namespace
@@ -76,13 +98,80 @@ void RunLocks::ReleaseAll() noexcept
     lockFiles_.clear();
 }
 
+RunLocks::FolderChoice RunLocks::FindLockFolder(uid_t user, const Places& places)
+{
+    const std::string id = std::to_string(user);
+    FolderChoice choice;
+    // The user's runtime folder, made by the system for the user's sessions.
+    struct stat runtime {};
+    const std::string own = places.runtime + id;
+    if (::lstat(own.c_str(), &runtime) == 0 && IsPrivateFolder(runtime, user)) {
+        choice.tried = own + "/fragmetto";
+        choice.problem = UsableFolder(choice.tried, user);
+        if (!choice.problem) {
+            choice.folder = choice.tried;
+            return choice;
+        }
+    }
+    // Else a folder of the user's own in the shared temporary folder, where another user may have
+    // taken a name first: then the next one.
+    for (int number = 0; number <= 15; ++number) {
+        const std::string candidate = places.shared + "fragmetto-" + id + (number == 0 ? "" : "." + std::to_string(number));
+        const std::error_code problem = UsableFolder(candidate, user);
+        if (!problem) {
+            choice.folder = candidate;
+            return choice;
+        }
+        if (number == 0 || problem != std::errc::file_exists) {
+            choice.tried = candidate;
+            choice.problem = problem;
+        }
+        // Nothing can be made there at all: the other names fare no better.
+        if (problem != std::errc::file_exists) break;
+    }
+    return choice;
+}
+
 std::string RunLocks::LockFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime != nullptr && runtime[0] == '/'
-                                   ? std::string(runtime) + "/fragmetto"
-                                   : "/tmp/fragmetto-" + std::to_string(::getuid());
-    return PrivateFolder(folder) ? folder : std::string();
+    return FindLockFolder(::geteuid(), PlacesInUse()).folder;
+}
+
+void RunLocks::SetPlacesForTesting(const Places& places)
+{
+    PlacesInUse() = places;
+}
+
+std::string RunLocks::LocksOff() const
+{
+    if (!off_) return {};
+    return Text(Message::LocksOff, {offFolder_, SystemReason(offReason_)});
+}
+
+UniqueFd RunLocks::OpenLockFile(const std::string& name)
+{
+    const uid_t user = ::geteuid();
+    const FolderChoice choice = FindLockFolder(user, PlacesInUse());
+    const auto fail = [this](const std::string& where, std::error_code reason) {
+        if (!off_) {
+            off_ = true;
+            offFolder_ = where;
+            offReason_ = reason;
+        }
+        return UniqueFd();
+    };
+    if (choice.folder.empty()) return fail(choice.tried, choice.problem);
+    // The folder is checked again through its descriptor, and the lock file opened in it: a
+    // folder or a file swapped meanwhile is not used.
+    const UniqueFd folder = OpenFile(choice.folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0) return fail(choice.folder, LastError());
+    if (!IsPrivateFolder(info, user)) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
+    UniqueFd fd(RetryOnInterrupt(
+        [&] { return ::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600); }));
+    if (!fd || ::fstat(fd.get(), &info) != 0) return fail(choice.folder, LastError());  // full: ENOSPC
+    if (!S_ISREG(info.st_mode) || info.st_uid != user) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
+    return fd;
 }
 
 bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path)
@@ -96,9 +185,7 @@ bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned l
     const std::string name = std::string(kind) + "-" + std::to_string(device) + ".lock";
     auto found = lockFiles_.find(name);
     if (found == lockFiles_.end()) {
-        const std::string folder = LockFolder();
-        if (folder.empty()) return false;
-        UniqueFd fd = OpenFile(folder + "/" + name, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+        UniqueFd fd = OpenLockFile(name);
         if (!fd) return false;
         found = lockFiles_.emplace(name, std::move(fd)).first;
     }
@@ -115,6 +202,13 @@ bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned l
             const unsigned long long at =
                 known && static_cast<unsigned long long>(held.l_start) > key ? static_cast<unsigned long long>(held.l_start) : key;
             throw FileInUse(pathOf(std::min(at, key + length - 1)));
+        }
+        // The lock file cannot hold locks (ENOLCK): the run goes on without them, and says so.
+        const std::error_code reason = LastError();
+        if (!off_) {
+            off_ = true;
+            offFolder_ = LockFolder();
+            offReason_ = reason;
         }
         return false;
     }

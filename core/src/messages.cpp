@@ -44,6 +44,16 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::NotARegularFile, "Plik \"%1\" nie jest zwykłym plikiem.", "\"%1\" is not a regular file."},
     {Message::FileInUse, "Plik \"%1\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.",
      "The file \"%1\" is being used by another window or command of Fragmetto."},
+    {Message::DescriptorPath,
+     "Ścieżka \"%1\" prowadzi do deskryptora pliku procesu (jak /dev/stdin lub /dev/stdout), a nie do pliku w katalogu. "
+     "Nic nie zostało zapisane.",
+     "The path \"%1\" leads to a file descriptor of a process (as /dev/stdin or /dev/stdout do), not to a file in a folder. "
+     "Nothing was written."},
+    {Message::LocksOff,
+     "Działano bez blokad: nie można użyć katalogu blokad \"%1\" (%2). Inne okno lub polecenie programu Fragmetto mogło "
+     "w tym czasie używać tych samych plików.",
+     "The run went without locks: the lock folder \"%1\" cannot be used (%2). Another window or command of Fragmetto could "
+     "have used the same files meanwhile."},
     {Message::CannotOpen, "Nie można otworzyć pliku \"%1\". %2", "Cannot open the file \"%1\". %2"},
     {Message::CannotCreate, "Nie można utworzyć pliku \"%1\". %2", "Cannot create the file \"%1\". %2"},
     {Message::CannotCreateFolder, "Nie można utworzyć katalogu \"%1\". %2", "Cannot create the folder \"%1\". %2"},
@@ -81,6 +91,12 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The join cannot be checked, so it was not made. %1"},
     {Message::KeepMismatched, "%1 Zachować połączony plik mimo to?", "%1 Keep the joined file anyway?"},
     {Message::CheckingChecksum, "sprawdzanie sumy kontrolnej", "checking the checksum"},
+    {Message::PartTooLargeForFolder,
+     "Część o rozmiarze %1 (%2) nie zmieści się w katalogu \"%3\": system plików %4 przyjmuje pliki do %5 (%6).",
+     "A part of %1 (%2) does not fit in the folder \"%3\": the %4 file system holds files of up to %5 (%6)."},
+    {Message::FileTooLargeForFolder,
+     "Plik o rozmiarze %1 (%2) nie zmieści się w katalogu \"%3\": system plików %4 przyjmuje pliki do %5 (%6).",
+     "A file of %1 (%2) does not fit in the folder \"%3\": the %4 file system holds files of up to %5 (%6)."},
     {Message::RateAndTimeLeft, "%1/s  ·  zostało %2", "%1/s  ·  %2 left"},
     {Message::ProgramPathNotUtf8,
      "Ścieżki programu \"%1\" nie można zapisać w pozycji pulpitu: nie jest poprawnym tekstem UTF-8",

@@ -1,9 +1,9 @@
 #include "fragmetto/progress.h"
 
-#include "fragmetto/messages.h"
-
 #include <cmath>
 #include <limits>
+
+#include "fragmetto/messages.h"
 
 namespace fragmetto {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-
 #include "fragmetto/checks.h"
+#include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
@@ -65,6 +65,8 @@ void WriteText(int fd, const std::string& path, const std::string& text)
 SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options)
 {
     StopIfRequested(observer);
+    // Parts named after a process's descriptor would be written beside it (into /dev).
+    if (PassesThroughDescriptorLinks(request.source)) throw Refusal(Text(Message::DescriptorPath, {request.source}));
     RunLocks locks;
     const SourceFile source(request.source);
     locks.HoldForReading(source.identity(), source.path());
@@ -85,6 +87,10 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         if (IdentityOf(outcome.checksum) == source.identity())
             throw SameFileError(Text(Message::ChecksumFileIsSource, {outcome.checksum, request.source}));
     }
+    // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B) is
+    // refused before anything is written.
+    RefuseIfTooLargeForFolder(OversizedFile::Part, LargestSplitPart(source.CurrentSize(), request.count, request.partSize),
+                              request.folder);
     OutputSet outputs(locks);
     // The names of all the parts with one lock, then each file that has one of them.
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
@@ -110,6 +116,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             number < request.count ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
         CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
                   WritingBack(outputs, index, outputOffset, report));
+        // A run holds a handful of descriptors whatever its number of parts.
+        outputs.Close(index);
     }
     if (request.writeChecksum) {
         // The source read once more, from its start to its end: a source changed since its parts
@@ -122,9 +130,11 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         };
         const std::string digest = HashFile(source.fd(), source.path(), DigestKind::Sha256, goOn);
         WriteText(outputs.Create(checksumIndex), outcome.checksum, ChecksumLine(digest, ExtractFileName(request.source)));
+        outputs.Close(checksumIndex);
     }
     StopIfRequested(observer);
     outputs.Commit();
+    outcome.locksOff = locks.LocksOff();
     return outcome;
 }
 
@@ -255,6 +265,9 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    // A joined file larger than its folder's file system can hold is refused before anything is written.
+    const ByteCount joinedSize = TotalSize(request.inputs);
+    RefuseIfTooLargeForFolder(OversizedFile::JoinedFile, joinedSize, ExtractFilePath(request.output));
     const CheckPlan check = PlanCheck(request);
     if (!check.reason.empty()) outcome.checksumProblem = Text(Message::Unchecked, {check.reason});
     if (request.requireChecksum && !check.expected)
@@ -263,7 +276,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
                                                                                                           : request.inputs.front()})
                                                  : check.reason}));
     // A checked join reads its output back: the bar counts that too.
-    if (check.expected) observer.Expect(SaturatingAdd(TotalSize(request.inputs), TotalSize(request.inputs)));
+    if (check.expected) observer.Expect(SaturatingAdd(joinedSize, joinedSize));
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 
@@ -286,6 +299,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (check.expected) Verify(*check.expected, request, fd, lengths, observer, outcome);
     StopIfRequested(observer);
     outputs.Commit();
+    outcome.locksOff = locks.LocksOff();
     return outcome;
 }
 

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExecCase{"tab_and_newline", "/home/a\tb\nc\rd/fragmetto", R"("/home/a\tb\nc\rd/fragmetto")"},
         ExecCase{"shell_operators", "/home/a;b|c&d<e>f~g*h?i#j/fragmetto", R"("/home/a;b|c&d<e>f~g*h?i#j/fragmetto")"},
         ExecCase{"utf8", "/home/zażółć gęślą/fragmetto", R"("/home/zażółć gęślą/fragmetto")"}),
-    [](const ::testing::TestParamInfo<ExecCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ExecCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Where the association goes.
@@ -229,7 +229,7 @@ TEST_P(AssociationFoldersTest, FollowsXdgVariablesOrTheHomeFolder)
     EXPECT_EQ(folders.configHome, c.expectedConfig);
 }
 
-TEST(AssociationFoldersTest2, SystemDataFoldersFollowXdgDataDirs)
+TEST(AssociationDataDirsTest, SystemDataFoldersFollowXdgDataDirs)
 {
     ScopedEnvironment environment;
     environment.Unset("XDG_DATA_DIRS");
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoldersCase{"empty", "", "", "/home/ala/.local/share", "/home/ala/.config"},
         FoldersCase{"relative", "data", "conf/x", "/home/ala/.local/share", "/home/ala/.config"},
         FoldersCase{"only_data_set", "/srv/data", std::nullopt, "/srv/data", "/home/ala/.config"}),
-    [](const ::testing::TestParamInfo<FoldersCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FoldersCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Our line in mimeapps.list.
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Added Associations]\nx/y=z.desktop;\n\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"crlf_lines", "[Default Applications]\r\napplication/x-fragmetto=old.desktop\r\ntext/plain=a.desktop\r\n",
                      "[Default Applications]\r\napplication/x-fragmetto=" OUR_ENTRY "\r\ntext/plain=a.desktop\r\n"}),
-    [](const ::testing::TestParamInfo<MimeappsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MimeappsCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Writing the association into a temporary data and configuration folder.
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n"},
                       LinkCase{"missing_target_in_an_existing_folder", "../dotfiles/mimeapps.list", std::nullopt,
                                "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LinkCase>& row) { return std::string(row.param.name); });
 
 // The desktop entry is opened by GLib's own launcher, which must start the program at exactly its
 // path and give it the part.
@@ -510,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"field_codes", "100% sure/%f %u %%/fragmetto %F"},
                       LaunchCase{"tab_and_newline", "tab\there/new\nline/fragmetto"},
                       LaunchCase{"utf8", "zażółć gęślą jaźń/fragmetto"}),
-    [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LaunchCase>& row) { return std::string(row.param.name); });
 
 // An installed program: its desktop entry is in a system data folder and it runs from the "bin"
 // folder beside it. Only the default in mimeapps.list is written; a user copy of the entry, which
@@ -618,7 +618,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "config/../dotfiles/new/mimeapps.list"},
         FailureCase{"program_path_is_not_utf8", [](const fs::path&) {}, "/opt/\xff\xfe/fragmetto",
                     "/opt/\xff\xfe/fragmetto"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // A ~/.config that cannot be written: nothing of the association is changed.
 TEST_F(AssociationTest, AReadOnlyConfigFolderChangesNothing)

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(DisplayTable, FormatSizeTest,
                                            SizeCase{-1, ""}, SizeCase{INT64_MIN, ""},
                                            SizeCase{INT64_MAX, "8589934592,00 GB"}),
                          // "1152_bytes", "minus_1_bytes"
-                         [](const ::testing::TestParamInfo<SizeCase>& info) {
-                             const ByteCount count = info.param.count;
+                         [](const ::testing::TestParamInfo<SizeCase>& row) {
+                             const ByteCount count = row.param.count;
                              return (count < 0 ? "minus_" + std::to_string(0 - static_cast<unsigned long long>(count))
                                                : std::to_string(count)) +
                                     "_bytes";

@@ -9,13 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <fragmetto/checksum.h>
 #include <fragmetto/file.h>
 
+#include "fileerror.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -90,9 +91,7 @@ protected:
 
 TEST_F(HashFileTest, ChunksGiveTheOneShotDigestFromOffsetZero)
 {
-    std::string bytes(2 * kHashChunkSize + 12345, '\0');
-    std::mt19937 random(13);
-    for (char& byte : bytes) byte = static_cast<char>(random());
+    const std::string bytes = RandomBytes(2 * kHashChunkSize + 12345, 13);
     const std::string path = folder.Write("film.avi", bytes);
     Descriptor file(path);
     ASSERT_GE(file.fd, 0);
@@ -147,9 +146,7 @@ TEST_F(HashFileTest, AReadErrorNamesTheFileAndTheReason)
             HashFile(c.fd, "/d/film.avi", DigestKind::Sha256);
             FAIL() << "a failed read was taken for data or the end of the file";
         } catch (const FileError& e) {
-            EXPECT_EQ(e.operation(), FileError::Operation::Read);
-            EXPECT_EQ(e.code(), c.reason);
-            EXPECT_EQ(std::string(e.what()), "Błąd odczytu pliku \"/d/film.avi\". " + std::make_error_code(c.reason).message());
+            ExpectFileError(e, FileError::Operation::Read, "/d/film.avi", c.reason);
         }
     }
     ::close(pipeEnds[0]);
@@ -268,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected("tagged_digest_of_another_length", ".sha1", "SHA1 (film.avi) = " + kSha256Abc, Problem::Malformed, 1),
         Rejected("tagged_digest_with_a_trailing_blank", ".sha256", "SHA256 (film.avi) = " + kSha256Abc + " ",
                  Problem::Malformed, 1)),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Reading SFV lists.
@@ -341,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         SfvCase{"crc_missing", "; x\nfilm.avi.001\n", "film.avi.001", {}, Problem::Malformed, "film.avi.001", 2},
         SfvCase{"a_bad_line_elsewhere", "film.avi.001 352441c2\ninny.avi zzzzzzzz\n", "film.avi.001", {},
                 Problem::Malformed, "inny.avi", 2}),
-    [](const ::testing::TestParamInfo<SfvCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SfvCase>& row) { return std::string(row.param.name); });
 
 TEST(NameInChecksumFolderTest, RelativeToTheChecksumFilesFolder)
 {
@@ -499,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"backslash", "kopia\\zapasowa.avi", "\\" + kSha256Abc + "  kopia\\\\zapasowa.avi\n"},
         LineCase{"line_feed", "dwa\nwiersze.avi", "\\" + kSha256Abc + "  dwa\\nwiersze.avi\n"},
         LineCase{"carriage_return", "a\rb.avi", "\\" + kSha256Abc + "  a\\rb.avi\n"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
 // The exit status of `program args...` run in `folder` with its output discarded; 127 when it
 // cannot be started.

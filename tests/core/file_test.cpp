@@ -16,6 +16,7 @@
 
 #include <fragmetto/file.h>
 
+#include "fileerror.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -69,9 +70,7 @@ TEST(SourceFileTest, OpensRegularFilesAndRefusesTheRest)
         SourceFile missing(folder.Path("missing"));
         FAIL() << "opened a missing file";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.operation(), FileError::Operation::Open);
-        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
-        EXPECT_EQ(e.path(), folder.Path("missing"));
+        ExpectFileError(e, FileError::Operation::Open, folder.Path("missing"), std::errc::no_such_file_or_directory);
     }
     try {
         SourceFile aFolder(folder.path());

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Block", "aBCd", "BCad", "adBC"},
                       MoveCase{"Alternating", "aBcD", "BaDc", "aBcD"},
                       MoveCase{"AlternatingFromTheFirst", "AbCd", "AbCd", "bAdC"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RemoveSelectedTest, KeepsTheOthersInOrderAndUnselected)
 {

@@ -1,75 +1,34 @@
+// The split and the join runs of the core: the parts and the joined file they write, what they
+// leave of earlier files, failures and stops that change nothing, and the checksum files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fragmetto/checksum.h>
 #include <fragmetto/copy.h>
-#include <fragmetto/locks.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
+#include "fileerror.h"
+#include "filesizelimit.h"
+#include "randombytes.h"
+#include "observers.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records what a run reports, and asks it to stop after `stopAfter` chunks when set.
-class Recorder : public RunObserver {
-public:
-    std::vector<std::int32_t> blocks;
-    int steps = 0;
-    int stopAfter = -1;
-    void AdvanceProgress(std::int32_t bytes) override { blocks.push_back(bytes); }
-    void StepIt() override { ++steps; }
-    bool StopRequested() override { return stopAfter >= 0 && static_cast<int>(blocks.size()) >= stopAfter; }
-    std::int64_t Total() const
-    {
-        std::int64_t total = 0;
-        for (const std::int32_t block : blocks) total += block;
-        return total;
-    }
-};
-
-std::string RandomBytes(std::size_t size, unsigned seed = 7)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
-
-// Every entry of a folder with its contents (links as "-> target"): what a run must leave as it
-// found it when it fails or stops.
-std::map<std::string, std::string> Snapshot(const std::string& folder)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_symlink())
-            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            entries[name] = TempFolder::Read(entry.path().string());
-        else
-            entries[name] = "<other>";
-    }
-    return entries;
-}
 
 // --- Splitting -------------------------------------------------------------------------------
 
@@ -126,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                           SplitCase{"TwoBytePartsThenALongLastPart", 40000, 3, 2, {2, 2, 39996}}),
         ::testing::Values(CopyWay{"Kernel", {}}, CopyWay{"ReadWrite", {false, std::size_t{4} << 20}},
                           CopyWay{"KernelInChunksOf1000", {true, 1000}}, CopyWay{"ReadWriteInChunksOf3", {false, 3}})),
-    [](const ::testing::TestParamInfo<std::tuple<SplitCase, CopyWay>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<std::tuple<SplitCase, CopyWay>>& row) {
+        return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
     });
 
-TEST(SplitFileTest2, NineHundredNinetyNineParts)
+TEST(SplitSeriesTest, NineHundredNinetyNineParts)
 {
     TempFolder source, output;
     const std::string bytes = RandomBytes(998 * 4 + 3);
@@ -144,7 +103,7 @@ TEST(SplitFileTest2, NineHundredNinetyNineParts)
 
 // A split leaves a series that joins back into its source: the parts of an earlier, longer series
 // that the series search would still pick up are removed; everything else stays.
-TEST(SplitFileTest2, RemovesTheRestOfAnEarlierLongerSeries)
+TEST(SplitSeriesTest, RemovesTheRestOfAnEarlierLongerSeries)
 {
     TempFolder folder;
     const std::string path = folder.Write("film.bin", "abcdef");
@@ -167,7 +126,7 @@ TEST(SplitFileTest2, RemovesTheRestOfAnEarlierLongerSeries)
 
 // A part name held by a link is replaced by the part itself; the file the link led to, or the
 // other names of a hard link, keep their bytes.
-TEST(SplitFileTest2, PartNamesHeldByLinksAreReplacedNotWrittenThrough)
+TEST(SplitLinksTest, PartNamesHeldByLinksAreReplacedNotWrittenThrough)
 {
     TempFolder folder, elsewhere;
     const std::string path = folder.Write("x", "abcdef");
@@ -188,7 +147,7 @@ TEST(SplitFileTest2, PartNamesHeldByLinksAreReplacedNotWrittenThrough)
     EXPECT_FALSE(fs::exists(elsewhere.Path("nowhere")));
 }
 
-TEST(SplitFileTest2, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten)
+TEST(SplitLinksTest, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten)
 {
     TempFolder folder;
     const std::string path = folder.Write("x", "abcdef");
@@ -241,15 +200,6 @@ TEST_P(SplitFailureTest, LeavesEverythingAsItWas)
     EXPECT_EQ(Snapshot(folder.path()), before);
 }
 
-void ExpectFileError(const std::exception& e, FileError::Operation operation, const std::string& path, std::errc code)
-{
-    const auto* error = dynamic_cast<const FileError*>(&e);
-    ASSERT_NE(error, nullptr) << e.what();
-    EXPECT_EQ(error->operation(), operation) << e.what();
-    EXPECT_EQ(error->path(), path) << e.what();
-    EXPECT_EQ(error->code(), code) << e.what();
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Split, SplitFailureTest,
     ::testing::Values(
@@ -279,29 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::exception& e, TempFolder& f) {
                          ExpectFileError(e, FileError::Operation::Open, f.Path("src"), std::errc::no_such_file_or_directory);
                      }}),
-    [](const ::testing::TestParamInfo<SplitFailure>& info) { return std::string(info.param.name); });
-
-// Runs `body` with a file-size limit of `bytes` for this process, the signal ignored as the
-// program ignores it.
-template <typename Body>
-void WithFileSizeLimit(rlim_t bytes, Body body)
-{
-    struct sigaction ignore {}, saved {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &saved);
-    rlimit limit {}, savedLimit {};
-    ::getrlimit(RLIMIT_FSIZE, &savedLimit);
-    limit = savedLimit;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    body();
-    ::setrlimit(RLIMIT_FSIZE, &savedLimit);
-    ::sigaction(SIGXFSZ, &saved, nullptr);
-}
+    [](const ::testing::TestParamInfo<SplitFailure>& row) { return std::string(row.param.name); });
 
 // A write that fails part-way (here at a file-size limit) names the part being written, whether
 // the kernel copies or the program reads and writes, and leaves the folder as it was.
-TEST(SplitFileTest2, AWriteFailurePartWayChangesNothing)
+TEST(SplitCutShortTest, AWriteFailurePartWayChangesNothing)
 {
     for (const bool kernel : {true, false}) {
         TempFolder folder;
@@ -309,22 +241,21 @@ TEST(SplitFileTest2, AWriteFailurePartWayChangesNothing)
         folder.Write("src.002", "old 2");
         const auto before = Snapshot(folder.path());
         Recorder recorder;
-        WithFileSizeLimit(120000, [&] {
+        {
+            const FileSizeLimit limit(120000);
             try {
                 SplitFile({path, folder.path(), 2, 150000}, recorder, CopyOptions{kernel, 65536});
                 ADD_FAILURE() << "no error";
             } catch (const FileError& e) {
-                EXPECT_EQ(e.operation(), FileError::Operation::Write) << e.what();
-                EXPECT_EQ(e.path(), folder.Path("src.001")) << e.what();
-                EXPECT_EQ(e.code(), std::errc::file_too_large) << e.what();
+                ExpectFileError(e, FileError::Operation::Write, folder.Path("src.001"), std::errc::file_too_large);
             }
-        });
+        }
         EXPECT_EQ(Snapshot(folder.path()), before) << (kernel ? "kernel" : "read/write");
     }
 }
 
 // A full disk: a small tmpfs where the machine lets the test mount one.
-TEST(SplitFileTest2, AFullDiskChangesNothing)
+TEST(SplitCutShortTest, AFullDiskChangesNothing)
 {
     TempFolder mountPoint;
     if (::mount("fragmetto-test", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
@@ -347,7 +278,7 @@ TEST(SplitFileTest2, AFullDiskChangesNothing)
     ::umount(mountPoint.path().c_str());
 }
 
-TEST(SplitFileTest2, AStopBetweenChunksChangesNothing)
+TEST(SplitCutShortTest, AStopBetweenChunksChangesNothing)
 {
     for (const int stopAfter : {0, 1, 5}) {
         TempFolder folder;
@@ -472,16 +403,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const SameFileError*>(&e), nullptr) << e.what(); }},
         JoinFailure{"StoppedHalfWay", [](TempFolder&, auto&, auto&, Recorder& r) { r.stopAfter = 7; },
                     [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const RunStopped*>(&e), nullptr) << e.what(); }}),
-    [](const ::testing::TestParamInfo<JoinFailure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<JoinFailure>& row) { return std::string(row.param.name); });
 
-TEST(JoinFilesTest2, AWriteFailureKeepsTheExistingOutput)
+TEST(JoinOutputTest, AWriteFailureKeepsTheExistingOutput)
 {
     TempFolder folder;
     const std::vector<std::string> inputs{folder.Write("a", RandomBytes(80000, 1)), folder.Write("b", RandomBytes(80000, 2))};
     const std::string output = folder.Write("film.bin", "the original film");
     const auto before = Snapshot(folder.path());
     Recorder recorder;
-    WithFileSizeLimit(100000, [&] {
+    {
+        const FileSizeLimit limit(100000);
         try {
             JoinFiles({inputs, output}, recorder);
             ADD_FAILURE() << "no error";
@@ -489,11 +421,11 @@ TEST(JoinFilesTest2, AWriteFailureKeepsTheExistingOutput)
             EXPECT_EQ(e.operation(), FileError::Operation::Write) << e.what();
             EXPECT_EQ(e.path(), output) << e.what();
         }
-    });
+    }
     EXPECT_EQ(Snapshot(folder.path()), before);
 }
 
-TEST(JoinFilesTest2, AnOutputHeldByALinkIsReplacedNotWrittenThrough)
+TEST(JoinOutputTest, AnOutputHeldByALinkIsReplacedNotWrittenThrough)
 {
     TempFolder folder, elsewhere;
     const std::string unrelated = elsewhere.Write("unrelated", "precious");
@@ -507,7 +439,7 @@ TEST(JoinFilesTest2, AnOutputHeldByALinkIsReplacedNotWrittenThrough)
     EXPECT_EQ(TempFolder::Read(unrelated), "precious");
 }
 
-TEST(JoinFilesTest2, AReplacedOutputKeepsItsPermissions)
+TEST(JoinOutputTest, AReplacedOutputKeepsItsPermissions)
 {
     TempFolder folder;
     const std::string a = folder.Write("a", "new");
@@ -519,26 +451,6 @@ TEST(JoinFilesTest2, AReplacedOutputKeepsItsPermissions)
     ASSERT_EQ(::stat(out.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(TempFolder::Read(out), "new");
-}
-
-// A read error is no end of the file: /proc/self/mem is a regular file whose reads fail.
-TEST(CopyRangeTest, AReadErrorNamesTheSource)
-{
-    TempFolder folder;
-    const SourceFile source("/proc/self/mem");
-    const int fd = ::open(folder.Path("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    for (const bool kernel : {true, false}) {
-        std::int64_t from = 0, to = 0;
-        try {
-            CopyRange(source, from, fd, folder.Path("out"), to, 16, CopyOptions{kernel, 16}, nullptr);
-            ADD_FAILURE() << "a failed read was taken for data or the end of the file";
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.operation(), FileError::Operation::Read);
-            EXPECT_EQ(e.path(), "/proc/self/mem");
-        }
-    }
-    ::close(fd);
 }
 
 // --- Joins checked against checksum files --------------------------------------------------------
@@ -615,10 +527,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    DigestKind::Crc32, "film.avi.002"},
         VerifyCase{"NoChecksumFile", "unrelated.txt", [](auto&, auto&, auto&, bool) { return std::string("x"); }, std::nullopt, ""}),
-    [](const ::testing::TestParamInfo<VerifyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<VerifyCase>& row) { return std::string(row.param.name); });
 
 // A checksum file that cannot serve is said, and the join goes ahead unchecked.
-TEST(VerifiedJoinTest2, AChecksumFileThatCannotServeIsSaid)
+TEST(UncheckedJoinTest, AChecksumFileThatCannotServeIsSaid)
 {
     TempFolder folder;
     const std::vector<std::string> inputs{folder.Write("film.avi.001", "ab"), folder.Write("film.avi.002", "cd")};
@@ -686,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitChecksumCase{"InAnotherFolder", "film.avi", true, "film.avi.sha256"},
                       SplitChecksumCase{"NoExtension", "film", false, "film.sha256"},
                       SplitChecksumCase{"ANameWithABackslash", "a\\b.bin", true, "a\\b.bin.sha256"}),
-    [](const ::testing::TestParamInfo<SplitChecksumCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitChecksumCase>& row) { return std::string(row.param.name); });
 
 // Asks to stop at its `stopAt`-th question, and notes whether all `size` bytes of the source had
 // been copied by then.
@@ -748,110 +660,13 @@ int StopPointsAfterCopying(std::size_t size, bool writeChecksum)
 
 // A split with its checksum file can be stopped at any point, the hashing of the source included,
 // and changes nothing then: the source is hashed in chunks, and each of them is a point to stop at.
-TEST(SplitChecksumTest2, AStopAtAnyPointChangesNothing)
+TEST(SplitChecksumStopTest, AStopAtAnyPointChangesNothing)
 {
     const std::size_t size = kHashChunkSize * 2 + 12345;  // three chunks to hash
     const int withoutChecksum = StopPointsAfterCopying(size, false);
     const int withChecksum = StopPointsAfterCopying(size, true);
     EXPECT_GE(withChecksum, withoutChecksum + 3) << "the hashing of the source cannot be stopped";
 }
-
-// --- Two runs at once --------------------------------------------------------------------------
-
-// A second process holds files and names as a run holds them, until told to let go.
-class OtherRun {
-public:
-    explicit OtherRun(const std::function<void(RunLocks&)>& hold)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            RunLocks locks;
-            char byte = 0;
-            try {
-                hold(locks);
-                byte = 1;
-            } catch (...) {
-            }
-            (void)!::write(ready[1], &byte, 1);
-            (void)!::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char byte = 0;
-        held_ = ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
-    }
-    ~OtherRun()
-    {
-        ::close(release_);
-        ::waitpid(child_, nullptr, 0);
-    }
-    bool held() const { return held_; }
-
-private:
-    pid_t child_ = -1;
-    int release_ = -1;
-    bool held_ = false;
-};
-
-void ExpectInUse(const std::function<void()>& run, const std::string& path)
-{
-    try {
-        run();
-        ADD_FAILURE() << "the run went ahead";
-    } catch (const Refusal& e) {
-        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
-    }
-}
-
-TEST(RunLocksTest, RunsOnTheSameFilesRefuseEachOther)
-{
-    TempFolder folder;
-    const std::string film = folder.Write("film.bin", RandomBytes(10000));
-    for (int number = 1; number <= 3; ++number) folder.Write("film.bin" + PartSuffix(number), "old");
-    Recorder recorder;
-
-    {  // Another window splits film.bin: a join into film.bin is refused, the parts are left alone.
-        OtherRun split([&](RunLocks& locks) {
-            locks.HoldForReading(*IdentityOf(film), film);
-            locks.HoldForWriting(folder.Path("film.bin.001"));
-        });
-        ASSERT_TRUE(split.held());
-        const auto before = Snapshot(folder.path());
-        ExpectInUse([&] { JoinFiles({{folder.Path("film.bin.002")}, film}, recorder); }, film);
-        ExpectInUse([&] { SplitFile({film, folder.path(), 2, 5000}, recorder); }, folder.Path("film.bin.001"));
-        ExpectInUse([&] { JoinFiles({{folder.Path("film.bin.001")}, folder.Path("new.bin")}, recorder); }, folder.Path("film.bin.001"));
-        EXPECT_EQ(Snapshot(folder.path()), before);
-        // Reading the same source at the same time is allowed.
-        JoinFiles({{film}, folder.Path("copy.bin")}, recorder);
-        EXPECT_EQ(TempFolder::Read(folder.Path("copy.bin")), TempFolder::Read(film));
-    }
-    {  // A split holds its parts' names with one lock; the one another run holds is named.
-        OtherRun join([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("film.bin.005")); });
-        ASSERT_TRUE(join.held());
-        ExpectInUse([&] { SplitFile({film, folder.path(), 7, 2000}, recorder); }, folder.Path("film.bin.005"));
-        SplitFile({film, folder.path(), 4, 2500}, recorder);  // parts 1 to 4 are free
-        EXPECT_FALSE(fs::exists(folder.Path("film.bin.005")));
-    }
-    {  // A name that does not exist yet is held too.
-        OtherRun join([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("out.bin")); });
-        ASSERT_TRUE(join.held());
-        ExpectInUse([&] { JoinFiles({{film}, folder.Path("out.bin")}, recorder); }, folder.Path("out.bin"));
-        EXPECT_FALSE(fs::exists(folder.Path("out.bin")));
-    }
-    // Once the other run has ended, everything goes ahead.
-    SplitFile({film, folder.path(), 2, 5000}, recorder);
-    JoinFiles({{folder.Path("film.bin.001"), folder.Path("film.bin.002")}, folder.Path("out.bin")}, recorder);
-    EXPECT_EQ(TempFolder::Read(folder.Path("out.bin")), TempFolder::Read(film));
-}
-
-// --- Blocks shared on file systems that can share them -------------------------------------------
 
 }  // namespace
 }  // namespace fragmetto

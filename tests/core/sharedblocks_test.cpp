@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +23,8 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
+#include "randombytes.h"
+#include "observers.h"
 #include "tempfolder.h"
 
 extern char** environ;
@@ -32,13 +33,6 @@ namespace fragmetto {
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
-
-class Quiet : public RunObserver {
-public:
-    void AdvanceProgress(std::int32_t) override {}
-    void StepIt() override {}
-    bool StopRequested() override { return false; }
-};
 
 // Runs a command with its output silenced; true when it succeeded.
 bool Succeeds(std::vector<std::string> command)
@@ -114,17 +108,6 @@ Sharing SharingOf(const std::string& path)
     return sharing;
 }
 
-std::string RandomBytes(std::size_t size)
-{
-    std::mt19937_64 generator(5);
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const std::uint64_t word = generator();
-        std::memcpy(bytes.data() + i, &word, 8);
-    }
-    return bytes;
-}
-
 // A small XFS file system with reflink, on a loop device mounted in a temporary folder.
 class SharedBlocksTest : public ::testing::Test {
 protected:
@@ -157,10 +140,10 @@ protected:
 
 TEST_F(SharedBlocksTest, SplitAndJoinShareTheSourcesBlocks)
 {
-    const std::string bytes = RandomBytes(64 * kMiB);
+    const std::string bytes = RandomBytes(64 * kMiB, 5);
     const std::string source = mountPoint_ + "film.bin";
     TempFolder::WriteAt(source, bytes);
-    Quiet observer;
+    Silent observer;
 
     // Parts of 16 MiB are aligned to the file system's blocks, as every split by a size in KB,
     // MB or GB is.

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <fragmetto/checksum.h>
 #include <fragmetto/runs.h>
 
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -24,14 +24,6 @@ std::string Hex(DigestKind kind, const std::string& bytes)
     Digest digest(kind);
     digest.Update(bytes.data(), bytes.size());
     return digest.HexFinal();
-}
-
-std::map<std::string, std::string> Contents(const std::string& folder)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(folder))
-        entries[entry.path().filename().string()] = TempFolder::Read(entry.path().string());
-    return entries;
 }
 
 // Records what a run reports and answers a mismatch as told.
@@ -60,10 +52,8 @@ class SeriesFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::mt19937 generator(5);
-        for (int i = 0; i < 3; ++i) {
-            std::string bytes(30000 + 1000 * static_cast<std::size_t>(i), '\0');
-            for (char& c : bytes) c = static_cast<char>(generator());
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::string bytes = RandomBytes(30000 + 1000 * std::size_t{i}, 5 + i);
             bytes_.push_back(bytes);
             parts_.push_back(folder_.Write("film.avi.00" + std::to_string(i + 1), bytes));
         }
@@ -145,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"Sha256TwoOfThreeParts", "sha256", {0, 1}, "Lista nie jest całą serią", 0},
                       ListCase{"Sha256AnotherOrder", "sha256", {0, 2, 1}, "Lista nie jest całą serią", 0},
                       ListCase{"Sha256APartTwice", "sha256", {0, 1, 2, 2}, "Lista nie jest całą serią", 0}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& row) { return std::string(row.param.name); });
 
 // A stale checksum file (of an earlier version of the file) does not lock the user out: the
 // caller is asked, and chooses.
@@ -153,7 +143,7 @@ TEST_F(SeriesFixture, AMismatchIsPutToTheCallerWhoKeepsOrDrops)
 {
     folder_.Write("film.avi.sha256", ChecksumLine(Hex(DigestKind::Sha256, "an earlier film"), "film.avi"));
     const std::string output = folder_.Write("film.avi", "the film before");
-    const auto before = Contents(folder_.path());
+    const auto before = Snapshot(folder_.path());
     const std::string mismatch = ChecksumMismatchText(DigestKind::Sha256, output, folder_.Path("film.avi.sha256"));
 
     Watcher drop;
@@ -164,7 +154,7 @@ TEST_F(SeriesFixture, AMismatchIsPutToTheCallerWhoKeepsOrDrops)
         EXPECT_EQ(std::string(e.what()), mismatch);
     }
     EXPECT_EQ(drop.mismatches, std::vector<std::string>{mismatch});
-    EXPECT_EQ(Contents(folder_.path()), before) << "nothing changed";
+    EXPECT_EQ(Snapshot(folder_.path()), before) << "nothing changed";
 
     Watcher keep;
     keep.keep = true;

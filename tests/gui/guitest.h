@@ -1,5 +1,5 @@
 // Shared pieces of the window tests: the test entry with the program's application object, and
-// small helpers for files and for waiting on modal windows.
+// small helpers for files, for holding a run and for waiting on modal windows.
 #pragma once
 
 #include <QApplication>
@@ -10,17 +10,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <functional>
 #include <mutex>
 
 #include <fragmetto/bytesize.h>
 
 #include "exceptiondisplay.h"
+#include "randombytes.h"
 
 // Runs the test class inside the program's own application object, so that exceptions that
 // escape handlers reach the exception display as they do in the program.
@@ -51,44 +49,11 @@ inline QByteArray ReadFile(const QString& path)
     return file.readAll();
 }
 
-// Deterministic bytes that differ from block to block.
+// Bytes that look random and are the same in every run; another seed, other bytes.
 inline QByteArray Bytes(qsizetype size, quint32 seed = 1)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (qsizetype i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = static_cast<char>(x);
-    }
-    return bytes;
+    return QByteArray::fromStdString(RandomBytes(static_cast<std::size_t>(size), seed));
 }
-
-// Caps the size of files this process writes while it exists: a write beyond the cap fails with
-// "File too large" instead of raising a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int) = SIG_DFL;
-};
 
 // Serves the event loop until the window's run has ended (its worker done and the window idle
 // again); false when it has not ended within `timeoutMs`.
@@ -107,8 +72,8 @@ inline QStringList Names(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Holds a run's worker at its first chunk until opened, so that a test sees the window in the
-// middle of a run. Give Hook() to TForm1::FAfterChunk.
+// Holds a run's worker at its next chunk once closed, until opened again, so that a test sees the
+// window in the middle of a run. Its Hook() is the window's call after every chunk.
 class Gate {
 public:
     ~Gate() { Open(); }
@@ -121,6 +86,13 @@ public:
             changed_.notify_all();
             changed_.wait(lock, [this] { return open_; });
         };
+    }
+    // The next chunk a worker finishes holds it here.
+    void Close()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+        arrived_ = false;
     }
     // Waits until the worker stands at the gate.
     bool WaitForArrival(int timeoutMs = 30000)
@@ -139,7 +111,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool arrived_ = false;
-    bool open_ = false;
+    bool open_ = true;
 };
 
 // Closes the active modal window as soon as it appears (for windows shown with exec()).

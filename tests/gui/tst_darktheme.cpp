@@ -12,9 +12,7 @@
 #include <cmath>
 #include <map>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "mainwindowfixture.h"
 #include "palette.h"
 #include "widgets.h"
 
@@ -100,25 +98,23 @@ QString Describe(const QString& what, const Shown& shown)
 class DarkThemeTest : public QObject {
     Q_OBJECT
 
-    FakePlatform platform_;
-    std::unique_ptr<TForm1> form_;
-    QTemporaryDir folder_;
+    std::unique_ptr<MainWindowFixture> window_;
     QImage splitting_;
     QImage joining_;
 
     // The window as the user sees it, saved beside the test for a look.
     QImage Screenshot(int tab, const QString& name)
     {
-        form_->PageControl1->setCurrentIndex(tab);
+        window_->form.PageControl1->setCurrentIndex(tab);
         QApplication::processEvents();
-        const QImage image = form_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image = window_->form.grab().toImage().convertToFormat(QImage::Format_RGB32);
         image.save(QDir::current().filePath(name));
         return image;
     }
 
     QRect InWindow(const QWidget* widget, const QRect& rect) const
     {
-        return QRect(widget->mapTo(form_.get(), rect.topLeft()), rect.size());
+        return QRect(widget->mapTo(&window_->form, rect.topLeft()), rect.size());
     }
 
     QRect TextArea(const QLineEdit* edit) const
@@ -137,33 +133,30 @@ private slots:
         QApplication::setPalette(DarkPalette(), "QAbstractItemView");
         UseDesignPalette();
 
-        SetExceptionPlatform(&platform_);
-        form_ = std::make_unique<TForm1>(platform_, std::vector<std::string>{"fragmetto"});
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        window_ = std::make_unique<MainWindowFixture>();
+        QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
 
         // A file to split, planned by the size of a part; a series of three to join, one selected.
-        const QString source = guitest::WriteFile(folder_.filePath(QStringLiteral("wakacje.mp4")), guitest::Bytes(300000));
-        platform_.openAnswers.push_back({source});
-        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
-        QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
-        QVERIFY(form_->Edit5->isEnabled());
+        const QString source = guitest::WriteFile(window_->Path(QStringLiteral("wakacje.mp4")), guitest::Bytes(300000));
+        window_->platform.openAnswers.push_back({source});
+        QTest::mouseClick(window_->form.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(window_->form.RadioButton2, Qt::LeftButton);
+        QVERIFY(window_->form.Edit5->isEnabled());
         QStringList parts;
         for (const char* name : {"wakacje.mp4.001", "wakacje.mp4.002", "wakacje.mp4.003"})
-            parts << guitest::WriteFile(folder_.filePath(QLatin1String(name)), guitest::Bytes(1000));
-        platform_.openAnswers.push_back(parts);
-        form_->PageControl1->setCurrentIndex(1);
-        QTest::mouseClick(form_->BitBtn9, Qt::LeftButton);
-        QCOMPARE(form_->ListBox1->count(), 3);
-        form_->ListBox1->item(1)->setSelected(true);
+            parts << guitest::WriteFile(window_->Path(QLatin1String(name)), guitest::Bytes(1000));
+        window_->platform.openAnswers.push_back(parts);
+        window_->form.PageControl1->setCurrentIndex(1);
+        QTest::mouseClick(window_->form.BitBtn9, Qt::LeftButton);
+        QCOMPARE(window_->form.ListBox1->count(), 3);
+        window_->form.ListBox1->item(1)->setSelected(true);
 
         splitting_ = Screenshot(0, QStringLiteral("dark-theme-splitting.png"));
         joining_ = Screenshot(1, QStringLiteral("dark-theme-joining.png"));
     }
     void cleanupTestCase()
     {
-        form_.reset();
-        SetExceptionPlatform(nullptr);
+        window_.reset();
     }
 
     void fieldsAndLabelsShowReadableText_data()
@@ -189,7 +182,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(double, least);
         QFETCH(QColor, background);
-        auto* widget = form_->findChild<QWidget*>(control);
+        auto* widget = window_->form.findChild<QWidget*>(control);
         QVERIFY(widget);
         const auto* edit = qobject_cast<const QLineEdit*>(widget);
         const QRect area = edit ? TextArea(edit) : InWindow(widget, widget->rect());
@@ -215,8 +208,8 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QColor, background);
-        QWidget* viewport = form_->ListBox1->viewport();
-        const QRect rowRect = form_->ListBox1->visualItemRect(form_->ListBox1->item(row)).intersected(viewport->rect());
+        QWidget* viewport = window_->form.ListBox1->viewport();
+        const QRect rowRect = window_->form.ListBox1->visualItemRect(window_->form.ListBox1->item(row)).intersected(viewport->rect());
         // Inside the row, away from the focus frame the current row may carry.
         const Shown shown = Look(joining_, InWindow(viewport, rowRect.adjusted(2, 2, -2, -2)));
         const QString description = Describe(QStringLiteral("row %1").arg(row), shown);
@@ -243,8 +236,8 @@ private slots:
         QFETCH(QPalette::ColorRole, background);
         QFETCH(QPalette::ColorRole, text);
         // What the program's widgets get, the themed kinds included.
-        for (const QWidget* widget : std::initializer_list<const QWidget*>{form_.get(), form_->Edit1, form_->ListBox1,
-                                                                            form_->BitBtn1, form_->Label2}) {
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{&window_->form, window_->form.Edit1, window_->form.ListBox1,
+                                                                            window_->form.BitBtn1, window_->form.Label2}) {
             const QPalette palette = widget->palette();
             const double contrast = Contrast(palette.color(QPalette::Active, background), palette.color(QPalette::Active, text));
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(widget->objectName()).arg(contrast)));

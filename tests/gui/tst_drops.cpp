@@ -17,10 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fakeplatform.h"
+#include "mainwindowfixture.h"
 #include "nativepath.h"
-#include "fragmetto_.h"
-#include "guitest.h"
 #include "widgets.h"
 
 namespace {
@@ -92,8 +90,9 @@ private slots:
 
     void filesOnTheSplittingTabAreChosenInTurn()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         const QString first = Make(QStringLiteral("first.bin"), 10);
         const QString empty = Make(QStringLiteral("empty.bin"), 0);
         const QString last = Make(QStringLiteral("last.bin"), 30);
@@ -101,7 +100,7 @@ private slots:
         // Each went through the choice: the empty one was refused on its own.
         QCOMPARE(platform.BoxTexts(), QStringList{QStringLiteral("Błąd otwarcia pliku\nPlik jest pusty")});
         QCOMPARE(Hint(form.Edit1), last);
-        QCOMPARE(form.FFileSize, 30);
+        QCOMPARE(window.FileSizeShown(), 30);
         QCOMPARE(form.ListBox1->count(), 0);
         // A drop on the splitting tab refreshes the join summary too: the size text of 0 bytes.
         QCOMPARE(form.Label10->text(), QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0,00 B"));
@@ -109,8 +108,9 @@ private slots:
 
     void foldersOnTheSplittingTabAreRefusedOneByOne()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         const QString file = Make(QStringLiteral("film.avi"), 100);
         QVERIFY(Drop(form, {Folder(QStringLiteral("a")), file, Folder(QStringLiteral("b")), Path(QStringLiteral("missing"))}));
         // A name that cannot be examined counts as a folder.
@@ -153,8 +153,9 @@ private slots:
         for (const char* part : {"X.001", "X.002", "X.003", "X.005", "Y.001", "Y.002", "a.txt", "b.txt"})
             Make(part, 3);
 
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         form.PageControl1->setCurrentIndex(1);
         for (const QString& entry : before) form.ListBox1->AddPaths({Path(entry).toStdString()});
         QStringList paths;
@@ -195,8 +196,8 @@ private slots:
         Make(QStringLiteral("parts/sub/deep.bin"), 5);
         const QString loose = Make(QStringLiteral("loose.txt"), 6);
 
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
         form.PageControl1->setCurrentIndex(1);
         QVERIFY(Drop(form, {folder, loose}));
 
@@ -205,7 +206,7 @@ private slots:
         const QStringList expected{folder + QStringLiteral("/.hidden"), folder + QStringLiteral("/a.001"),
                                    folder + QStringLiteral("/b.bin"), loose};
         QCOMPARE(Entries(form), expected);
-        QCOMPARE(form.FTotalSize, 2 + 3 + 4 + 6);
+        QCOMPARE(form.TotalSize(), 2 + 3 + 4 + 6);
         // More than one entry: no series, even when a first part came from the folder.
         QCOMPARE(form.ListBox1->count(), 4);
     }
@@ -225,11 +226,12 @@ private slots:
         const QByteArray a = make("a\xff.bin", "A"), b = make("a\xfe.bin", "BB"), c = make("a\xef\xbf\xbd.bin", "CCC");
         const QByteArray x = make("x\xff.bin", "12345"), xTwin = make("x\xef\xbf\xbd.bin", "1");
 
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         // The splitting tab takes the dropped file, not its twin of the same shown name.
         QVERIFY(DropUris(form, FileUri(x) + "\r\n"));
-        QCOMPARE(form.FFileSize, 5);
+        QCOMPARE(window.FileSizeShown(), 5);
         QCOMPARE(form.Edit1->text(), QStringLiteral("x\uFFFD.bin"));
         Q_UNUSED(xTwin);
 
@@ -240,7 +242,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(form.ListBox1->Path(0)), c);
         QCOMPARE(QByteArray::fromStdString(form.ListBox1->Path(1)), b);
         QCOMPARE(QByteArray::fromStdString(form.ListBox1->Path(2)), a);
-        QCOMPARE(form.FTotalSize, 3 + 2 + 1 + 1 + 5);
+        QCOMPARE(form.TotalSize(), 3 + 2 + 1 + 1 + 5);
         const QString output = Path(QStringLiteral("joined.bin"));
         platform.saveAnswers.push_back(output);
         QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
@@ -261,13 +263,14 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
         const QString plain = Make(QStringLiteral("mixed/plain.bin"), 7);
 
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         QVERIFY(Drop(form, {fifo, zero}));
         const QString refused = QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
         QCOMPARE(platform.BoxTexts(), (QStringList{refused.arg(fifo), refused.arg(zero)}));
         QCOMPARE(platform.boxes[0].caption, QStringLiteral("Błąd"));
-        QCOMPARE(form.FFileSize, 0);
+        QCOMPARE(window.FileSizeShown(), 0);
         QVERIFY(!form.BitBtn3->isEnabled());
 
         // On the joining tab a folder gives its regular files only.
@@ -279,8 +282,8 @@ private slots:
     void aDropIsHandledOnceTheDragHasEnded()
     {
         const QString file = Make(QStringLiteral("a.txt"), 4);
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
         form.PageControl1->setCurrentIndex(1);
         int countWhileDropping = -1;
         QVERIFY(DropUris(form, FileUri(QFile::encodeName(file)) + "\r\n", [&] { countWhileDropping = form.ListBox1->count(); }));
@@ -290,8 +293,8 @@ private slots:
 
     void anEmptyFolderLeavesAnEmptyList()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
         form.PageControl1->setCurrentIndex(1);
         QVERIFY(Drop(form, {Folder(QStringLiteral("nothing"))}));
         QCOMPARE(form.ListBox1->count(), 0);
@@ -305,16 +308,17 @@ private slots:
     {
         const QString source = Make(QStringLiteral("source.bin"), 200000);
         const QString other = Make(QStringLiteral("other.bin"), 50);
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         platform.openAnswers.push_back({source});
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         form.Edit4->setText(QStringLiteral("2"));
         QTest::keyClick(form.Edit4, Qt::Key_Return);
-        QCOMPARE(form.FPartSize, 100000);
+        QCOMPARE(window.PartSizeShown(), 100000);
 
-        guitest::Gate gate;
-        form.FAfterChunk = gate.Hook();
+        guitest::Gate& gate = window.gate;
+        gate.Close();
         QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
         QVERIFY(gate.WaitForArrival());
         QVERIFY(form.IsRunning());
@@ -362,15 +366,16 @@ private slots:
 
         std::vector<std::string> commandLine{"fragmetto"};
         for (const QString& argument : arguments) commandLine.push_back(QString(argument).replace("%1", dir_.path()).toStdString());
-        FakePlatform platform;
-        TForm1 form(platform, commandLine);
+        MainWindowFixture window({}, commandLine);
+        TForm1& form = window.form;
+        FakePlatform& platform = window.platform;
         QCOMPARE(form.PageControl1->currentIndex(), tab);
         QStringList expected;
         for (const QString& entry : entries) expected << QString(entry).replace("%1", dir_.path());
         QCOMPARE(Entries(form), expected);
         QCOMPARE(form.Edit3->text(), name);
         QCOMPARE(form.BitBtn6->isEnabled(), !entries.isEmpty());
-        QCOMPARE(form.FTotalSize, qint64(5) * entries.size());
+        QCOMPARE(form.TotalSize(), qint64(5) * entries.size());
         // X.005 exists beyond the gap at X.004.
         const QStringList notice{QStringLiteral("Brakuje części \"%1/X.004\". Lista kończy się na poprzedniej części.").arg(dir_.path())};
         QCOMPARE(platform.BoxTexts(), entries.isEmpty() ? QStringList() : notice);
@@ -381,8 +386,8 @@ private slots:
         const QByteArray folder = QFile::encodeName(dir_.path());
         for (const QByteArray& name : {QByteArray("s\xff.001"), QByteArray("s\xff.002"), QByteArray("s\xef\xbf\xbd.001")})
             ::close(::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0644));
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto", (folder + "/s\xff.001").toStdString()});
+        MainWindowFixture window({}, {"fragmetto", (folder + "/s\xff.001").toStdString()});
+        TForm1& form = window.form;
         QCOMPARE(form.ListBox1->count(), 2);
         QCOMPARE(form.ListBox1->Path(1), (folder + "/s\xff.002").toStdString());
         QCOMPARE(PathOf(form.Edit3), (folder + "/s\xff").toStdString());
@@ -394,8 +399,8 @@ private slots:
         Make(QStringLiteral("rel.002"), 1);
         const QString saved = QDir::currentPath();
         QDir::setCurrent(dir_.path());
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto", "rel.001"});
+        MainWindowFixture window({}, {"fragmetto", "rel.001"});
+        TForm1& form = window.form;
         QDir::setCurrent(saved);
         QCOMPARE(Entries(form), (QStringList{"rel.001", "rel.002"}));
         QCOMPARE(Hint(form.Edit3), QStringLiteral("rel"));

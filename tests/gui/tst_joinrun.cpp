@@ -6,19 +6,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <system_error>
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checksum.h>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "filesizelimit.h"
+#include "mainwindowfixture.h"
 #include "widgets.h"
 
 namespace {
@@ -32,23 +29,17 @@ struct WindowState {
     int barMaximum;
 };
 
-// The main window on its joining tab, with a folder for the files of one test.
-struct JoinRun {
-    FakePlatform platform;
-    TForm1 form{platform, {"fragmetto"}};
-    QTemporaryDir dir;
+// The main window on its joining tab, which notes how it looked during the run and at each box.
+struct JoinRun : MainWindowFixture {
     std::vector<WindowState> duringRun;  // at every move of the bar
     std::vector<WindowState> atBoxes;    // when each message box is shown
 
     JoinRun()
     {
-        SetExceptionPlatform(&platform);
-        form.show();
         form.PageControl1->setCurrentIndex(1);
         QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [this] { duringRun.push_back(State()); });
         platform.onMessageBox = [this](const FakePlatform::Box&) { atBoxes.push_back(State()); };
     }
-    ~JoinRun() { SetExceptionPlatform(nullptr); }
 
     WindowState State() const
     {
@@ -56,31 +47,17 @@ struct JoinRun {
                 form.ProgressBar1->maximum()};
     }
 
-    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
-
     // Writes input `index` with `size` bytes of its own pattern.
     QString Input(int index, int size) const
     {
-        return guitest::WriteFile(Path(QStringLiteral("in%1.bin").arg(index)), guitest::Bytes(size, index + 1));
-    }
-
-    void Add(const QStringList& paths)
-    {
-        platform.openAnswers.push_back(paths);
-        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
-    }
-
-    void ChooseOutput(const QString& path)
-    {
-        platform.saveAnswers.push_back(path);
-        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        return Write(QStringLiteral("in%1.bin").arg(index), guitest::Bytes(size, static_cast<quint32>(index + 1)));
     }
 
     // Clicks "join" and waits for the run to end.
     void Join()
     {
         form.BitBtn6->click();
-        QVERIFY(guitest::WaitForIdle(form));
+        QVERIFY(WaitForIdle());
     }
 
     // The window is idle: no bar, the short height, the tabs usable.
@@ -140,7 +117,7 @@ private slots:
             list << inputs[index];
             expected += guitest::ReadFile(inputs[index]);
         }
-        run.Add(list);
+        run.AddFiles(list);
         const QString output = run.Path(QStringLiteral("wynik.bin"));
         if (!existing.isNull()) guitest::WriteFile(output, existing);
         run.ChooseOutput(output);
@@ -194,7 +171,7 @@ private slots:
 
         JoinRun run;
         const QStringList inputs{run.Input(0, 3), run.Input(1, 5)};
-        run.Add(inputs);
+        run.AddFiles(inputs);
         const QString output = run.Path(QStringLiteral("wynik.bin"));
         if (!existing.isNull()) guitest::WriteFile(output, existing);
         run.ChooseOutput(output);
@@ -247,7 +224,7 @@ private slots:
             output = run.Path(QStringLiteral("hard.bin"));
             QCOMPARE(::link(QFile::encodeName(inputs[1]).constData(), QFile::encodeName(output).constData()), 0);
         }
-        run.Add(inputs);
+        run.AddFiles(inputs);
         run.ChooseOutput(output);
         const QStringList before = QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         run.Join();
@@ -277,7 +254,7 @@ private slots:
 
         JoinRun run;
         const QStringList inputs{run.Input(0, 3), run.Input(1, 4), run.Input(2, 5)};
-        run.Add(inputs);
+        run.AddFiles(inputs);
         const QString output = run.Path(QStringLiteral("wynik.bin"));
         run.ChooseOutput(output);
         // An earlier output, which a failed run must leave as it was.
@@ -286,7 +263,7 @@ private slots:
         QString expected;
         if (writeFails) {
             // Room for the first input only.
-            const guitest::FileSizeLimit limit(3);
+            const FileSizeLimit limit(3);
             run.Join();
             expected = QStringLiteral("Błąd zapisu pliku \"%1\". %2.").arg(output, ErrorReason(EFBIG));
         } else {
@@ -335,7 +312,7 @@ private slots:
         digest.Update(joined.constData(), static_cast<std::size_t>(joined.size()));
         guitest::WriteFile(run.Path(QStringLiteral("film.avi.sha256")),
                            QByteArray::fromStdString(fragmetto::ChecksumLine(digest.HexFinal(), "film.avi")));
-        run.Add({part1});
+        run.AddFiles({part1});
         QCOMPARE(run.form.Edit3->text(), QStringLiteral("film.avi"));
         run.Join();
 
@@ -376,18 +353,15 @@ private slots:
 
         // Split on the first tab.
         run.form.PageControl1->setCurrentIndex(0);
-        run.platform.openAnswers.push_back({sourcePath});
-        QTest::mouseClick(run.form.BitBtn1, Qt::LeftButton);
-        run.form.Edit4->selectAll();
-        QTest::keyClicks(run.form.Edit4, QString::number(parts));
-        QTest::keyClick(run.form.Edit4, Qt::Key_Return);
+        run.ChooseSource(sourcePath);
+        run.PlanCount(parts);
         QTest::mouseClick(run.form.BitBtn3, Qt::LeftButton);
-        QVERIFY(guitest::WaitForIdle(run.form));
+        QVERIFY(run.WaitForIdle());
         QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono dzielenie plików")});
 
         // Join on the second: the first part alone brings all the others.
         run.form.PageControl1->setCurrentIndex(1);
-        run.Add({sourcePath + QStringLiteral(".001")});
+        run.AddFiles({sourcePath + QStringLiteral(".001")});
         QCOMPARE(run.form.ListBox1->count(), parts);
         QCOMPARE(run.form.Edit3->text(), QStringLiteral("zrodlo.dat"));
         const QString output = run.Path(QStringLiteral("odtworzony.dat"));

@@ -11,26 +11,14 @@
 
 #include <fragmetto/bytesize.h>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "mainwindowfixture.h"
 #include "widgets.h"
 
 namespace {
 
-// The main window on its joining tab, with a folder for the files of one test.
-struct JoinTab {
-    FakePlatform platform;
-    TForm1 form{platform, {"fragmetto"}};
-    QTemporaryDir dir;
-
-    JoinTab()
-    {
-        form.show();
-        form.PageControl1->setCurrentIndex(1);
-    }
-
-    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
+// The main window on its joining tab.
+struct JoinTab : MainWindowFixture {
+    JoinTab() { form.PageControl1->setCurrentIndex(1); }
 
     // Creates the named files (a name ending with "/" is a folder) with `size` bytes each.
     void Create(const QStringList& names, qsizetype size = 0) const
@@ -48,8 +36,7 @@ struct JoinTab {
     {
         QStringList paths;
         for (const QString& name : names) paths << Path(name);
-        platform.openAnswers.push_back(paths);
-        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
+        AddFiles(paths);
     }
 
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -106,7 +93,7 @@ private:
     int limit_;
 };
 
-QString Summary(int count, const QString& size)
+QString Summary(qsizetype count, const QString& size)
 {
     return QStringLiteral("Ilość plików : %1  Łączny rozmiar : %2").arg(count).arg(size);
 }
@@ -330,7 +317,7 @@ private slots:
 
         QCOMPARE(tab.Entries(), names);
         QCOMPARE(tab.form.Label10->text(), summary);
-        QCOMPARE(tab.form.FTotalSize, total);
+        QCOMPARE(tab.form.TotalSize(), total);
         const QFontMetrics metrics(tab.form.ListBox1->font());
         int widest = 0;
         for (const QString& name : names) widest = std::max(widest, metrics.horizontalAdvance(tab.Path(name)));
@@ -423,7 +410,7 @@ private slots:
         QCOMPARE(Hint(tab.form.Edit3), QString());
         QVERIFY(!tab.OutputControlsEnabled());
         QCOMPARE(tab.form.Label10->text(), Summary(0, "0,00 B"));
-        QCOMPARE(tab.form.FTotalSize, 0);
+        QCOMPARE(tab.form.TotalSize(), 0);
         QCOMPARE(tab.form.ListBox1->HorizontalExtent(), 20);
     }
 
@@ -476,7 +463,7 @@ private slots:
         QCOMPARE(tab.Entries(), left);
         qint64 total = 0;
         for (const QString& name : left) total += QFileInfo(tab.Path(name)).size();
-        QCOMPARE(tab.form.FTotalSize, total);
+        QCOMPARE(tab.form.TotalSize(), total);
         QCOMPARE(tab.form.Label10->text(),
                  Summary(left.size(), QString::fromStdString(fragmetto::FormatSize(total))));
         QCOMPARE(tab.form.Edit3->text(), QStringLiteral("a_all.txt"));
@@ -568,7 +555,7 @@ private slots:
         QCOMPARE(tab.form.Edit3->text(), name);
         QCOMPARE(Hint(tab.form.Edit3), tab.Path(name));
         QCOMPARE(tab.form.Label10->text(), summary);
-        QCOMPARE(tab.form.FTotalSize, qint64(entries.size()));
+        QCOMPARE(tab.form.TotalSize(), qint64(entries.size()));
     }
 
     void choosingTheOutputName_data()

@@ -6,10 +6,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
+#include "mainwindowfixture.h"
 #include "fragmetto___.h"
-#include "guitest.h"
 #include "programinfo.h"
 #include "widgets.h"
 
@@ -25,9 +23,7 @@ QString NameOf(const QWidget* widget)
 class KeyboardTest : public QObject {
     Q_OBJECT
 
-    FakePlatform platform_;
-    std::unique_ptr<TForm1> form_;
-    QTemporaryDir folder_;
+    std::unique_ptr<MainWindowFixture> window_;
 
     // The names of the controls the focus visits from `start` on, Tab after Tab (Shift+Tab when
     // `backwards`), until it comes back.
@@ -46,17 +42,13 @@ class KeyboardTest : public QObject {
 private slots:
     void init()
     {
-        platform_ = FakePlatform();
-        SetExceptionPlatform(&platform_);
-        form_ = std::make_unique<TForm1>(platform_, std::vector<std::string>{"fragmetto"});
-        form_->show();
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        window_ = std::make_unique<MainWindowFixture>();
+        window_->form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window_->form));
     }
     void cleanup()
     {
-        form_.reset();
-        SetExceptionPlatform(nullptr);
+        window_.reset();
     }
 
     void tabFollowsTheDesignedOrder_data()
@@ -83,16 +75,16 @@ private slots:
         QFETCH(bool, bySize);
         QFETCH(QStringList, order);
         // Every control enabled that can be: a file chosen, files listed.
-        const QString file = guitest::WriteFile(folder_.filePath(QStringLiteral("plik.bin")), guitest::Bytes(5000));
-        platform_.openAnswers.push_back({file});
-        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
-        if (bySize) QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
-        platform_.openAnswers.push_back({file, file});
-        QTest::mouseClick(form_->BitBtn9, Qt::LeftButton);
-        QCOMPARE(form_->ListBox1->count(), 2);
-        form_->PageControl1->setCurrentIndex(tab);
+        const QString file = guitest::WriteFile(window_->Path(QStringLiteral("plik.bin")), guitest::Bytes(5000));
+        window_->platform.openAnswers.push_back({file});
+        QTest::mouseClick(window_->form.BitBtn1, Qt::LeftButton);
+        if (bySize) QTest::mouseClick(window_->form.RadioButton2, Qt::LeftButton);
+        window_->platform.openAnswers.push_back({file, file});
+        QTest::mouseClick(window_->form.BitBtn9, Qt::LeftButton);
+        QCOMPARE(window_->form.ListBox1->count(), 2);
+        window_->form.PageControl1->setCurrentIndex(tab);
 
-        QWidget* first = form_->findChild<QWidget*>(order.first());
+        QWidget* first = window_->form.findChild<QWidget*>(order.first());
         QCOMPARE(FocusRound(first, false), order);
         QStringList backwards = order.mid(1);
         std::reverse(backwards.begin(), backwards.end());
@@ -117,9 +109,9 @@ private slots:
         QFETCH(QString, image);
         QFETCH(int, key);
         QFETCH(QString, windowClass);
-        auto* picture = form_->findChild<TImage*>(image);
+        auto* picture = window_->form.findChild<TImage*>(image);
         QVERIFY(picture);
-        form_->PageControl1->setCurrentWidget(picture->parentWidget());
+        window_->form.PageControl1->setCurrentWidget(picture->parentWidget());
         picture->setFocus(Qt::TabFocusReason);
         QVERIFY(picture->hasFocus());
         QString opened;
@@ -136,31 +128,31 @@ private slots:
 
     void aPictureReachedWithTabShowsTheFocus()
     {
-        const QImage unfocused = form_->Image1->grab().toImage();
-        form_->Image4->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(form_->Image4, Qt::Key_Tab);
-        QVERIFY(form_->Image1->hasFocus());
-        QVERIFY(form_->Image1->grab().toImage() != unfocused);
-        QTest::keyClick(form_->Image1, Qt::Key_Tab);
-        QVERIFY(!form_->Image1->hasFocus());
-        QCOMPARE(form_->Image1->grab().toImage(), unfocused);
+        const QImage unfocused = window_->form.Image1->grab().toImage();
+        window_->form.Image4->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window_->form.Image4, Qt::Key_Tab);
+        QVERIFY(window_->form.Image1->hasFocus());
+        QVERIFY(window_->form.Image1->grab().toImage() != unfocused);
+        QTest::keyClick(window_->form.Image1, Qt::Key_Tab);
+        QVERIFY(!window_->form.Image1->hasFocus());
+        QCOMPARE(window_->form.Image1->grab().toImage(), unfocused);
     }
 
     void theCountBoxPlansFromTheKeyboard()
     {
-        const QString file = guitest::WriteFile(folder_.filePath(QStringLiteral("plik.bin")), guitest::Bytes(1000));
-        platform_.openAnswers.push_back({file});
-        QTest::keyClick(form_->BitBtn1, Qt::Key_Space);
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("plik.bin"));
+        const QString file = guitest::WriteFile(window_->Path(QStringLiteral("plik.bin")), guitest::Bytes(1000));
+        window_->platform.openAnswers.push_back({file});
+        QTest::keyClick(window_->form.BitBtn1, Qt::Key_Space);
+        QCOMPARE(window_->form.Edit1->text(), QStringLiteral("plik.bin"));
         // Tab from the chosen button: the mode buttons, then the count box with its number selected.
-        QTest::keyClick(form_->BitBtn1, Qt::Key_Tab);
+        QTest::keyClick(window_->form.BitBtn1, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("Edit4"));
-        QTest::keyClicks(form_->Edit4, QStringLiteral("3"));
-        QTest::keyClick(form_->Edit4, Qt::Key_Up);
-        QCOMPARE(form_->Edit4->text(), QStringLiteral("4"));
-        QCOMPARE(form_->FPartSize, 250);
+        QTest::keyClicks(window_->form.Edit4, QStringLiteral("3"));
+        QTest::keyClick(window_->form.Edit4, Qt::Key_Up);
+        QCOMPARE(window_->form.Edit4->text(), QStringLiteral("4"));
+        QCOMPARE(window_->PartSizeShown(), 250);
     }
 
     void enterPressesTheFocusedSettingsButton_data()
@@ -181,14 +173,14 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, associations);
         QFETCH(int, urls);
-        TForm2 settings(platform_, form_.get());
+        TForm2 settings(window_->platform, &window_->form);
         settings.show();
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         auto* pressed = settings.findChild<QPushButton*>(button);
         pressed->setFocus(Qt::TabFocusReason);
         QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QCOMPARE(int(platform_.associations.size()), associations);
-        QCOMPARE(int(platform_.urls.size()), urls);
+        QCOMPARE(int(window_->platform.associations.size()), associations);
+        QCOMPARE(int(window_->platform.urls.size()), urls);
         QVERIFY(settings.isVisible());  // neither command closes the window
     }
 };

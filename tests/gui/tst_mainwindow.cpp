@@ -5,9 +5,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "mainwindowfixture.h"
 #include "widgets.h"
 
 class MainWindowTest : public QObject {
@@ -16,9 +14,8 @@ class MainWindowTest : public QObject {
 private slots:
     void startsIdleOnTheSplittingTab()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
-        form.show();
+        MainWindowFixture window;
+        TForm1& form = window.form;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         QCOMPARE(form.windowTitle(), QStringLiteral("Fragmetto v1.2.3"));
@@ -32,11 +29,11 @@ private slots:
         QVERIFY(form.PageControl1->isEnabled());
         QVERIFY(!form.ProgressBar1->isVisible());
         QCOMPARE(form.ProgressBar1->geometry(), QRect(0, 385, 322, 17));
-        QCOMPARE(form.FFileSize, 0);
+        QCOMPARE(window.FileSizeShown(), 0);
         QCOMPARE(form.font().family(), QStringLiteral("Arial"));
         QCOMPARE(form.font().pixelSize(), 11);
         QVERIFY(form.acceptDrops());
-        QVERIFY(platform.boxes.empty());
+        QVERIFY(window.platform.boxes.empty());
 
         const Qt::WindowFlags flags = form.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -46,9 +43,8 @@ private slots:
 
     void opensCentredOnTheDesktop()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
-        form.show();
+        MainWindowFixture window;
+        TForm1& form = window.form;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect desktop = form.screen()->geometry();
         const QSize outer = form.frameGeometry().size();
@@ -59,8 +55,8 @@ private slots:
 
     void sidePicturesAreSharedAcrossTheTabs()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
         const QImage about = form.Image1->pixmap().toImage();
         const QImage settings = form.Image4->pixmap().toImage();
         QVERIFY(!about.isNull());
@@ -82,8 +78,8 @@ private slots:
 
     void buttonsShareTheirGlyphsWithGreyTwins()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
         auto glyph = [](QPushButton* button, QIcon::Mode mode) {
             return button->icon().pixmap(QSize(16, 16), mode).toImage();
         };
@@ -104,8 +100,8 @@ private slots:
 
     void programIconHasThreeSizes()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
+        MainWindowFixture window;
+        TForm1& form = window.form;
         const QList<QSize> sizes = form.windowIcon().availableSizes();
         QVERIFY(sizes.contains(QSize(16, 16)));
         QVERIFY(sizes.contains(QSize(32, 32)));

@@ -12,9 +12,7 @@
 
 #include <filesystem>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "mainwindowfixture.h"
 #include "widgets.h"
 
 namespace {
@@ -22,39 +20,31 @@ namespace {
 enum class Kind { Split, Join };
 enum class Stop { Button, Escape, CloseYes };
 
-// The main window with its recording fake, a folder with a source of `size` bytes, an old series
-// of it (which a stopped run must leave alone) and an existing join output.
-struct Fixture {
-    FakePlatform platform;
-    TForm1 form{platform, {"fragmetto"}};
-    QTemporaryDir dir;
+// The main window copying in chunks of 50000 bytes, its folder with a source of `size` bytes, an
+// old series of it (which a stopped run must leave alone) and an existing join output.
+struct Fixture : MainWindowFixture {
     QByteArray bytes;
     QString source;
 
-    explicit Fixture(qsizetype size = 400000)
+    explicit Fixture(qsizetype size = 400000, fragmetto::CopyOptions copyOptions = {true, 50000})
+        : MainWindowFixture(copyOptions)
     {
-        SetExceptionPlatform(&platform);
-        form.show();
         bytes = guitest::Bytes(size, 5);
-        source = guitest::WriteFile(Path(QStringLiteral("film.bin")), bytes);
-        for (int number = 1; number <= 4; ++number)
-            guitest::WriteFile(Path(QStringLiteral("film.bin.%1").arg(number, 3, 10, QLatin1Char('0'))), guitest::Bytes(3000, number));
-        guitest::WriteFile(Path(QStringLiteral("joined.bin")), "an earlier join");
-        form.FCopyOptions.chunk = 50000;
+        source = Write(QStringLiteral("film.bin"), bytes);
+        for (quint32 number = 1; number <= 4; ++number)
+            Write(QStringLiteral("film.bin.%1").arg(number, 3, 10, QLatin1Char('0')), guitest::Bytes(3000, number));
+        Write(QStringLiteral("joined.bin"), "an earlier join");
     }
 
     // Starts the run of `kind` and holds its worker at the first chunk, so that the window is
     // seen in the middle of the run; none when the worker never got there.
-    QPushButton* StartHeld(Kind kind, guitest::Gate& gate)
+    QPushButton* StartHeld(Kind kind)
     {
         QPushButton* button = Prepare(kind);
-        form.FAfterChunk = gate.Hook();
+        gate.Close();
         QTest::mouseClick(button, Qt::LeftButton);
         return gate.WaitForArrival() ? button : nullptr;
     }
-    ~Fixture() { SetExceptionPlatform(nullptr); }
-
-    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
 
     // Every file of the folder with its bytes.
     QMap<QString, QByteArray> Folder() const
@@ -68,18 +58,13 @@ struct Fixture {
     QPushButton* Prepare(Kind kind)
     {
         if (kind == Kind::Split) {
-            platform.openAnswers.push_back({source});
-            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-            form.Edit4->selectAll();
-            QTest::keyClicks(form.Edit4, QStringLiteral("3"));
-            QTest::keyClick(form.Edit4, Qt::Key_Return);
+            ChooseSource(source);
+            PlanCount(3);
             return form.BitBtn3;
         }
         form.PageControl1->setCurrentIndex(1);
-        platform.openAnswers.push_back({Path(QStringLiteral("film.bin.001")), Path(QStringLiteral("film.bin"))});
-        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
-        platform.saveAnswers.push_back(Path(QStringLiteral("joined.bin")));
-        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        AddFiles({Path(QStringLiteral("film.bin.001")), Path(QStringLiteral("film.bin"))});
+        ChooseOutput(Path(QStringLiteral("joined.bin")));
         return form.BitBtn6;
     }
 };
@@ -128,8 +113,8 @@ private slots:
         Fixture fixture;
         TForm1& form = fixture.form;
         const QMap<QString, QByteArray> before = fixture.Folder();
-        guitest::Gate gate;
-        QPushButton* button = fixture.StartHeld(kind, gate);
+        guitest::Gate& gate = fixture.gate;
+        QPushButton* button = fixture.StartHeld(kind);
         QVERIFY(button != nullptr);
         QCOMPARE(button->text(), QStringLiteral("Przerwij"));
         QVERIFY(button->isEnabled());
@@ -165,7 +150,6 @@ private slots:
             QCOMPARE(fixture.platform.boxes[0].caption, QStringLiteral("Informacja"));
             QVERIFY(form.isVisible());
             // And the same run, started again, completes.
-            form.FAfterChunk = nullptr;
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY(guitest::WaitForIdle(form));
             QCOMPARE(fixture.platform.BoxTexts().value(1).left(Done(kind).size()), Done(kind));
@@ -185,8 +169,8 @@ private slots:
         TForm1& form = fixture.form;
         bool visibleAtBox = false;
         fixture.platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
-        guitest::Gate gate;
-        QVERIFY(fixture.StartHeld(kind, gate) != nullptr);
+        guitest::Gate& gate = fixture.gate;
+        QVERIFY(fixture.StartHeld(kind) != nullptr);
         fixture.platform.askAnswers.push_back(false);
         QVERIFY(!form.close());
         QVERIFY(form.isVisible());
@@ -231,8 +215,8 @@ private slots:
     {
         Fixture fixture;
         TForm1& form = fixture.form;
-        guitest::Gate gate;
-        QPushButton* button = fixture.StartHeld(Kind::Split, gate);
+        guitest::Gate& gate = fixture.gate;
+        QPushButton* button = fixture.StartHeld(Kind::Split);
         QVERIFY(button != nullptr);
         const QMap<QString, QByteArray> before = fixture.Folder();
 
@@ -277,8 +261,8 @@ private slots:
     {
         Fixture fixture;
         TForm1& form = fixture.form;
-        guitest::Gate gate;
-        QPushButton* button = fixture.StartHeld(Kind::Split, gate);
+        guitest::Gate& gate = fixture.gate;
+        QPushButton* button = fixture.StartHeld(Kind::Split);
         QVERIFY(button != nullptr);
         QTRY_COMPARE(form.ProgressBar1->text(), QStringLiteral("12%"));  // 50000 of 400000 bytes
         QCOMPARE(form.windowTitle(), QStringLiteral("12% — Fragmetto v1.2.3"));
@@ -298,8 +282,8 @@ private slots:
         QWidget other;
         other.show();
         QPushButton* button = fixture.Prepare(Kind::Join);
-        guitest::Gate gate;
-        form.FAfterChunk = gate.Hook();
+        guitest::Gate& gate = fixture.gate;
+        gate.Close();
         button->click();
         QVERIFY(gate.WaitForArrival());
         other.activateWindow();
@@ -332,9 +316,8 @@ private slots:
     {
         QFETCH(bool, kernel);
         QFETCH(bool, acrossFileSystems);
-        Fixture fixture(1 << 20);
+        Fixture fixture(1 << 20, fragmetto::CopyOptions{kernel, 100000});
         TForm1& form = fixture.form;
-        form.FCopyOptions = fragmetto::CopyOptions{kernel, 100000};
         QString source = fixture.source;
         QString shm;
         if (acrossFileSystems) {
@@ -343,25 +326,19 @@ private slots:
             QDir().mkpath(shm);
             source = guitest::WriteFile(shm + QStringLiteral("/ram.bin"), fixture.bytes);
         }
-        fixture.platform.openAnswers.push_back({source});
-        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-        form.Edit4->selectAll();
-        QTest::keyClicks(form.Edit4, QStringLiteral("7"));
-        QTest::keyClick(form.Edit4, Qt::Key_Return);
-        fixture.platform.directoryAnswers.push_back(fixture.dir.path());
-        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        fixture.ChooseSource(source);
+        fixture.PlanCount(7);
+        fixture.ChooseFolder(fixture.dir.path());
         form.BitBtn3->click();
-        QVERIFY(guitest::WaitForIdle(form));
+        QVERIFY(fixture.WaitForIdle());
 
         form.PageControl1->setCurrentIndex(1);
         const QString first = fixture.Path(QFileInfo(source).fileName() + QStringLiteral(".001"));
-        fixture.platform.openAnswers.push_back({first});
-        QTest::mouseClick(form.BitBtn9, Qt::LeftButton);
+        fixture.AddFiles({first});
         QCOMPARE(form.ListBox1->count(), 7);
-        fixture.platform.saveAnswers.push_back(fixture.Path(QStringLiteral("back.bin")));
-        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        fixture.ChooseOutput(fixture.Path(QStringLiteral("back.bin")));
         form.BitBtn6->click();
-        QVERIFY(guitest::WaitForIdle(form));
+        QVERIFY(fixture.WaitForIdle());
         QCOMPARE(guitest::ReadFile(fixture.Path(QStringLiteral("back.bin"))), fixture.bytes);
         QCOMPARE(fixture.platform.boxes.size(), std::size_t(2));
         if (!shm.isEmpty()) QDir(shm).removeRecursively();

@@ -7,10 +7,8 @@
 #include <stdexcept>
 
 #include "aboutformex.h"
-#include "fakeplatform.h"
-#include "fragmetto_.h"
+#include "mainwindowfixture.h"
 #include "fragmetto___.h"
-#include "guitest.h"
 #include "programinfo.h"
 #include "widgets.h"
 
@@ -32,27 +30,22 @@ void Hover(QWidget* widget, bool inside)
 class SideWindowsTest : public QObject {
     Q_OBJECT
 
-    FakePlatform platform_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindowFixture> window_;
 
 private slots:
     void init()
     {
-        platform_ = FakePlatform();
-        SetExceptionPlatform(&platform_);
-        form_ = std::make_unique<TForm1>(platform_, std::vector<std::string>{"fragmetto"});
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        window_ = std::make_unique<MainWindowFixture>();
+        QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
     }
     void cleanup()
     {
-        form_.reset();
-        SetExceptionPlatform(nullptr);
+        window_.reset();
     }
 
     void settingsLayout()
     {
-        TForm2 settings(platform_, form_.get());
+        TForm2 settings(window_->platform, &window_->form);
         QCOMPARE(settings.windowTitle(), QStringLiteral("Ustawienia programu"));
         QCOMPARE(settings.size(), QSize(281, 88));
         QCOMPARE(settings.minimumSize(), settings.maximumSize());
@@ -70,25 +63,25 @@ private slots:
 
     void settingsCommands()
     {
-        TForm2 settings(platform_, form_.get());
+        TForm2 settings(window_->platform, &window_->form);
         settings.show();
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
-        QCOMPARE(platform_.associations, (std::vector<QString>(2, QCoreApplication::applicationFilePath())));
+        QCOMPARE(window_->platform.associations, (std::vector<QString>(2, QCoreApplication::applicationFilePath())));
         QTest::mouseClick(settings.Button1, Qt::LeftButton);
-        QCOMPARE(platform_.urls, std::vector<QString>{ProgramInfo::kHomePage});
-        QVERIFY(platform_.boxes.empty());
+        QCOMPARE(window_->platform.urls, std::vector<QString>{ProgramInfo::kHomePage});
+        QVERIFY(window_->platform.boxes.empty());
         QVERIFY(settings.isVisible());  // neither command closes the window
     }
 
     void aFailedAssociationReachesTheExceptionDisplay()
     {
-        TForm2 settings(platform_, form_.get());
+        TForm2 settings(window_->platform, &window_->form);
         settings.show();
-        platform_.associationFailure = [] { throw std::runtime_error("Nie można utworzyć pliku \"/x\". Brak dostępu"); };
+        window_->platform.associationFailure = [] { throw std::runtime_error("Nie można utworzyć pliku \"/x\". Brak dostępu"); };
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
-        QCOMPARE(platform_.BoxTexts(), QStringList{QStringLiteral("Nie można utworzyć pliku \"/x\". Brak dostępu.")});
-        QCOMPARE(platform_.boxes[0].caption, QStringLiteral("Fragmetto"));
+        QCOMPARE(window_->platform.BoxTexts(), QStringList{QStringLiteral("Nie można utworzyć pliku \"/x\". Brak dostępu.")});
+        QCOMPARE(window_->platform.boxes[0].caption, QStringLiteral("Fragmetto"));
         QVERIFY(settings.isVisible());
     }
 
@@ -107,9 +100,9 @@ private slots:
         QFETCH(QString, image);
         QFETCH(QString, windowClass);
         QFETCH(QSize, size);
-        auto* picture = form_->findChild<TImage*>(image);
+        auto* picture = window_->form.findChild<TImage*>(image);
         QVERIFY(picture);
-        form_->PageControl1->setCurrentWidget(picture->parentWidget());
+        window_->form.PageControl1->setCurrentWidget(picture->parentWidget());
         QString opened;
         QPoint position;
         QSize shownSize;
@@ -126,27 +119,27 @@ private slots:
         QCOMPARE(opened, windowClass);
         QVERIFY(modal);
         QCOMPARE(shownSize, size);
-        const QRect owner = form_->frameGeometry();
+        const QRect owner = window_->form.frameGeometry();
         QCOMPARE(position, QPoint(owner.left() + (owner.width() - outerSize.width()) / 2,
                                   owner.top() + (owner.height() - outerSize.height()) / 2));
         // Destroyed as soon as it closed.
-        QCOMPARE(form_->findChildren<QDialog*>().size(), 0);
+        QCOMPARE(window_->form.findChildren<QDialog*>().size(), 0);
     }
 
     void aWindowNearTheDesktopEdgeStaysOnTheDesktop()
     {
-        form_->move(form_->screen()->geometry().topLeft());
-        TForm3 about(platform_, form_.get());
+        window_->form.move(window_->form.screen()->geometry().topLeft());
+        TForm3 about(window_->platform, &window_->form);
         about.show();
         // Centring would put its left edge 14 pixels off the desktop: it is raised to the edge.
-        const QRect desktop = form_->screen()->virtualGeometry();
+        const QRect desktop = window_->form.screen()->virtualGeometry();
         QCOMPARE(about.x(), desktop.left());
-        QCOMPARE(about.y(), form_->frameGeometry().top() + (form_->frameGeometry().height() - 224) / 2);
+        QCOMPARE(about.y(), window_->form.frameGeometry().top() + (window_->form.frameGeometry().height() - 224) / 2);
     }
 
     void aboutLayout()
     {
-        TForm3 about(platform_, form_.get());
+        TForm3 about(window_->platform, &window_->form);
         QVERIFY(about.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(qRound(about.windowOpacity() * 255), 190);
         QCOMPARE(about.size(), QSize(350, 224));
@@ -192,36 +185,36 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(bool, closes);
-        TForm3 about(platform_, form_.get());
+        TForm3 about(window_->platform, &window_->form);
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         auto* widget = about.findChild<QWidget*>(target);
         QVERIFY(widget);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
         QCOMPARE(about.isVisible(), !closes);
-        QCOMPARE(platform_.urls.empty(), closes);
+        QCOMPARE(window_->platform.urls.empty(), closes);
     }
 
     void linksOpenTheirAddresses()
     {
-        TForm3 about(platform_, form_.get());
+        TForm3 about(window_->platform, &window_->form);
         about.show();
         QTest::mouseClick(about.Label4, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
         QTest::mouseClick(about.Label5, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-        QCOMPARE(platform_.urls, (std::vector<QString>{QStringLiteral("mailto:") + ProgramInfo::kAuthorMail +
+        QCOMPARE(window_->platform.urls, (std::vector<QString>{QStringLiteral("mailto:") + ProgramInfo::kAuthorMail +
                                                            QStringLiteral("?subject=temacik"),
                                                        ProgramInfo::kHomePage}));
         // The home page is the settings window's.
-        TForm2 settings(platform_, form_.get());
+        TForm2 settings(window_->platform, &window_->form);
         settings.show();
         QTest::mouseClick(settings.Button1, Qt::LeftButton);
-        QCOMPARE(platform_.urls.back(), ProgramInfo::kHomePage);
+        QCOMPARE(window_->platform.urls.back(), ProgramInfo::kHomePage);
     }
 
     void aLinkIsUnderlinedWhileTheMouseIsOverIt()
     {
         {
-            TForm3 about(platform_, form_.get());
+            TForm3 about(window_->platform, &window_->form);
             about.show();
             QVERIFY(!about.Label4->font().underline());
             QVERIFY(!about.Label5->font().underline());
@@ -236,7 +229,7 @@ private slots:
             QVERIFY(!about.Label3->font().underline());
         }
         // A new window starts without underline.
-        TForm3 again(platform_, form_.get());
+        TForm3 again(window_->platform, &window_->form);
         QVERIFY(!again.Label4->font().underline());
         QVERIFY(!again.Label5->font().underline());
     }

@@ -1,63 +1,51 @@
 // The split run started from the splitting tab: the parts it writes, the free-space guard,
 // the window during and after the run, failures, and a close requested while it runs.
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QComboBox>
 #include <QRadioButton>
-#include <QListWidget>
 #include <QTabWidget>
-
-#include <sys/resource.h>
 
 #include <sys/stat.h>
 
-#include <csignal>
-#include <filesystem>
 #include <system_error>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "filesizelimit.h"
+#include "mainwindowfixture.h"
 #include "widgets.h"
 
 namespace {
 
 const QString kDone = QStringLiteral("Zakończono dzielenie plików");
 
-// The main window on screen with its recording fake, which also shows the exceptions.
-struct Window {
-    FakePlatform platform;
-    TForm1 form{platform, {"fragmetto"}};
-    Window()
-    {
-        SetExceptionPlatform(&platform);
-        form.show();
-    }
-    ~Window() { SetExceptionPlatform(nullptr); }
-};
-
 // Chooses `source`, plans `count` parts by count and, when given, chooses the output folder.
-void Plan(Window& window, const QString& source, int count, const QString& folder = QString())
+void Plan(MainWindowFixture& window, const QString& source, int count, const QString& folder = QString())
 {
-    TForm1& form = window.form;
-    window.platform.openAnswers.push_back({source});
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-    form.Edit4->selectAll();
-    QTest::keyClicks(form.Edit4, QString::number(count));
-    QTest::keyClick(form.Edit4, Qt::Key_Return);
-    if (!folder.isEmpty()) {
-        window.platform.directoryAnswers.push_back(folder);
-        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
-    }
+    window.ChooseSource(source);
+    window.PlanCount(count);
+    if (!folder.isEmpty()) window.ChooseFolder(folder);
 }
 
 // Presses "Podziel plik" and waits for the run to end.
-void Run(Window& window)
+void Run(MainWindowFixture& window)
 {
     QTest::mouseClick(window.form.BitBtn3, Qt::LeftButton);
-    QVERIFY(guitest::WaitForIdle(window.form));
+    QVERIFY(window.WaitForIdle());
+}
+
+// The folder "out" of the window's folder, made when missing, and the names in it.
+QString OutFolder(const MainWindowFixture& window)
+{
+    QDir(window.dir.path()).mkpath(QStringLiteral("out"));
+    return window.Path(QStringLiteral("out"));
+}
+
+QStringList OutFiles(const MainWindowFixture& window)
+{
+    return QDir(window.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 QString Part(const QString& base, int number)
@@ -105,32 +93,12 @@ QString Reason(std::errc error)
 class SplitRunTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
     std::string separator_;
 
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QString OutFolder() const
-    {
-        QDir(dir_.path()).mkpath(QStringLiteral("out"));
-        return Path(QStringLiteral("out"));
-    }
-    QStringList OutFiles() const { return QDir(Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir_.isValid());
-        separator_ = fragmetto::DecimalSeparator();
-    }
+    void initTestCase() { separator_ = fragmetto::DecimalSeparator(); }
 
-    void cleanup()
-    {
-        fragmetto::SetDecimalSeparator(separator_);
-        // FIFOs too, which QDir does not list as files.
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_.path().toStdString(), ignored);
-        QDir().mkpath(dir_.path());
-    }
+    void cleanup() { fragmetto::SetDecimalSeparator(separator_); }
 
     void parts_data()
     {
@@ -156,11 +124,11 @@ private slots:
         QFETCH(int, count);
         QFETCH(qint64, grownBy);
         QFETCH(QList<qint64>, sizes);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("film.avi")), guitest::Bytes(size));
-        const QString folder = OutFolder();
-
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
+        const QString source = window.Write(QStringLiteral("film.avi"), guitest::Bytes(size));
+        const QString folder = OutFolder(window);
+
         Plan(window, source, count, folder);
         QCOMPARE(form.Label4->text(), QString::number(count));
         if (grownBy > 0) {
@@ -179,7 +147,7 @@ private slots:
         QCOMPARE(window.platform.freeSpaceFolders, std::vector<QString>{folder + u'/'});
         const QString base = folder + QStringLiteral("/film.avi");
         CompareParts(base, bytes, sizes);
-        QCOMPARE(OutFiles().size(), count);
+        QCOMPARE(OutFiles(window).size(), count);
         QCOMPARE(guitest::ReadFile(source), bytes);
         CompareIdle(form);
         QVERIFY(form.BitBtn3->isEnabled());
@@ -187,16 +155,16 @@ private slots:
 
     void replacesItsPartsAndRemovesTheRestOfTheOldSeries()
     {
+        MainWindowFixture window;
+        TForm1& form = window.form;
         const QByteArray bytes = guitest::Bytes(90);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("dane.bin")), bytes);
-        const QString base = Path(QStringLiteral("dane.bin"));
+        const QString source = window.Write(QStringLiteral("dane.bin"), bytes);
+        const QString base = window.Path(QStringLiteral("dane.bin"));
         guitest::WriteFile(Part(base, 1), guitest::Bytes(500, 3));
         guitest::WriteFile(Part(base, 2), QByteArray());
         guitest::WriteFile(Part(base, 4), "stara czwarta");
-        guitest::WriteFile(Path(QStringLiteral("dane.001")), "obcy");
+        window.Write(QStringLiteral("dane.001"), "obcy");
 
-        Window window;
-        TForm1& form = window.form;
         Plan(window, source, 3);  // into the source's own folder
         Run(window);
         CompareParts(base, bytes, Repeat(30, 3));
@@ -213,12 +181,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(Part(base, 3)));
         CompareIdle(form);
 
-        QCOMPARE(guitest::ReadFile(Path(QStringLiteral("dane.001"))), QByteArray("obcy"));
+        QCOMPARE(guitest::ReadFile(window.Path(QStringLiteral("dane.001"))), QByteArray("obcy"));
         QCOMPARE(guitest::ReadFile(source), bytes);
         QCOMPARE(window.platform.BoxTexts(),
                  (QStringList{kDone + QStringLiteral("\nUsunięto starą część \"%1\".").arg(Part(base, 4)),
                               kDone + QStringLiteral("\nUsunięto starą część \"%1\".").arg(Part(base, 3))}));
-        QCOMPARE(window.platform.freeSpaceFolders, std::vector<QString>(2, dir_.path() + u'/'));
+        QCOMPARE(window.platform.freeSpaceFolders, std::vector<QString>(2, window.dir.path() + u'/'));
     }
 
     void freeSpace_data()
@@ -248,12 +216,12 @@ private slots:
         QFETCH(bool, sourceGone);
         QFETCH(QString, text);
         fragmetto::SetDecimalSeparator(separator.toStdString());
-        const QByteArray bytes = guitest::Bytes(1024);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("a.bin")), bytes);
-        const QString folder = OutFolder();
-
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
+        const QByteArray bytes = guitest::Bytes(1024);
+        const QString source = window.Write(QStringLiteral("a.bin"), bytes);
+        const QString folder = OutFolder(window);
+
         Plan(window, source, 2, folder);
         if (sourceGone) QVERIFY(QFile::remove(source));
         window.platform.freeSpace = free < 0 ? std::nullopt : std::optional<std::int64_t>(free);
@@ -270,7 +238,7 @@ private slots:
             QCOMPARE(box.caption, QStringLiteral("Brak miejsca dla plików"));
             QCOMPARE(box.icon, Platform::Icon::Warning);
             QCOMPARE(box.owner, &form);
-            QCOMPARE(OutFiles(), QStringList());
+            QCOMPARE(OutFiles(window), QStringList());
         }
         CompareIdle(form);
     }
@@ -305,17 +273,16 @@ private slots:
         QFETCH(int, culprit);
         QFETCH(QString, caption);
         QFETCH(QString, text);
+        MainWindowFixture window(fragmetto::CopyOptions{true, 65536});
+        TForm1& form = window.form;
         const QByteArray bytes = guitest::Bytes(250000);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("src.dat")), bytes);
-        const QString folder = OutFolder();
+        const QString source = window.Write(QStringLiteral("src.dat"), bytes);
+        const QString folder = OutFolder(window);
         const QString base = folder + QStringLiteral("/src.dat");
         guitest::WriteFile(Part(base, 1), "stara pierwsza");
         guitest::WriteFile(Part(base, 4), "stara czwarta");
         constexpr rlim_t kLimit = 50000;
 
-        Window window;
-        TForm1& form = window.form;
-        window.form.FCopyOptions.chunk = 65536;
         Plan(window, source, 3, folder);
         if (fault == 0) QVERIFY(QFile::remove(source));
         if (fault == 1) QVERIFY(QDir(folder).mkdir(QFileInfo(Part(base, 2)).fileName()));
@@ -327,7 +294,7 @@ private slots:
         }
         const QStringList before = guitest::Names(folder);
         if (fault == 2) {
-            const guitest::FileSizeLimit limit(kLimit);
+            const FileSizeLimit limit(kLimit);
             Run(window);
         } else {
             Run(window);
@@ -357,14 +324,13 @@ private slots:
 
     void theWindowDuringARun()
     {
-        const QByteArray bytes = guitest::Bytes(200000);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("big.bin")), bytes);
-        Window window;
+        MainWindowFixture window(fragmetto::CopyOptions{true, 50000});
         TForm1& form = window.form;
-        Plan(window, source, 3, OutFolder());
-        guitest::Gate gate;
-        form.FCopyOptions.chunk = 50000;
-        form.FAfterChunk = gate.Hook();
+        const QByteArray bytes = guitest::Bytes(200000);
+        const QString source = window.Write(QStringLiteral("big.bin"), bytes);
+        Plan(window, source, 3, OutFolder(window));
+        guitest::Gate& gate = window.gate;
+        gate.Close();
 
         QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
         QVERIFY(gate.WaitForArrival());
@@ -431,11 +397,11 @@ private slots:
         QFETCH(bool, bySize);
         QFETCH(QString, typed);
         QFETCH(QList<qint64>, sizes);
-        const QByteArray bytes = guitest::Bytes(90);
-        const QString source = guitest::WriteFile(Path(QStringLiteral("a.bin")), bytes);
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
-        Plan(window, source, 2, OutFolder());
+        const QByteArray bytes = guitest::Bytes(90);
+        const QString source = window.Write(QStringLiteral("a.bin"), bytes);
+        Plan(window, source, 2, OutFolder(window));
         QLineEdit* field = form.Edit4;
         if (bySize) {
             QTest::mouseClick(form.RadioButton2, Qt::LeftButton);
@@ -448,7 +414,7 @@ private slots:
         form.BitBtn3->click();
         QCOMPARE(form.Label4->text(), QString::number(sizes.size()));
         QVERIFY(guitest::WaitForIdle(form));
-        CompareParts(OutFolder() + QStringLiteral("/a.bin"), bytes, sizes);
+        CompareParts(OutFolder(window) + QStringLiteral("/a.bin"), bytes, sizes);
     }
 };
 

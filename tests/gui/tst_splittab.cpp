@@ -5,33 +5,35 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
-#include "fakeplatform.h"
-#include "fragmetto_.h"
-#include "guitest.h"
+#include "mainwindowfixture.h"
 #include "widgets.h"
 
 namespace {
 
 enum Unit { B, KB, MB, GB };
 
-// The main window on screen with its recording fake.
-struct Window {
-    FakePlatform platform;
-    TForm1 form{platform, {"fragmetto"}};
-    Window()
-    {
-        SetExceptionPlatform(&platform);
-        form.show();
-    }
-    ~Window() { SetExceptionPlatform(nullptr); }
-};
-
-void Choose(Window& window, const QString& path)
+// A file of `size` bytes in the window's folder; sizes beyond a few megabytes are sparse.
+QString Make(const MainWindowFixture& window, const QString& name, qint64 size)
 {
-    window.platform.openAnswers.push_back({path});
-    QTest::mouseClick(window.form.BitBtn1, Qt::LeftButton);
+    const QString path = window.Path(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot create %s", qPrintable(path));
+    if (size <= 1 << 20)
+        file.write(guitest::Bytes(size));
+    else if (!file.resize(size))
+        qFatal("cannot size %s", qPrintable(path));
+    return path;
+}
+
+// Chooses a file of `size` bytes, then the size mode when asked.
+bool Prepare(MainWindowFixture& window, qint64 size, bool bySize = false)
+{
+    window.ChooseSource(Make(window, QStringLiteral("source.bin"), size));
+    if (bySize) QTest::mouseClick(window.form.RadioButton2, Qt::LeftButton);
+    return window.FileSizeShown() == size && window.form.RadioButton2->isChecked() == bySize;
 }
 
 // Replaces the text of `edit` by typing.
@@ -83,9 +85,7 @@ QStringList State(const TForm1& form)
             QStringLiteral("Edit2 ") + form.Edit2->text() + u' ' + flag(form.Edit2),
             QStringLiteral("Edit2 hint ") + Hint(form.Edit2),
             QStringLiteral("BitBtn2 ") + flag(form.BitBtn2),
-            QStringLiteral("BitBtn3 ") + flag(form.BitBtn3),
-            QStringLiteral("FFileSize %1").arg(form.FFileSize),
-            QStringLiteral("FPartSize %1").arg(form.FPartSize)};
+            QStringLiteral("BitBtn3 ") + flag(form.BitBtn3)};
 }
 
 // The plan the tab shows: count, part size and the number in the size box with its unit.
@@ -93,7 +93,6 @@ void ComparePlan(const TForm1& form, int count, qint64 partSize, int unit, const
 {
     QCOMPARE(form.Label4->text(), QString::number(count));
     QCOMPARE(form.Edit4->text(), QString::number(count));
-    QCOMPARE(form.FPartSize, partSize);
     QCOMPARE(form.Label6->text(), QStringLiteral("%1 B").arg(partSize));
     QCOMPARE(form.ComboBox1->currentIndex(), unit);
     QCOMPARE(form.Edit5->text(), number);
@@ -112,49 +111,18 @@ const QStringList kBothSeparators{QStringLiteral(","), QStringLiteral(".")};
 class SplitTabTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
     std::string separator_;
 
-    // A file of `size` bytes; sizes beyond a few megabytes are sparse.
-    QString Make(const QString& name, qint64 size)
-    {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot create %s", qPrintable(path));
-        if (size <= 1 << 20)
-            file.write(guitest::Bytes(size));
-        else if (!file.resize(size))
-            qFatal("cannot size %s", qPrintable(path));
-        return path;
-    }
-
-    // Chooses a file of `size` bytes, then the size mode when asked.
-    bool Prepare(Window& window, qint64 size, bool bySize = false)
-    {
-        Choose(window, Make(QStringLiteral("source.bin"), size));
-        if (bySize) QTest::mouseClick(window.form.RadioButton2, Qt::LeftButton);
-        return window.form.FFileSize == size && window.form.RadioButton2->isChecked() == bySize;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir_.isValid());
-        separator_ = fragmetto::DecimalSeparator();
-    }
+    void initTestCase() { separator_ = fragmetto::DecimalSeparator(); }
 
-    void cleanup()
-    {
-        fragmetto::SetDecimalSeparator(separator_);
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
-    }
+    void cleanup() { fragmetto::SetDecimalSeparator(separator_); }
 
     void startsWithNothingChosen()
     {
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
-        QCOMPARE(form.FFileSize, 0);
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        QCOMPARE(window.FileSizeShown(), 0);
         QVERIFY(form.RadioButton1->isChecked());
         QVERIFY(!form.RadioButton2->isChecked());
         for (QWidget* off : std::initializer_list<QWidget*>{form.RadioButton1, form.RadioButton2, form.Edit4, form.UpDown1,
@@ -219,9 +187,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
-        FakePlatform platform;
-        TForm1 form(platform, {"fragmetto"});
-        const auto* widget = form.TabSheet1->findChild<QWidget*>(name);
+        MainWindowFixture window;
+        const auto* widget = window.form.TabSheet1->findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
         if (geometry.size().isEmpty())
@@ -266,19 +233,19 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QString, number);
         fragmetto::SetDecimalSeparator(separator.toStdString());
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("w środku")));
-        const QString path = Make(QStringLiteral("w środku/") + name, size);
-
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
-        Choose(window, path);
+        QVERIFY(QDir(window.dir.path()).mkpath(QStringLiteral("w środku")));
+        const QString path = Make(window, QStringLiteral("w środku/") + name, size);
+
+        window.ChooseSource(path);
         QCOMPARE(window.platform.openRequests, 1);
         QVERIFY(window.platform.boxes.empty());
-        QCOMPARE(form.FFileSize, size);
+        QCOMPARE(window.FileSizeShown(), size);
         QCOMPARE(form.Edit1->text(), name);
         QCOMPARE(Hint(form.Edit1), path);
         QCOMPARE(form.Label2->text(), label);
-        QCOMPARE(form.Edit2->text(), dir_.path() + QStringLiteral("/w środku/"));
+        QCOMPARE(form.Edit2->text(), window.dir.path() + QStringLiteral("/w środku/"));
         QCOMPARE(Hint(form.Edit2), form.Edit2->text());
         ComparePlan(form, 1, size, unit, number);
         QVERIFY(!form.Image3->pixmap().isNull());
@@ -293,26 +260,26 @@ private slots:
 
     void doubleClickOnTheFileBoxChoosesToo()
     {
-        const QString path = Make(QStringLiteral("x.bin"), 10);
-        Window window;
-        window.platform.openAnswers.push_back({path, Make(QStringLiteral("y.bin"), 20)});
+        MainWindowFixture window;
+        const QString path = Make(window, QStringLiteral("x.bin"), 10);
+        window.platform.openAnswers.push_back({path, Make(window, QStringLiteral("y.bin"), 20)});
         QTest::mouseDClick(window.form.Edit1, Qt::LeftButton);
         QCOMPARE(window.platform.openRequests, 1);
         // The first chosen path is taken.
         QCOMPARE(Hint(window.form.Edit1), path);
-        QCOMPARE(window.form.FFileSize, 10);
+        QCOMPARE(window.FileSizeShown(), 10);
     }
 
     void aNewFileStartsOverWithOnePart()
     {
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 1000));
         TypeAndEnter(form.Edit4, QStringLiteral("4"));
-        QCOMPARE(form.FPartSize, 250);
+        QCOMPARE(window.PartSizeShown(), 250);
         QTest::mouseClick(form.RadioButton2, Qt::LeftButton);
 
-        Choose(window, Make(QStringLiteral("other.bin"), 3000));
+        window.ChooseSource(Make(window, QStringLiteral("other.bin"), 3000));
         ComparePlan(form, 1, 3000, KB, QString::fromStdString(fragmetto::PlanNumber(3000, KB)));
         // Chosen in the size mode: the mode stays, and the inputs of both modes are open.
         QVERIFY(form.RadioButton2->isChecked());
@@ -333,22 +300,23 @@ private slots:
     {
         QFETCH(qint64, size);
         QFETCH(bool, previous);
-        const QString refused = size < 0 ? dir_.filePath(QStringLiteral("missing.txt")) : Make(QStringLiteral("empty.txt"), size);
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("out")));
-
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
+        const QString refused =
+            size < 0 ? window.Path(QStringLiteral("missing.txt")) : Make(window, QStringLiteral("empty.txt"), size);
+        QVERIFY(QDir(window.dir.path()).mkpath(QStringLiteral("out")));
+
         if (previous) {
             QVERIFY(Prepare(window, 5000));
             TypeAndEnter(form.Edit4, QStringLiteral("3"));
-            window.platform.directoryAnswers.push_back(dir_.filePath(QStringLiteral("out")));
+            window.platform.directoryAnswers.push_back(window.Path(QStringLiteral("out")));
             QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
             QTest::mouseClick(form.RadioButton2, Qt::LeftButton);
         }
         const QStringList before = State(form);
         QCOMPARE(form.Image3->pixmap().isNull(), !previous);
 
-        Choose(window, refused);
+        window.ChooseSource(refused);
         QCOMPARE(window.platform.boxes.size(), std::size_t(1));
         const FakePlatform::Box box = window.platform.boxes.front();
         QCOMPARE(box.text, QStringLiteral("Błąd otwarcia pliku\nPlik jest pusty"));
@@ -362,7 +330,7 @@ private slots:
 
     void cancelledChoiceChangesNothing()
     {
-        Window window;
+        MainWindowFixture window;
         QVERIFY(Prepare(window, 5000));
         const QStringList before = State(window.form);
         QTest::mouseClick(window.form.BitBtn1, Qt::LeftButton);
@@ -423,7 +391,7 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QString, number);
         fragmetto::SetDecimalSeparator(separator.toStdString());
-        Window window;
+        MainWindowFixture window;
         QVERIFY(Prepare(window, fileSize));
         TypeAndEnter(window.form.Edit4, QStringLiteral("3"));
         QCOMPARE(window.form.Label4->text(), QStringLiteral("3"));
@@ -447,7 +415,7 @@ private slots:
     {
         QFETCH(int, trigger);
         QFETCH(bool, plans);
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 1000));
         form.activateWindow();
@@ -471,7 +439,7 @@ private slots:
         if (plans)
             ComparePlan(form, 4, 250, B, QStringLiteral("250"));
         else
-            QCOMPARE(form.FPartSize, 1000);
+            QCOMPARE(window.PartSizeShown(), 1000);
         QCOMPARE(form.Label4->text(), plans ? QStringLiteral("4") : QStringLiteral("1"));
     }
 
@@ -503,12 +471,13 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, count);
         QFETCH(qint64, partSize);
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 1000));
         TypeAndEnter(form.Edit4, QString::number(start));
         if (!typed.isEmpty()) Type(form.Edit4, typed);
-        form.FPartSize = -1;  // a plan overwrites it
+        const QString partSizeBefore = form.Label6->text();
+        QSignalSpy planned(form.UpDown1, &TUpDown::clicked);  // its handler plans
 
         if (step == 0 || step == 1)
             QTest::mouseClick(Arrow(form, step == 0), Qt::LeftButton);
@@ -516,13 +485,14 @@ private slots:
             QTest::keyClick(form.Edit4, step == 2 ? Qt::Key_Up : Qt::Key_Down);
 
         if (count == 0) {
-            QCOMPARE(form.FPartSize, qint64(-1));
+            QCOMPARE(planned.count(), 0);
+            QCOMPARE(form.Label6->text(), partSizeBefore);
             QCOMPARE(form.Edit4->text(), QString::number(start));
             QCOMPARE(form.Label4->text(), QString::number(start));
         } else {
+            QCOMPARE(planned.count(), 1);
             QCOMPARE(form.Edit4->text(), QString::number(count));
             QCOMPARE(form.Label4->text(), QString::number(count));
-            QCOMPARE(form.FPartSize, partSize);
             QCOMPARE(form.Label6->text(), QStringLiteral("%1 B").arg(partSize));
         }
     }
@@ -586,13 +556,13 @@ private slots:
         QFETCH(int, shownUnit);
         QFETCH(QString, number);
         fragmetto::SetDecimalSeparator(separator.toStdString());
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, fileSize, true));
         // An empty box plans nothing, so the unit can be chosen first.
         Type(form.Edit5, QString());
         form.ComboBox1->setCurrentIndex(unit);
-        QCOMPARE(form.FPartSize, fileSize);
+        QCOMPARE(window.PartSizeShown(), fileSize);
 
         TypeAndEnter(form.Edit5, typed);
         ComparePlan(form, count, partSize, shownUnit, number);
@@ -609,7 +579,7 @@ private slots:
     void sizeEntryTriggers()
     {
         QFETCH(int, trigger);
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 10000, true));
         auto fire = [&] {
@@ -634,7 +604,7 @@ private slots:
     void changingTheUnitKeepsTheNumber()
     {
         fragmetto::SetDecimalSeparator(",");
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 5000000, true));
         Type(form.Edit5, QString());
@@ -654,7 +624,7 @@ private slots:
         QFETCH(QString, separator);
         fragmetto::SetDecimalSeparator(separator.toStdString());
         const QString shown = QStringLiteral("1") + separator + QStringLiteral("43");
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 3000002));
         TypeAndEnter(form.Edit4, QStringLiteral("2"));
@@ -670,7 +640,7 @@ private slots:
     {
         // Each plan by count below moves the unit; a plan by size raised by that move would read
         // the old number in the new unit.
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 3000002));
         ComparePlan(form, 1, 3000002, MB, QString::fromStdString(fragmetto::PlanNumber(3000002, MB)));
@@ -700,13 +670,13 @@ private slots:
     {
         QFETCH(bool, bySize);
         QFETCH(bool, back);
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 1000));
         TypeAndEnter(form.Edit4, QStringLiteral("4"));
         // Typed but not entered: a plan would take it.
         Type(form.Edit4, QStringLiteral("2"));
-        const qint64 planned = form.FPartSize;
+        const qint64 planned = window.PartSizeShown();
 
         QTest::mouseClick(bySize ? form.RadioButton2 : form.RadioButton1, Qt::LeftButton);
         if (back) QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
@@ -717,7 +687,7 @@ private slots:
         QCOMPARE(form.UpDown1->isEnabled(), count);
         QCOMPARE(form.Edit5->isEnabled(), !count);
         QCOMPARE(form.ComboBox1->isEnabled(), !count);
-        QCOMPARE(form.FPartSize, planned);
+        QCOMPARE(window.PartSizeShown(), planned);
         QCOMPARE(form.Label4->text(), QStringLiteral("4"));
         QCOMPARE(form.Edit4->text(), QStringLiteral("2"));
     }
@@ -738,10 +708,10 @@ private slots:
         QFETCH(bool, doubleClick);
         QFETCH(QString, answer);
         QFETCH(QString, folder);
-        Window window;
+        MainWindowFixture window;
         TForm1& form = window.form;
         QVERIFY(Prepare(window, 100));
-        const QString start = dir_.path() + u'/';
+        const QString start = window.dir.path() + u'/';
         QCOMPARE(Hint(form.Edit2), start);
         const QStringList before = State(form);
 

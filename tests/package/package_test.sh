@@ -2,8 +2,10 @@
 # Builds the Debian package from a build folder with CPack, unpacks it (dpkg-deb -x) into a
 # temporary root and checks it there, as a desktop would see it once installed:
 #
-#   package_test.sh contents BUILD_FOLDER      the control fields, the desktop entry, the AppStream
-#                                              file, the manual page, the MIME type of a .001 file
+#   package_test.sh contents BUILD_FOLDER      the control fields, both programs, the desktop entry,
+#                                              the AppStream file, the manual pages, the changelog
+#                                              and copyright files, the day of the release, the MIME
+#                                              type of a .001 file
 #   package_test.sh association BUILD_FOLDER   the settings window's button, pressed in the unpacked
 #                                              program, makes its desktop entry the default for .001
 #                                              files
@@ -19,7 +21,7 @@ id=org.example.fragmetto
 type=application/x-fragmetto
 
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -51,11 +53,36 @@ contents() {
   pass "Depends: $depends"
 
   [[ $("$root/usr/bin/fragmetto" --version) == "Fragmetto 1.2.3" ]] && pass "fragmetto --version" || fail "fragmetto --version"
+  [[ $("$root/usr/bin/fragmetto-cli" --version) == "fragmetto-cli 1.2.3" ]] && pass "fragmetto-cli --version" ||
+    fail "fragmetto-cli --version"
   for file in applications/$id.desktop icons/hicolor/scalable/apps/$id.svg icons/hicolor/48x48/apps/$id.png \
     icons/hicolor/256x256/apps/$id.png mime/packages/$id.xml metainfo/$id.metainfo.xml man/man1/fragmetto.1.gz \
-    doc/fragmetto/copyright; do
+    man/man1/fragmetto-cli.1.gz bash-completion/completions/fragmetto-cli doc/fragmetto/copyright \
+    doc/fragmetto/changelog.gz; do
     [[ -s $share/$file ]] || fail "the package has no $file"
   done
+
+  # Both programs are named where a user or a software centre looks for them.
+  [[ $(dpkg-deb -f "$deb" Description) == *fragmetto-cli* ]] || fail "the package's description does not name fragmetto-cli"
+  grep -q '<binary>fragmetto</binary>' "$share/metainfo/$id.metainfo.xml" &&
+    grep -q '<binary>fragmetto-cli</binary>' "$share/metainfo/$id.metainfo.xml" &&
+    pass "AppStream provides fragmetto and fragmetto-cli" || fail "AppStream does not provide both programs"
+
+  # The day of the release is the changelog's, in the AppStream file and on the manual page; the
+  # changelog shipped is the source's; the copyright file is in Debian's machine-readable form.
+  local changelog=$here/../../packaging/changelog day
+  day=$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -SDate)" +%Y-%m-%d)
+  grep -q "<release version=\"1.2.3\" date=\"$day\"/>" "$share/metainfo/$id.metainfo.xml" &&
+    zgrep -q "^\.TH FRAGMETTO 1 \"$day\"" "$share/man/man1/fragmetto.1.gz" && pass "released on $day" ||
+    fail "the AppStream release or the manual page's date is not the changelog's $day"
+  zcmp -s "$share/doc/fragmetto/changelog.gz" "$changelog" || fail "changelog.gz is not packaging/changelog"
+  [[ $(head -n 1 "$share/doc/fragmetto/copyright") == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] &&
+    grep -qx 'License: Expat' "$share/doc/fragmetto/copyright" || fail "the copyright file is not in Debian's format"
+
+  # The manual page names the files where the package puts them.
+  zgrep -q "^\.I /usr/share/applications/$id\.desktop\$" "$share/man/man1/fragmetto.1.gz" &&
+    ! zgrep -q '/usr/local' "$share/man/man1/fragmetto.1.gz" && pass "the manual page names /usr/share/applications" ||
+    fail "the manual page does not name the installed desktop entry"
   file -b "$share/icons/hicolor/48x48/apps/$id.png" | grep -q '^PNG image data, 48 x 48' || fail "the 48 x 48 icon is no 48 x 48 PNG"
 
   desktop-file-validate "$share/applications/$id.desktop" >"$work/validate.log" 2>&1 && [[ ! -s $work/validate.log ]] &&

@@ -64,9 +64,15 @@ bool CountsAsFolder(const std::string& path);
 // socket), links followed.
 bool IsSpecialFile(const std::string& path);
 
+// True when the path, as the system resolves it, leads through the descriptor folder of a process
+// (/proc/PID/fd, also reached as /dev/stdout, /dev/stdin, /dev/fd/N or /proc/self/fd/N): such a
+// name stands for whatever a process has open, not for a file in a folder, so nothing is ever
+// renamed over it or written beside it.
+bool PassesThroughDescriptorLinks(const std::string& path);
+
 // The full paths of the regular files of `folder` (a path ending with "/"), links followed,
-// hidden ones included, in name order (byte order of the names); subfolders are not entered.
-// A folder that cannot be listed gives none.
+// hidden ones included, in name order (byte order of the names); subfolders are not entered, and
+// the temporaries of runs (temporaries.h) are not listed. A folder that cannot be listed gives none.
 std::vector<std::string> FolderFiles(const std::string& folder);
 
 // Free bytes available to the calling user on the volume that holds `folder`; none when the

@@ -4,16 +4,23 @@
 // by another run in a conflicting way is refused with FileInUse before it changes anything.
 //
 // The locks are byte-range locks of open file descriptions (F_OFD_SETLK) on two lock files per
-// device in the user's runtime folder ($XDG_RUNTIME_DIR, else a private folder under /tmp): one
-// keyed by inode for existing files, one keyed by a hash of folder and name for names, which
-// need not exist yet. A run needs two descriptors per device whatever the number of its files,
-// and the system drops every lock of a run that ends in any way.
+// device in the user's lock folder (LockFolder): one keyed by inode for existing files, one keyed
+// by a hash of folder and name for names, which need not exist yet. A run needs two descriptors
+// per device whatever the number of its files, and the system drops every lock of a run that
+// ends in any way.
+//
+// The lock folder is found from the user's id alone, so that every run of a user (a desktop, a
+// cron job, su, sudo -E) meets the others there: runs of one user exclude each other, runs of two
+// users do not. When no folder can be used, a run goes on without locks and says so (LocksOff).
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "fragmetto/file.h"
 #include "fragmetto/system.h"
@@ -47,8 +54,34 @@ public:
     // files it replaced are gone, and their inode numbers may be given to new, unrelated files.
     void ReleaseAll() noexcept;
 
-    // Where the lock files live; the folder is made (mode 0700) on first use.
+    // True while every lock asked for was taken: other runs of the user are kept off.
+    bool Active() const noexcept { return !off_; }
+    // When a lock could not be taken because no lock folder or lock file could be used: the
+    // sentence that says the run went without locks ("Działano bez blokad: ..."); else empty.
+    std::string LocksOff() const;
+
+    // Where the lock folders are looked for: "/run/user/" and "/tmp/" (tests point elsewhere).
+    struct Places {
+        std::string runtime = "/run/user/";
+        std::string shared = "/tmp/";
+    };
+    // The outcome of the search for a lock folder: the folder, or the place tried last and why it
+    // could not be used.
+    struct FolderChoice {
+        std::string folder;  // empty when none can be used
+        std::string tried;
+        std::error_code problem;
+    };
+    // The lock folder of the user `user`: RUNTIME/UID/fragmetto when RUNTIME/UID is a folder of
+    // that user with mode 0700; else the first of SHARED/fragmetto-UID, SHARED/fragmetto-UID.1,
+    // ... .15 that is a folder (not a link) of that user with mode 0700 and can be written, or
+    // can be made as one (mkdir is atomic: two runs agree on the same name). The environment
+    // ($XDG_RUNTIME_DIR) plays no part.
+    static FolderChoice FindLockFolder(uid_t user, const Places& places);
+    // The lock folder of the user running the program, in the places in use.
     static std::string LockFolder();
+    // Test seam: the places every run looks in from now on.
+    static void SetPlacesForTesting(const Places& places);
 
 private:
     enum class Mode { Shared, Exclusive };
@@ -60,8 +93,15 @@ private:
                    const std::function<std::string(unsigned long long)>& pathOf);
     std::optional<FileIdentity> Folder(const std::string& folder);  // asked once a run
 
+    // Opens (and makes) the lock file `name` in the lock folder; an empty descriptor, and the
+    // reason in `off_`, when that fails.
+    UniqueFd OpenLockFile(const std::string& name);
+
     std::map<std::string, UniqueFd> lockFiles_;  // lock file name -> its descriptor
     std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once
+    bool off_ = false;          // a lock could not be taken
+    std::string offFolder_;     // the folder that could not be used
+    std::error_code offReason_;
 };
 
 }  // namespace fragmetto

@@ -38,6 +38,8 @@ enum class Message {
     ChecksumFileIsSource,  // %1: the checksum file, %2: the source
     NotARegularFile,     // %1: the file
     FileInUse,           // %1: the file
+    DescriptorPath,      // %1: a path through a process's descriptors (/dev/stdout)
+    LocksOff,            // %1: the lock folder or file, %2: the system's reason
     // Files the system refused: %1 the file, %2 the system's reason.
     CannotOpen,
     CannotCreate,
@@ -65,6 +67,10 @@ enum class Message {
     ChecksumRequired,    // %1: why the join cannot be checked
     KeepMismatched,      // %1: the mismatch
     CheckingChecksum,    // what a run does while it reads back to check
+    // Files larger than the output folder's file system holds: %1 the size, %2 its bytes, %3 the
+    // folder, %4 the file system, %5 the largest file it holds, %6 its bytes.
+    PartTooLargeForFolder,
+    FileTooLargeForFolder,
     // Progress.
     RateAndTimeLeft,     // %1: bytes a second as a size text, %2: the time left
     // The association.

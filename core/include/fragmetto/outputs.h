@@ -1,26 +1,44 @@
-// The outputs of a run, written so that the run completes or changes nothing: each output is
-// written under a temporary name in its own folder; only when every one of them is complete are
-// they flushed to storage and renamed over their final names, one after the other, at the end.
-// A run that fails or stops removes its temporaries, so every file that existed before is left
-// byte-identical and nothing new is left behind. Renaming replaces a name: a link that held a
-// final name is replaced itself, its target is never written.
+// The outputs of a run, written so that the run completes or changes nothing.
+//
+// Before the first byte is written, every name the run will replace or remove is checked for
+// what the commit will need: the name fits its folder, the folder can be written, and the user
+// may replace or remove what has the name (the rule of sticky folders, immutable and append-only
+// files, a regular file the user may not write). What fails is refused with the system's reason
+// and the name, and nothing has been written.
+//
+// Each output is written under a hidden temporary name in its own folder (temporaries.h); its
+// descriptor is closed once it is written. Only when every output is complete are they flushed to
+// storage and put in place, one after the other. Each step of that commit can be undone: where
+// the file system can exchange two names (renameat2 RENAME_EXCHANGE), the new file and the one
+// it replaces swap names, so that the old file waits under the temporary name; elsewhere the old
+// file is first moved aside under a hidden name. Files to be removed are moved aside too. When a
+// step fails, the steps before it are undone in reverse order and every earlier file has its name
+// and bytes again; only when everything is in place are the old files removed.
+//
+// A run that fails or stops removes its temporaries. Renaming replaces a name: a link that held a
+// final name is replaced itself, its target is never written. A replaced file is a new file: hard
+// links to the old one keep the old bytes. What a crash in the middle of a commit leaves is not
+// covered: some names may hold their new files, and old ones may wait under hidden names.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "fragmetto/file.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/system.h"
 
 namespace fragmetto {
 
-// One new file written under a hidden temporary name beside the name it is meant for
-// (".film.avi.001.fragmetto-k3Zq9a"), and renamed over that name once it is complete. The
-// temporary is removed unless it was put in place. Errors name the final name.
+// One new file written under a hidden temporary name beside the name it is meant for, and
+// renamed over that name once it is complete. The temporary is removed unless it was put in
+// place. Errors name the final name.
 class StagedFile {
 public:
     explicit StagedFile(std::string target) : target_(std::move(target)) {}
@@ -51,51 +69,102 @@ private:
     bool inPlace_ = false;
 };
 
+// Test seam of the commit: each exchange or rename of a commit is a step, counted from 1 in every
+// commit (the undoing of steps is not counted).
+struct CommitSeam {
+    int failStep = 0;         // this step fails as if the system had answered `error`; 0: none
+    int error = EIO;
+    bool noExchange = false;  // every file system is taken as one that cannot exchange two names
+};
+void SetCommitSeamForTesting(const CommitSeam& seam);
+
 class OutputSet {
 public:
     explicit OutputSet(RunLocks& locks) : locks_(locks) {}
+    ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
-    // Takes `path` as an output and gives its index. The name is held for writing (FileInUse when
-    // another run holds it); a folder of that name is a create error, a FIFO, device or socket a
-    // Refusal. Nothing is created yet.
+    // Takes `path` as an output and gives its index, once the commit's needs are checked (above):
+    // a FileError (Create) names what the system would refuse. The name is held for writing
+    // (FileInUse when another run holds it); a folder of that name is a create error, a FIFO,
+    // device or socket a Refusal, and so is a path through a process's descriptors (/dev/stdout).
+    // Nothing is created yet.
     // `nameIsFree`: the caller has just seen that nothing has the name (NameIsFree); `nameHeld`:
     // the caller holds the name already (RunLocks::HoldPartsForWriting).
     std::size_t Reserve(const std::string& path, bool nameIsFree = false, bool nameHeld = false);
 
-    // Takes `path` as a file that the commit removes, after the outputs are in place. It is held
-    // for writing like an output.
+    // Takes `path` as a file that the commit removes, after the outputs are in place, once the
+    // user may remove it (a FileError, Remove, when not). It is held for writing like an output.
     void ReserveRemoval(const std::string& path);
 
     // Creates the temporary file of output `index` and gives its descriptor, open for reading and
-    // writing (a join reads its output back to check it).
-    // A file that already has the final name lends its permission bits.
+    // writing (a join reads its output back to check it). A regular file that has the final name
+    // lends its permission bits, without set-user-ID and set-group-ID, and, where the user may
+    // give them (root), its owner and group; a link lends nothing.
     int Create(std::size_t index);
 
     // Starts writing back `length` bytes of output `index` from `offset` to storage without
     // waiting, so that the flush of the commit finds little left to do.
     void StartWriteBack(std::size_t index, long long offset, long long length);
 
-    // Flushes every output to storage, renames each over its final name, removes the files
-    // reserved for removal, lets go of the run's locks and flushes the folders. Outputs never
-    // created are created empty.
+    // Output `index` is written: its descriptor is closed (a FileError, Write, when the system
+    // reports a failure there). The commit flushes it to storage.
+    void Close(std::size_t index);
+
+    // Flushes every output to storage, puts each in place, removes the files reserved for
+    // removal, removes the temporaries that earlier runs left behind for the names this run holds
+    // (those of this user only, and only while the run's locks hold), lets go of the run's locks
+    // and flushes the folders. Outputs never created are created empty. A failure leaves every
+    // name as it was before the commit.
     void Commit();
 
-    const std::string& path(std::size_t index) const { return outputs_[index].file.target(); }
+    const std::string& path(std::size_t index) const { return outputs_[index].target; }
     std::size_t size() const { return outputs_.size(); }
 
 private:
-    struct Output {
-        StagedFile file;
-        bool wasFree = false;    // nothing had the name when it was reserved
-        bool writesBack = true;  // its file system writes to storage (not tmpfs)
+    // What the outputs of one folder need, asked once a run.
+    struct FolderFacts {
+        bool descriptors = false;  // the folder is reached through a process's descriptors
+        std::error_code problem;   // why nothing can be created, renamed or removed in it
+        std::size_t nameMax = 255;
+        bool writesBack = true;    // its file system writes to storage (not tmpfs)
+        bool sticky = false;
+        uid_t owner = 0;
     };
+    enum class Placement { None, Exchanged, Renamed };
+    struct Output {
+        std::string target;
+        const FolderFacts* folder = nullptr;
+        bool wasFree = false;         // nothing had the name when it was reserved
+        std::string temporary;        // empty until created
+        UniqueFd fd;                  // open from its creation until it is written
+        FileIdentity identity;        // the temporary's
+        Placement placement = Placement::None;
+        std::string aside;            // where the file that had the name waits (no exchange)
+        bool temporaryHoldsOld = false;  // an undone exchange could not be undone
+    };
+    struct Removal {
+        std::string path;
+        const FolderFacts* folder = nullptr;
+        std::string aside;  // where it waits until the commit is complete
+    };
+
+    const FolderFacts& FolderOf(const std::string& path);
+    std::error_code MayReplace(const std::string& path, const struct stat& info, const FolderFacts& folder) const;
+    void Flush(Output& output);
+    void Place(Output& output);
+    void TakeBack(Output& output) noexcept;
+    void MoveAside(Removal& removal);
+    void TakeBack(Removal& removal) noexcept;
+    void RemoveStaleTemporaries() noexcept;
 
     RunLocks& locks_;
     std::vector<Output> outputs_;
-    std::vector<std::string> removals_;
-    std::map<std::string, bool> writesBack_;  // folder -> whether its file system writes to storage
+    std::vector<Removal> removals_;
+    std::map<std::string, FolderFacts> folders_;  // folder -> its facts; nodes stay where they are
+    int steps_ = 0;                               // the steps of the commit so far
+    bool committed_ = false;
 };
 
 }  // namespace fragmetto

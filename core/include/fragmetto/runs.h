@@ -53,6 +53,9 @@ struct SplitOutcome {
     std::vector<std::string> parts;    // the parts written, in order
     std::vector<std::string> removed;  // parts of an earlier, longer series that were removed
     std::string checksum;              // the checksum file written; empty when none was asked for
+    // When no lock folder could be used, the run went ahead without locks: the sentence that says
+    // so ("Działano bez blokad: ..."), for the completion box and standard error. Else empty.
+    std::string locksOff;
 };
 
 // Writes parts 1 to `count` of the source into the folder, named after the source: parts 1 to
@@ -60,7 +63,8 @@ struct SplitOutcome {
 // everything that is left, however much that is. When they are in place, the parts of an earlier
 // series that follow part `count` (those a series search from part 1 would find) are removed, so
 // that the series joins back into the source. A part name that is the source itself (also
-// through a link) is refused with SameFileError before anything is written.
+// through a link) is refused with SameFileError before anything is written, and so is a source
+// reached through a process's descriptors (/dev/stdin), beside which nothing is written (Refusal).
 //
 // With `writeChecksum`, the source is read once more after the parts are copied, to hash it; the
 // checksum file is one more output of the run, put in place with the parts or not at all.
@@ -84,10 +88,13 @@ struct JoinOutcome {
     std::string checksumProblem;
     // A mismatch that the observer chose to keep: its text. The output is in place.
     std::string mismatch;
+    // As SplitOutcome::locksOff.
+    std::string locksOff;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must
-// be an existing regular file; an output that is one of the inputs is refused with SameFileError.
+// be an existing regular file; an output that is one of the inputs is refused with SameFileError,
+// an output reached through a process's descriptors (/dev/stdout) with a Refusal.
 //
 // With `verify`, the checksum file of the series is looked for beside the first input, named after
 // the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv). It

@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +30,8 @@
 #include <fragmetto/version.h>
 
 #include "arguments.h"
+#include "observers.h"
+#include "randombytes.h"
 #include "runobserver.h"
 #include "tempfolder.h"
 
@@ -168,39 +169,6 @@ Launch Slowly(int pauseMs)
     return launch;
 }
 
-std::string RandomBytes(std::size_t size, unsigned seed = 7)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
-
-// Every entry under a folder with its contents: what a failed or stopped run must leave as it was.
-std::map<std::string, std::string> Snapshot(const std::string& folder)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink())
-            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            entries[name] = TempFolder::Read(entry.path().string());
-        else if (entry.is_directory())
-            entries[name] = "<folder>";
-        else
-            entries[name] = "<other>";
-    }
-    return entries;
-}
-
-class Silent : public RunObserver {
-public:
-    void AdvanceProgress(std::int32_t) override {}
-    void StepIt() override {}
-    bool StopRequested() override { return false; }
-};
-
 // --- Plans: the parts are those the window writes, and they join back ------------------------------
 
 struct PlanCase {
@@ -283,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"TruncatedToWholeBytes", 10000, {"-s", "0.001MB"}, std::nullopt, 0.001, 2, 10},
                       PlanCase{"LargerThanTheFileIsOnePart", 1000, {"-s", "5KB"}, std::nullopt, 5, 1, 1},
                       PlanCase{"TooManyPartsFallBackTo999ByCount", 999001, {"-s", "1000B"}, std::nullopt, 1000, 0, 999}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlanCase>& row) { return std::string(row.param.name); });
 
 // A first part alone stands for its series; files given with -o are joined as given, in order.
 TEST(JoinTest, TheFirstPartFindsItsSeriesAndFilesAreJoinedInTheOrderGiven)
@@ -431,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Text("Opcja \"--checksum\" nie dotyczy polecenia \"join\".")},
         FailureCase{"FolderOnAPlan", Fixed({"plan", "film.avi", "-n", "2", "-d", "x"}), 2,
                     Text("Opcja \"-d\" nie dotyczy polecenia \"plan\".")}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // The free-space guard: a small tmpfs, where the machine lets the test mount one.
 TEST(FreeSpaceTest, TooLittleRoomIsSaidAndNothingIsWritten)
@@ -477,7 +445,7 @@ TEST_P(InterruptTest, LeavesEverythingAsItWas)
     folder.Write("big.001", "old part 1");
     folder.Write("big.004", "old part 4");
     folder.Write("big.sha256", "old sum");
-    for (int number = 1; number <= 3; ++number) folder.Write("j" + PartSuffix(number), RandomBytes(700000, number));
+    for (int number = 1; number <= 3; ++number) folder.Write("j" + PartSuffix(number), RandomBytes(700000, static_cast<unsigned>(number)));
     folder.Write("j", "an earlier join");
     const auto before = Snapshot(folder.path());
 
@@ -506,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterruptCase{"SplitByCtrlC", {"split", "big", "-n", "3", "--checksum"}, SIGINT, 130, "Przerwano dzielenie plików"},
                       InterruptCase{"JoinByCtrlC", {"join", "j.001"}, SIGINT, 130, "Przerwano łączenie plików"},
                       InterruptCase{"SplitByTerm", {"split", "big", "-s", "512KB", "-q"}, SIGTERM, 143, "Przerwano dzielenie plików"}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
 
 // --- What a completed run says -----------------------------------------------------------------------
 
@@ -650,7 +618,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintedPlanCase{"TooManyPartsFallBackTo999", 5000, {"-s", "1B"},
                         "Rozmiar : 4.88 KB (5000 B)\nIlość plików : 999\nRozmiar części : 6.00 B (6 B)\nOstatnia część : 0.00 B (0 B)\n",
                         "Rozmiar części \"1B\" dałby ponad 999 części: plan na 999 części po 6 B.\n"}),
-    [](const ::testing::TestParamInfo<PrintedPlanCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PrintedPlanCase>& row) { return std::string(row.param.name); });
 
 // --- The parts of the program tested on their own --------------------------------------------------
 
@@ -688,6 +656,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeEntryCase{"Kibibytes", "1KiB", ".", std::nullopt, 0}, SizeEntryCase{"Zero", "0", ".", std::nullopt, 0},
                       SizeEntryCase{"Underflow", "1e-400GB", ".", std::nullopt, 0},
                       SizeEntryCase{"BelowOneByte", "0.0009KB", ".", std::nullopt, 0}),
-    [](const ::testing::TestParamInfo<SizeEntryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SizeEntryCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,0 +1,298 @@
+// Where runs meet to lock: a folder found from the user's id alone, the user's own, never one
+// another user prepared; and a run that finds none goes on and says so.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <fragmetto/locks.h>
+#include <fragmetto/messages.h>
+#include <fragmetto/runs.h>
+
+#include "runfixtures.h"
+#include "tempfolder.h"
+
+namespace fragmetto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AsUser;
+using testing::kOtherUser;
+using testing::Recorder;
+
+// The places of the lock folders for the length of a test.
+class PlacesGuard {
+public:
+    explicit PlacesGuard(const RunLocks::Places& places) { RunLocks::SetPlacesForTesting(places); }
+    ~PlacesGuard() { RunLocks::SetPlacesForTesting({}); }
+};
+
+void MakeFolder(const std::string& path, mode_t mode, uid_t owner)
+{
+    fs::create_directory(path);
+    ::chmod(path.c_str(), mode);
+    ::lchown(path.c_str(), owner, owner);
+}
+
+struct FolderCase {
+    const char* name;
+    bool needsRoot;  // folders of another user are arranged with chown
+    // Arranges RUN/ and TMP/ for the user `me`; `other` is another user.
+    std::function<void(const std::string& run, const std::string& tmp, uid_t me, uid_t other)> arrange;
+    const char* chosen;  // in the places' folder, UID for the user's id; "" for none
+    const char* tried;   // when none: the place named
+    std::errc problem;   // and why it cannot serve
+};
+
+class LockFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+// `text` with UID replaced by `id`, in `folder`; empty stays empty.
+std::string In(const std::string& folder, const std::string& text, uid_t id)
+{
+    if (text.empty()) return text;
+    std::string path = folder + text;
+    for (std::size_t at; (at = path.find("UID")) != std::string::npos;) path.replace(at, 3, std::to_string(id));
+    return path;
+}
+
+TEST_P(LockFolderTest, IsTheFirstFolderOfTheUsersOwn)
+{
+    const FolderCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root, to make folders of another user";
+    TempFolder places;
+    const uid_t me = ::geteuid();
+    const uid_t other = me == kOtherUser ? kOtherUser - 1 : kOtherUser;
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    c.arrange(places.Path("run/"), places.Path("tmp/"), me, other);
+    const RunLocks::FolderChoice choice = RunLocks::FindLockFolder(me, {places.Path("run/"), places.Path("tmp/")});
+
+    EXPECT_EQ(choice.folder, In(places.path(), c.chosen, me));
+    if (!choice.folder.empty()) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(choice.folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(info.st_uid, me);
+    } else {
+        EXPECT_EQ(choice.tried, In(places.path(), c.tried, me));
+        EXPECT_EQ(choice.problem, c.problem) << choice.problem.message();
+    }
+}
+
+const auto kNothing = [](const std::string&, const std::string&, uid_t, uid_t) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Choice, LockFolderTest,
+    ::testing::Values(
+        FolderCase{"TheRuntimeFolderOfTheUser", false,
+                   [](const std::string& run, const std::string&, uid_t me, uid_t) {
+                       MakeFolder(run + std::to_string(me), 0700, me);
+                   },
+                   "run/UID/fragmetto", "", {}},
+        FolderCase{"NoRuntimeFolder", false, kNothing, "tmp/fragmetto-UID", "", {}},
+        FolderCase{"ARuntimeFolderOthersMayEnter", false,
+                   [](const std::string& run, const std::string&, uid_t me, uid_t) {
+                       MakeFolder(run + std::to_string(me), 0755, me);
+                   },
+                   "tmp/fragmetto-UID", "", {}},
+        FolderCase{"ARuntimeFolderThatIsALink", false,
+                   [](const std::string& run, const std::string& tmp, uid_t me, uid_t) {
+                       MakeFolder(tmp + "mine", 0700, me);
+                       fs::create_directory_symlink(tmp + "mine", run + std::to_string(me));
+                   },
+                   "tmp/fragmetto-UID", "", {}},
+        FolderCase{"ARuntimeFolderOfAnotherUser", true,
+                   [](const std::string& run, const std::string&, uid_t me, uid_t other) {
+                       MakeFolder(run + std::to_string(me), 0700, other);
+                   },
+                   "tmp/fragmetto-UID", "", {}},
+        // Root started with the user's runtime folder (su without -) made its own there once.
+        FolderCase{"ALockFolderOfAnotherUserInTheRuntimeFolder", true,
+                   [](const std::string& run, const std::string&, uid_t me, uid_t other) {
+                       MakeFolder(run + std::to_string(me), 0700, me);
+                       MakeFolder(run + std::to_string(me) + "/fragmetto", 0700, other);
+                   },
+                   "tmp/fragmetto-UID", "", {}},
+        FolderCase{"TheSharedNameTakenByAnotherUser", true,
+                   [](const std::string&, const std::string& tmp, uid_t me, uid_t other) {
+                       MakeFolder(tmp + "fragmetto-" + std::to_string(me), 0700, other);
+                   },
+                   "tmp/fragmetto-UID.1", "", {}},
+        FolderCase{"TheSharedNamesTakenByALinkAFileAndAnOpenFolder", false,
+                   [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
+                       const std::string base = tmp + "fragmetto-" + std::to_string(me);
+                       MakeFolder(tmp + "mine", 0700, me);
+                       fs::create_directory_symlink(tmp + "mine", base);
+                       TempFolder::WriteAt(base + ".1", "a file");
+                       MakeFolder(base + ".2", 0755, me);
+                   },
+                   "tmp/fragmetto-UID.3", "", {}},
+        FolderCase{"AFolderMadeEarlierIsUsedAgain", false,
+                   [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
+                       TempFolder::WriteAt(tmp + "fragmetto-" + std::to_string(me), "taken");
+                       MakeFolder(tmp + "fragmetto-" + std::to_string(me) + ".1", 0700, me);
+                   },
+                   "tmp/fragmetto-UID.1", "", {}},
+        FolderCase{"EveryNameTaken", false,
+                   [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
+                       const std::string base = tmp + "fragmetto-" + std::to_string(me);
+                       TempFolder::WriteAt(base, "taken");
+                       for (int n = 1; n <= 15; ++n) TempFolder::WriteAt(base + "." + std::to_string(n), "taken");
+                   },
+                   "", "tmp/fragmetto-UID", std::errc::file_exists}),
+    [](const ::testing::TestParamInfo<FolderCase>& row) { return std::string(row.param.name); });
+
+// A shared folder where nothing can be made (not writable, as a read-only one): no folder, and
+// the reason. Root may write anywhere, so the user asked for is another one.
+TEST(LockFolderTest2, NoneWhereNothingCanBeMade)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    TempFolder places;
+    ::chmod(places.path().c_str(), 0755);
+    MakeFolder(places.Path("run"), 0755, 0);
+    MakeFolder(places.Path("tmp"), 0555, 0);
+    const std::string result = AsUser(kOtherUser, places.path(), [&] {
+        const RunLocks::FolderChoice choice = RunLocks::FindLockFolder(kOtherUser, {places.Path("run/"), places.Path("tmp/")});
+        return choice.folder + "|" + choice.tried + "|" + std::to_string(choice.problem.value());
+    });
+    EXPECT_EQ(result, "|" + places.Path("tmp/fragmetto-") + std::to_string(kOtherUser) + "|" + std::to_string(EACCES));
+}
+
+// The environment plays no part: a desktop session, a cron job and `su` without "-" find the
+// same folder, and $XDG_RUNTIME_DIR is left alone.
+TEST(LockFolderTest2, TheEnvironmentPlaysNoPart)
+{
+    TempFolder runtime;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string without = RunLocks::LockFolder();
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const std::string with = RunLocks::LockFolder();
+    if (restore)
+        ::setenv("XDG_RUNTIME_DIR", restore->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(without.empty());
+    EXPECT_EQ(with, without);
+    EXPECT_TRUE(fs::is_empty(runtime.path()));
+}
+
+// Another run holds `path` for writing in a child process with its own environment until the
+// object ends.
+class RunElsewhere {
+public:
+    explicit RunElsewhere(const std::string& path, const std::string& runtime)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            RunLocks locks;
+            char byte = 0;
+            try {
+                locks.HoldForWriting(path);
+                byte = locks.Active() ? 1 : 0;
+            } catch (...) {
+            }
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        held_ = ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+    }
+    ~RunElsewhere()
+    {
+        ::close(release_);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+TEST(LockFolderTest2, RunsWithDifferentEnvironmentsExcludeEachOther)
+{
+    TempFolder places, runtime, folder;
+    const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    const std::string a = folder.Write("a", "bytes");
+    const RunElsewhere other(folder.Path("out"), runtime.path());
+    ASSERT_TRUE(other.held());
+    Recorder recorder;
+    try {
+        JoinFiles({{a}, folder.Path("out")}, recorder);
+        ADD_FAILURE() << "the run went ahead";
+    } catch (const Refusal& e) {
+        EXPECT_EQ(std::string(e.what()), Text(Message::FileInUse, {folder.Path("out")}));
+    }
+    EXPECT_FALSE(fs::exists(folder.Path("out")));
+}
+
+// No folder can serve: the runs go ahead without locks, and say so.
+TEST(LockFolderTest2, RunsWithoutALockFolderSaySo)
+{
+    TempFolder places, folder;
+    const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    const std::string source = folder.Write("x", "abcdef");
+    Recorder recorder;
+    EXPECT_EQ(SplitFile({source, folder.path(), 2, 3}, recorder).locksOff, "") << "a folder can be made";
+    EXPECT_EQ(JoinFiles({{folder.Path("x.001"), folder.Path("x.002")}, folder.Path("y")}, recorder).locksOff, "");
+
+    const std::string base = places.Path("tmp/fragmetto-") + std::to_string(::geteuid());
+    fs::remove_all(base);
+    TempFolder::WriteAt(base, "taken");
+    for (int n = 1; n <= 15; ++n) TempFolder::WriteAt(base + "." + std::to_string(n), "taken");
+    const std::string said = Text(Message::LocksOff, {base, std::make_error_code(std::errc::file_exists).message()});
+    EXPECT_EQ(SplitFile({source, folder.path(), 3, 2}, recorder).locksOff, said);
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.003")), "ef");
+    EXPECT_EQ(JoinFiles({{folder.Path("x.001"), folder.Path("x.003")}, folder.Path("y")}, recorder).locksOff, said);
+    EXPECT_EQ(TempFolder::Read(folder.Path("y")), "abef");
+}
+
+// A full folder: the lock folder is made, but no lock file fits in it.
+TEST(LockFolderTest2, ARunWhoseLockFolderIsFullSaysSo)
+{
+    TempFolder places, folder;
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    // Room for the folder itself and one more entry: the lock folder.
+    if (::mount("fragmetto-test", places.Path("tmp").c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    {
+        const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+        const std::string source = folder.Write("x", "abcdef");
+        Recorder recorder;
+        const SplitOutcome outcome = SplitFile({source, folder.path(), 2, 3}, recorder);
+        const std::string lockFolder = places.Path("tmp/fragmetto-") + std::to_string(::geteuid());
+        EXPECT_EQ(outcome.locksOff,
+                  Text(Message::LocksOff, {lockFolder, std::make_error_code(std::errc::no_space_on_device).message()}));
+        EXPECT_EQ(TempFolder::Read(folder.Path("x.002")), "def");
+    }
+    ::umount(places.Path("tmp").c_str());
+}
+
+}  // namespace
+}  // namespace fragmetto

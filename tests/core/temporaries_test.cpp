@@ -1,0 +1,128 @@
+// The hidden temporaries of runs: named so that each belongs to one final name, never listed, and
+// those a killed run left are removed by the next run that holds their names.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fragmetto/file.h>
+#include <fragmetto/partnames.h>
+#include <fragmetto/runs.h>
+#include <fragmetto/temporaries.h>
+
+#include "runfixtures.h"
+#include "tempfolder.h"
+
+namespace fragmetto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HiddenNames;
+using testing::kOtherUser;
+using testing::RandomBytes;
+using testing::Recorder;
+
+TEST(TemporaryNameTest, TellsTemporariesFromOtherNames)
+{
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    for (const Case& c : {Case{".film.avi.001.fragmetto-k3Zq9a", true}, Case{".x~0123456789abcdef.fragmetto-AAAAAA", true},
+                          Case{"film.avi.001", false}, Case{".hidden", false}, Case{"x.001.fragmetto-k3Zq9a", false},
+                          Case{".x.fragmetto-k3Zq9", false}, Case{".x.fragmetto-k3Zq9!", false},
+                          Case{".x.fragmetto_k3Zq9a", false}, Case{"..fragmetto-k3Zq9a", false}})
+        EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+}
+
+TEST(TemporaryNameTest, ATemporaryFitsAndBelongsToOneFinalNameOnly)
+{
+    const std::string path = TemporaryPath("/d/film.avi.001", 255, 12345);
+    EXPECT_EQ(path.rfind("/d/.film.avi.001.fragmetto-", 0), 0u) << path;
+    EXPECT_EQ(path.size(), std::string("/d/.film.avi.001.fragmetto-").size() + kTemporaryRandomLength);
+    EXPECT_TRUE(IsTemporaryName(ExtractFileName(path)));
+    EXPECT_NE(TemporaryPath("/d/film.avi.001", 255, 12346), path);
+
+    // Names too long for the whole form: cut, and still told apart by a hash of the whole name.
+    for (const std::size_t size : {237u, 238u, 250u, 255u}) {
+        const std::string a(size, 'a');
+        std::string b = a;
+        b.back() = 'b';
+        const std::string ta = ExtractFileName(TemporaryPath("/d/" + a, 255, 1));
+        const std::string tb = ExtractFileName(TemporaryPath("/d/" + b, 255, 1));
+        EXPECT_LE(ta.size(), 255u) << size;
+        EXPECT_TRUE(IsTemporaryName(ta)) << size;
+        EXPECT_NE(ta, tb) << size;
+        EXPECT_EQ(ta.rfind(TemporaryPrefix(a, 255), 0), 0u) << size;
+        EXPECT_EQ(ta.size(), TemporaryPrefix(a, 255).size() + kTemporaryRandomLength) << size;
+    }
+    EXPECT_EQ(TemporaryPrefix(std::string(237, 'a'), 255), "." + std::string(237, 'a') + ".fragmetto-");
+    // A cut never splits a UTF-8 character ("ż" is two bytes).
+    std::string polish;
+    while (polish.size() < 250) polish += "ż";
+    const std::string prefix = TemporaryPrefix(polish, 255);
+    const std::size_t kept = prefix.find('~') - 1;
+    EXPECT_EQ(kept % 2, 0u) << prefix;
+}
+
+// A folder dropped on the joining tab lists its files, hidden ones too, but not the temporaries
+// of runs, which would have been suggested as the joined file's name.
+TEST(TemporaryNameTest, FolderListingsLeaveTemporariesOut)
+{
+    TempFolder folder;
+    folder.Write("x.001", "1");
+    folder.Write(".hidden", "h");
+    folder.Write(".x.001.fragmetto-k3Zq9a", "left by a killed run");
+    folder.Write(".x.002~0123456789abcdef.fragmetto-AAAAAA", "left by a killed run");
+    EXPECT_EQ(FolderFiles(folder.path()), (std::vector<std::string>{folder.Path(".hidden"), folder.Path("x.001")}));
+}
+
+// A run killed half-way (SIGKILL, power loss) leaves its temporaries; the next run that holds
+// their names removes them, but only this user's and only those of its own names.
+TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    TempFolder folder;
+    const std::string bytes = RandomBytes(30000);
+    const std::string source = folder.Write("x", bytes);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Recorder recorder;
+        recorder.onChunk = [&recorder] {
+            if (recorder.total > 15000) ::raise(SIGKILL);
+        };
+        SplitRequest request{source, folder.path(), 3, 10000};
+        request.writeChecksum = true;
+        SplitFile(request, recorder, CopyOptions{true, 1000});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(HiddenNames(folder.path()).size(), 2u) << "the temporaries of parts 1 and 2";
+
+    folder.Write(".y.001.fragmetto-AAAAAA", "another name's");
+    folder.Write(".x.fragmetto-AAAAAA", "the source's own name");
+    std::vector<std::string> kept{".x.fragmetto-AAAAAA", ".y.001.fragmetto-AAAAAA"};
+    if (::geteuid() == 0) {
+        const std::string others = folder.Write(".x.003.fragmetto-AAAAAA", "another user's");
+        ASSERT_EQ(::chown(others.c_str(), kOtherUser, kOtherUser), 0);
+        kept.insert(kept.begin(), ".x.003.fragmetto-AAAAAA");
+    }
+    folder.Write(".x.sha256.fragmetto-BBBBBB", "a sum");
+
+    Recorder recorder;
+    SplitRequest request{source, folder.path(), 3, 10000};
+    request.writeChecksum = true;
+    SplitFile(request, recorder);
+    EXPECT_EQ(HiddenNames(folder.path()), kept);
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.003")), bytes.substr(20000));
+}
+
+}  // namespace
+}  // namespace fragmetto

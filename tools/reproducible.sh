@@ -1,0 +1,40 @@
+#!/bin/bash
+# Builds the Debian package twice from one commit (HEAD by default), in two fresh clones whose
+# folders differ in name and depth, at two different times, and compares the two packages: the
+# same bytes, or the files that differ inside them.
+#
+#   bash tools/reproducible.sh [COMMIT]
+#
+# Each build takes as long as `bash tools/package.sh` from a fresh clone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+commit=$(git rev-parse "${1:-HEAD}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/fragmetto-reproducible.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+packages=()
+for folder in "$work/one/fragmetto" "$work/second/build-of-the/other-copy"; do
+  mkdir -p "$(dirname "$folder")"
+  git clone -q . "$folder"
+  git -C "$folder" checkout -q --detach "$commit"
+  echo "=== Building in $folder"
+  bash "$folder/tools/package.sh" >"$folder.log" 2>&1 || { tail -n 30 "$folder.log"; exit 1; }
+  packages+=("$(tail -n 1 "$folder.log")")
+done
+
+echo "=== $(basename "${packages[0]}") of $(git log -1 --format='%h %s' "$commit")"
+sha256sum "${packages[@]}"
+if cmp -s "${packages[@]}"; then
+  echo "The two packages are the same bytes."
+  exit 0
+fi
+echo "The two packages differ:"
+for i in 0 1; do
+  mkdir -p "$work/unpacked$i"
+  dpkg-deb -R "${packages[$i]}" "$work/unpacked$i"
+  dpkg-deb --fsys-tarfile "${packages[$i]}" | tar -tv --full-time >"$work/listing$i"
+done
+diff "$work/listing0" "$work/listing1" || true
+diff -r "$work/unpacked0" "$work/unpacked1" || true
+command -v diffoscope >/dev/null && diffoscope "${packages[@]}" || true
+exit 1
