@@ -29,10 +29,10 @@ build=${FUZZ_BUILD:-build-fuzz}
 all=(checksum_fuzz plan_fuzz partnames_fuzz urilist_fuzz mimeapps_fuzz commandline_fuzz)
 if [[ $# -gt 0 ]]; then targets=("$@"); else targets=("${all[@]}"); fi
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# Coverage for libFuzzer on every target; the sanitizers and warnings-as-errors from the project's
+# own options.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$compiler" \
-  -DCMAKE_CXX_FLAGS="-O1 $sanitizers -fsanitize=fuzzer-no-link" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
+  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DFRAGMETTO_SANITIZE="address;undefined" -DFRAGMETTO_WERROR=ON \
   -DFRAGMETTO_FUZZ=ON -DFRAGMETTO_BUILD_GUI=OFF -DFRAGMETTO_BUILD_TESTS=OFF -DFRAGMETTO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
