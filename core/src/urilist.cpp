@@ -16,13 +16,14 @@ int HexValue(char c)
 }
 
 // The bytes a percent-encoded text stands for; none for a "%" that is not followed by two
-// hexadecimal digits, or for an encoded NUL, which no path can hold.
+// hexadecimal digits, or for a NUL, encoded or not, which no path can hold.
 std::optional<std::string> PercentDecoded(std::string_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
+            if (text[i] == '\0') return std::nullopt;
             bytes += text[i];
             continue;
         }
