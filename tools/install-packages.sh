@@ -25,6 +25,7 @@ if [[ ${1:-} == --tests ]]; then
     appstream man-db openbox x11-utils
     xfsprogs dosfstools fusefat
     locales lintian
+    clang-14 libclang-rt-14-dev
   )
 fi
 
