@@ -8,7 +8,12 @@ _fragmetto_cli_values()
     local option=$1 value=$2
     case $option in
         -s | --size)
-            # The units behind the number typed so far, whatever the letter case typed.
+            # The names of media, and the units behind the number typed so far, whatever the
+            # letter case typed.
+            local medium
+            for medium in fat32 cd dvd dvd-dl bd fit; do
+                [[ $medium == "${value,,}"* ]] && COMPREPLY+=("$medium")
+            done
             if [[ $value =~ ^([0-9]+([.,][0-9]*)?)([A-Za-z]*)$ ]]; then
                 local number=${BASH_REMATCH[1]} typed=${BASH_REMATCH[3],,} unit
                 for unit in B K M G T KiB MiB GiB TiB kB KB MB GB TB; do
