@@ -1,8 +1,12 @@
 #include "fragmetto/messages.h"
 
+#include <locale.h>
+#include <string.h>
+
 #include <array>
 #include <atomic>
-#include <cstring>
+#include <cstdlib>
+#include <span>
 
 namespace fragmetto {
 namespace {
@@ -280,6 +284,34 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
 
 std::atomic<Language> language{Language::Polish};
 
+// The C library's locale that gives the system's reasons in the language asked for; none to
+// leave them to the user's own locale.
+std::atomic<locale_t> reasons{static_cast<locale_t>(nullptr)};
+
+// "pl", "pl_PL", "pl_PL.UTF-8", "pl_PL@euro": the language part, before "_", "." or "@".
+std::string_view LanguageCode(std::string_view name)
+{
+    return name.substr(0, name.find_first_of("_.@"));
+}
+
+std::optional<Language> LanguageNamed(std::string_view name)
+{
+    const std::string_view code = LanguageCode(name);
+    if (code == "pl") return Language::Polish;
+    if (code == "en") return Language::English;
+    return std::nullopt;
+}
+
+// A locale of the C library whose messages are in `chosen`, where one is installed.
+locale_t MessagesLocale(Language chosen)
+{
+    const char* const polish[] = {"pl_PL.UTF-8", "pl_PL.utf8", "pl_PL"};
+    const char* const english[] = {"C.UTF-8", "C"};
+    for (const char* name : chosen == Language::Polish ? std::span<const char* const>(polish) : std::span<const char* const>(english))
+        if (const locale_t found = ::newlocale(LC_MESSAGES_MASK, name, static_cast<locale_t>(nullptr))) return found;
+    return static_cast<locale_t>(nullptr);
+}
+
 }  // namespace
 
 Language CurrentLanguage() noexcept
@@ -320,9 +352,41 @@ std::string Text(Message message, std::initializer_list<std::string_view> argume
     return text;
 }
 
+std::optional<Language> LanguageAskedFor(const std::function<const char*(const char*)>& get)
+{
+    const auto value = [&get](const char* name) -> std::string_view {
+        const char* text = get(name);
+        return text != nullptr ? std::string_view(text) : std::string_view();
+    };
+    std::string_view messages;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        messages = value(name);
+        if (!messages.empty()) break;
+    }
+    const bool plain = messages.empty() || messages == "C" || messages == "POSIX" || LanguageCode(messages) == "C";
+    if (!plain) {
+        std::string_view list = value("LANGUAGE");
+        while (!list.empty()) {
+            const std::size_t colon = list.find(':');
+            if (const std::optional<Language> found = LanguageNamed(list.substr(0, colon))) return found;
+            list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
+        }
+    }
+    return LanguageNamed(messages);
+}
+
+void UseLanguageOfEnvironment()
+{
+    const std::optional<Language> asked = LanguageAskedFor([](const char* name) { return std::getenv(name); });
+    SetLanguage(asked.value_or(Language::Polish));
+    reasons.store(asked ? MessagesLocale(*asked) : static_cast<locale_t>(nullptr));
+}
+
 std::string SystemReason(const std::error_code& code)
 {
-    return code.message();
+    const locale_t locale = reasons.load();
+    if (locale == static_cast<locale_t>(nullptr) || code.category() != std::generic_category()) return code.message();
+    return ::strerror_l(code.value(), locale);
 }
 
 std::string WithFullStop(std::string text)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +60,49 @@ TEST(WithFullStopTest, AddsAStopAfterAnythingAboveTheStopItself)
     EXPECT_EQ(WithFullStop("(-:"), "(-:.");  // ":" is above "."
     EXPECT_EQ(WithFullStop("a-"), "a-");     // "-" is below it
     EXPECT_EQ(WithFullStop("zgodność"), "zgodność.");
+}
+
+}  // namespace
+}  // namespace fragmetto
+
+namespace fragmetto {
+namespace {
+
+// The language the settings ask for, read as gettext reads them.
+TEST(LanguageAskedForTest, TheFirstPolishOrEnglishOfTheUsersList)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::optional<Language> asked;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, std::nullopt},
+        {"the C locale", {{"LANG", "C"}}, std::nullopt},
+        {"the C locale in UTF-8", {{"LC_ALL", "C.UTF-8"}}, std::nullopt},
+        {"POSIX", {{"LANG", "POSIX"}}, std::nullopt},
+        {"Polish", {{"LANG", "pl_PL.UTF-8"}}, Language::Polish},
+        {"English", {{"LANG", "en_US.UTF-8"}}, Language::English},
+        {"British English", {{"LANG", "en_GB"}}, Language::English},
+        {"neither", {{"LANG", "de_DE.UTF-8"}}, std::nullopt},
+        {"LC_ALL before LANG", {{"LC_ALL", "en_US.UTF-8"}, {"LANG", "pl_PL.UTF-8"}}, Language::English},
+        {"LC_MESSAGES before LANG", {{"LC_MESSAGES", "pl_PL.UTF-8"}, {"LANG", "en_US.UTF-8"}}, Language::Polish},
+        {"an empty LC_ALL counts as unset", {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}}, Language::English},
+        {"LANGUAGE first", {{"LANGUAGE", "en"}, {"LANG", "pl_PL.UTF-8"}}, Language::English},
+        {"LANGUAGE's first known entry", {{"LANGUAGE", "de:fr:pl:en"}, {"LANG", "de_DE.UTF-8"}}, Language::Polish},
+        {"LANGUAGE naming neither", {{"LANGUAGE", "de:fr"}, {"LANG", "en_US.UTF-8"}}, Language::English},
+        {"LANGUAGE is ignored in the C locale", {{"LANGUAGE", "en"}, {"LANG", "C"}}, std::nullopt},
+        {"LANGUAGE is ignored without a locale", {{"LANGUAGE", "en"}}, std::nullopt},
+        {"a modifier", {{"LANG", "pl_PL@euro"}}, Language::Polish},
+        {"a code that only starts alike", {{"LANG", "plt_XX"}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto get = [&c](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(LanguageAskedFor(get), c.asked) << c.name;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // window shows are the window's own.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +18,19 @@ enum class Language { Polish, English };
 // The language messages are given in; Polish until the program chooses another at start-up.
 Language CurrentLanguage() noexcept;
 void SetLanguage(Language language) noexcept;
+
+// The language the user's settings ask for, as gettext reads them: the entries of LANGUAGE (a
+// list such as "de:en:pl"), then the locale of messages (the first of LC_ALL, LC_MESSAGES, LANG
+// that is set); LANGUAGE counts only where that locale is not C or POSIX. The first of them
+// that is Polish ("pl", "pl_PL.UTF-8") or English ("en_GB") decides; none when none is. `get`
+// reads a variable (std::getenv in the program).
+std::optional<Language> LanguageAskedFor(const std::function<const char*(const char*)>& get);
+
+// At start-up: speaks the language the environment asks for, Polish when it asks for neither
+// (the C and POSIX locales included). The system's reasons in messages then come in the asked
+// language where the C library has it; where the language is Polish because nothing asked for
+// it, they stay as the C library gives them for the user's locale.
+void UseLanguageOfEnvironment();
 
 enum class Message {
     // The end of a run.
@@ -132,7 +147,8 @@ std::string Text(Message message, std::initializer_list<std::string_view> argume
 // The catalogue's text of `message` in `language`, placeholders as they stand.
 std::string_view CatalogText(Message message, Language language) noexcept;
 
-// The system's reason for `code`, in the current language where the system has it.
+// The system's reason for `code`: in the language the environment asked for, where the C
+// library has it (UseLanguageOfEnvironment), else as the C library gives it.
 std::string SystemReason(const std::error_code& code);
 
 // `text` as an error is shown: a full stop is added when its last byte is above the full stop's
