@@ -133,7 +133,6 @@ std::string ReadIfExists(const std::string& path)
 struct PlannedFile {
     std::string target;
     std::string content;
-    std::optional<mode_t> keptMode;  // an existing file keeps its permission bits
 };
 
 // Plans the file that `path` names, through its links. `ownFolder` is the program's own folder
@@ -142,7 +141,7 @@ struct PlannedFile {
 PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::string content)
 {
     MakeFolders(ownFolder);
-    PlannedFile file{FollowLinks(path), std::move(content), std::nullopt};
+    PlannedFile file{FollowLinks(path), std::move(content)};
     struct stat folder {};
     if (::stat(FolderForCalls(file.target).c_str(), &folder) != 0)
         throw FileError(FileError::Operation::Create, file.target, LastError());
@@ -152,30 +151,26 @@ PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::str
     if (::stat(file.target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::is_a_directory));
         if (!S_ISREG(info.st_mode)) throw NotARegularFile(file.target);
-        file.keptMode = info.st_mode & 07777;
     }
     return file;
 }
 
-// Replaces every planned file, all or nothing: each is written in full under a temporary name
-// first; only when all of them are written are they renamed into place, and then `removals`
-// removed.
+// Replaces every planned file, all or nothing, as a run puts its outputs in place (outputs.h):
+// each is written in full under a temporary name first; only when all of them are written are
+// they put in place, and then `removals` removed; a step that fails undoes the earlier ones.
 void ReplaceAll(const std::vector<PlannedFile>& files, const std::vector<std::string>& removals = {})
 {
-    std::vector<StagedFile> written;
-    written.reserve(files.size());
+    RunLocks locks;
+    OutputSet outputs(locks);
     for (const PlannedFile& file : files) {
-        StagedFile& staged = written.emplace_back(file.target);
-        staged.Create();
-        if (file.keptMode && ::fchmod(staged.fd(), *file.keptMode) != 0)
-            throw FileError(FileError::Operation::Write, file.target, LastError());
-        if (const std::error_code failure = WriteAll(staged.fd(), file.content))
+        const std::size_t index = outputs.Reserve(file.target);
+        if (const std::error_code failure = WriteAll(outputs.Create(index), file.content))
             throw FileError(FileError::Operation::Write, file.target, failure);
-        staged.Finish(true);
+        outputs.Close(index);
     }
-    for (StagedFile& file : written) file.PutInPlace();
     for (const std::string& path : removals)
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileError::Operation::Remove, path, LastError());
+        if (KindOf(path) != NameKind::Missing) outputs.ReserveRemoval(path);
+    outputs.Commit();
 }
 
 // Runs a program found on PATH with no shell, its output discarded, and waits for it. A missing

@@ -47,13 +47,6 @@ std::error_code Reason(int error)
     return {error, std::generic_category()};
 }
 
-// The longest name of `folder`'s file system; 255 when it cannot be told.
-std::size_t NameMax(const std::string& folder)
-{
-    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return max > 0 ? static_cast<std::size_t>(max) : 255;
-}
-
 // True when the inode of `path` (not a link's target) is immutable or append-only, where the file
 // system reports those flags: then it can be neither renamed over nor removed, not even by root;
 // a folder with them takes no new names.
@@ -89,50 +82,6 @@ void FlushFolder(const std::string& folder)
 void SetCommitSeamForTesting(const CommitSeam& seam)
 {
     Seam() = seam;
-}
-
-StagedFile::~StagedFile()
-{
-    fd_.reset();
-    if (!temporary_.empty() && !inPlace_) ::unlink(temporary_.c_str());
-}
-
-StagedFile::StagedFile(StagedFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, std::string())),
-      fd_(std::move(other.fd_)),
-      inPlace_(other.inPlace_)
-{
-}
-
-void StagedFile::Create(mode_t mode)
-{
-    if (created()) return;
-    const std::size_t nameMax = NameMax(FolderForCalls(target_));
-    for (int attempt = 0;; ++attempt) {
-        std::string temporary = TemporaryPath(target_, nameMax, UniqueNumber());
-        fd_ = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, mode);
-        if (fd_) {
-            temporary_ = std::move(temporary);
-            return;
-        }
-        if (errno == EEXIST && attempt < 100) continue;
-        throw FileError(FileError::Operation::Create, target_, LastError());
-    }
-}
-
-void StagedFile::Finish(bool toStorage)
-{
-    if (!fd_) return;
-    if (toStorage && ::fdatasync(fd_.get()) != 0 && errno != EINVAL)
-        throw FileError(FileError::Operation::Write, target_, LastError());
-    if (const std::error_code failure = fd_.Close()) throw FileError(FileError::Operation::Write, target_, failure);
-}
-
-void StagedFile::PutInPlace()
-{
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw FileError(FileError::Operation::Create, target_, LastError());
-    inPlace_ = true;
 }
 
 OutputSet::~OutputSet()

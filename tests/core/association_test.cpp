@@ -1,4 +1,5 @@
 #include "fragmetto/association.h"
+#include "fragmetto/outputs.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -619,6 +620,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"program_path_is_not_utf8", [](const fs::path&) {}, "/opt/\xff\xfe/fragmetto",
                     "/opt/\xff\xfe/fragmetto"}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// The association is put in place as a run puts its outputs: whichever step of that fails, every
+// file of the earlier association is as it was.
+TEST_F(AssociationTest, AFailureAtAnyStepOfPuttingItInPlaceChangesNothing)
+{
+    WriteAssociation("/opt/old/fragmetto", kIcon, folders_);
+    const auto before = OurFiles();
+    for (const bool exchange : {true, false}) {
+        for (int step = 1;; ++step) {
+            SetCommitSeamForTesting({step, EIO, !exchange});
+            try {
+                WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+            } catch (const FileError& error) {
+                SetCommitSeamForTesting({});
+                EXPECT_EQ(error.code(), std::errc::io_error) << "step " << step;
+                EXPECT_EQ(OurFiles(), before) << "step " << step << (exchange ? "" : ", moving aside");
+                continue;
+            }
+            SetCommitSeamForTesting({});
+            EXPECT_GT(step, 4) << "each of the four files is a step";
+            WriteAssociation("/opt/old/fragmetto", kIcon, folders_);
+            EXPECT_EQ(OurFiles(), before);
+            break;
+        }
+    }
+}
 
 // A ~/.config that cannot be written: nothing of the association is changed.
 TEST_F(AssociationTest, AReadOnlyConfigFolderChangesNothing)

@@ -36,39 +36,6 @@
 
 namespace fragmetto {
 
-// One new file written under a hidden temporary name beside the name it is meant for, and
-// renamed over that name once it is complete. The temporary is removed unless it was put in
-// place. Errors name the final name.
-class StagedFile {
-public:
-    explicit StagedFile(std::string target) : target_(std::move(target)) {}
-    ~StagedFile();
-    StagedFile(StagedFile&& other) noexcept;
-    StagedFile& operator=(StagedFile&&) = delete;
-    StagedFile(const StagedFile&) = delete;
-
-    // Creates the temporary, open for reading and writing, with the permission bits `mode` (less
-    // the umask); a FileError (Create) when that fails.
-    void Create(mode_t mode = 0666);
-    bool created() const noexcept { return !temporary_.empty(); }
-    int fd() const noexcept { return fd_.get(); }
-
-    // Flushes the bytes to storage when `toStorage` (file systems that cannot flush say EINVAL,
-    // which is no failure) and closes the descriptor; a FileError (Write) when either fails.
-    void Finish(bool toStorage);
-    // Renames the temporary over the final name; a FileError (Create) when that fails.
-    void PutInPlace();
-
-    const std::string& target() const noexcept { return target_; }
-    const std::string& temporary() const noexcept { return temporary_; }
-
-private:
-    std::string target_;
-    std::string temporary_;  // empty until created
-    UniqueFd fd_;
-    bool inPlace_ = false;
-};
-
 // Test seam of the commit: each exchange or rename of a commit is a step, counted from 1 in every
 // commit (the undoing of steps is not counted).
 struct CommitSeam {
