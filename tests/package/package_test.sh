@@ -107,13 +107,15 @@ contents() {
     pl/man1/fragmetto-cli.1.gz:'fragmetto-cli - dzieli plik na numerowane części'; do
     name=${page#*:} page=${page%%:*}
     MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/$page" >"$work/man.txt" 2>"$work/man.log"
-    if [[ -s $work/man.log ]] || ! grep -q "$name" "$work/man.txt"; then
+    # (a justified line may hold two blanks between words)
+    if [[ -s $work/man.log ]] || ! tr -s ' ' <"$work/man.txt" | grep -q "$name"; then
       cat "$work/man.log"; fail "the manual page $page does not render cleanly with its name line"
     else
       pass "man -l $page ($(wc -l <"$work/man.txt") lines)"
     fi
   done
-  # man shows the page of the user's language: Polish under a Polish locale, else English.
+  # man shows the page of the user's language: Polish under a Polish locale, else English. (man
+  # looks into the folders of a language in MANPATH's folders, not in those of -M.)
   local locale expected
   for locale in C en_US.UTF-8 pl_PL.UTF-8; do
     if [[ $locale != C ]] && ! locale -a | grep -qix "${locale%.UTF-8}.utf8"; then
@@ -123,7 +125,7 @@ contents() {
     expected=$share/man/man1
     [[ $locale == pl_* ]] && expected=$share/man/pl/man1
     for name in fragmetto fragmetto-cli; do
-      page=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale man -M "$share/man" -w "$name" 2>&1)
+      page=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale MANPATH="$share/man" man -w "$name" 2>&1)
       [[ $page == "$expected/$name.1.gz" ]] && pass "man -w $name under LANG=$locale: ${page#"$share/"}" ||
         fail "man -w $name under LANG=$locale gives $page, not $expected/$name.1.gz"
     done
