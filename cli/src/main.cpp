@@ -372,9 +372,11 @@ int Run(const cli::Arguments& arguments)
 int main(int argc, char** argv)
 {
     fragmetto::PrepareProcessForFiles();
-    // Messages of the system in the user's language, and the user's decimal separator for the
-    // sizes shown, as the window reads it at start-up. Sizes are read alike in every locale.
+    // The user's language (Polish or English; Polish where the settings name neither) for every
+    // message, the system's reasons included, and the user's decimal separator for the sizes
+    // shown, as the window reads them at start-up. Sizes are read alike in every locale.
     std::setlocale(LC_ALL, "");
+    fragmetto::UseLanguageOfEnvironment();
     const char* point = std::localeconv()->decimal_point;
     fragmetto::SetDecimalSeparator(point != nullptr ? point : ".");
 

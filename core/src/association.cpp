@@ -27,7 +27,9 @@ namespace {
 
 constexpr std::string_view kMimePackageName = FRAGMETTO_APPLICATION_ID ".xml";
 constexpr std::string_view kDefaultApplicationsGroup = "Default Applications";
-constexpr const char* kEntryComment = "Dzielenie plików na części i łączenie ich z powrotem";
+// The desktop entry's comment: the default in English, and in Polish for a Polish desktop.
+constexpr std::string_view kEntryEnglishComment = "Split files into parts and join them back";
+constexpr std::string_view kEntryComment = "Dzielenie plików na części i łączenie ich z powrotem";
 
 std::string WithoutTrailingSlashes(std::string path)
 {
@@ -200,7 +202,8 @@ std::string MimePackage()
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     xml += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     xml += "  <mime-type type=\"" + std::string(kPartMimeType) + "\">\n";
-    xml += "    <comment>" + std::string(kPartTypeComment) + "</comment>\n";
+    xml += "    <comment>" + std::string(kPartTypeEnglishComment) + "</comment>\n";
+    xml += "    <comment xml:lang=\"pl\">" + std::string(kPartTypeComment) + "</comment>\n";
     xml += "    <icon name=\"" + std::string(kIconName) + "\"/>\n";
     xml += "    <glob pattern=\"*.001\"/>\n";
     xml += "  </mime-type>\n";
@@ -214,7 +217,8 @@ std::string DesktopEntry(const std::string& programPath)
     entry += "[Desktop Entry]\n";
     entry += "Type=Application\n";
     entry += "Name=Fragmetto\n";
-    entry += std::string("Comment=") + kEntryComment + "\n";
+    entry += "Comment=" + std::string(kEntryEnglishComment) + "\n";
+    entry += "Comment[pl]=" + std::string(kEntryComment) + "\n";
     entry += "Exec=" + DesktopExecArgument(programPath) + " %f\n";
     entry += "Icon=" + std::string(kIconName) + "\n";
     entry += "MimeType=" + std::string(kPartMimeType) + ";\n";

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <span>
 
 namespace fragmetto {
 namespace {
@@ -29,10 +28,10 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::RemovedOldParts, "Usunięto stare części od \"%1\" do \"%2\".", "Removed the old parts from \"%1\" to \"%2\"."},
     {Message::FreeSpaceForSplit,
      "Na wybranym dysku jest %1 wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest %2",
-     "The chosen disk has %1 of space free for the user.\nSplitting the file needs %2"},
+     "The chosen disk has %1 of free space available to the user.\nSplitting the file needs %2"},
     {Message::FreeSpaceForJoin,
      "Na wybranym dysku jest %1 wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest %2",
-     "The chosen disk has %1 of space free for the user.\nThe joined file needs %2"},
+     "The chosen disk has %1 of free space available to the user.\nThe joined file needs %2"},
     {Message::EmptySource, "Błąd otwarcia pliku\nPlik jest pusty", "Cannot open the file\nThe file is empty"},
     {Message::FolderToSplit, "Nie można dodawać katalogów do podzielenia (-:", "Folders cannot be split (-:"},
     {Message::MissingPart, "Brakuje części \"%1\". Lista kończy się na poprzedniej części.",
@@ -41,23 +40,23 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "Plik wyjściowy \"%1\" jest jednym z plików do połączenia (\"%2\").\nWybierz inną nazwę pliku wyjściowego.",
      "The output file \"%1\" is one of the files to join (\"%2\").\nChoose another name for the output file."},
     {Message::PartIsSource, "Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.",
-     "The part \"%1\" is the very file being split, \"%2\". Nothing was written."},
+     "The part \"%1\" is the same file as the one being split, \"%2\". Nothing was written."},
     {Message::ChecksumFileIsSource,
      "Plik sum kontrolnych \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.",
-     "The checksum file \"%1\" is the very file being split, \"%2\". Nothing was written."},
+     "The checksum file \"%1\" is the same file as the one being split, \"%2\". Nothing was written."},
     {Message::NotARegularFile, "Plik \"%1\" nie jest zwykłym plikiem.", "\"%1\" is not a regular file."},
     {Message::FileInUse, "Plik \"%1\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.",
-     "The file \"%1\" is being used by another window or command of Fragmetto."},
+     "The file \"%1\" is in use by another Fragmetto window or command."},
     {Message::DescriptorPath,
      "Ścieżka \"%1\" prowadzi do deskryptora pliku procesu (jak /dev/stdin lub /dev/stdout), a nie do pliku w katalogu. "
      "Nic nie zostało zapisane.",
-     "The path \"%1\" leads to a file descriptor of a process (as /dev/stdin or /dev/stdout do), not to a file in a folder. "
+     "The path \"%1\" leads to a file descriptor of a process (like /dev/stdin or /dev/stdout), not to a file in a folder. "
      "Nothing was written."},
     {Message::LocksOff,
      "Działano bez blokad: nie można użyć katalogu blokad \"%1\" (%2). Inne okno lub polecenie programu Fragmetto mogło "
      "w tym czasie używać tych samych plików.",
-     "The run went without locks: the lock folder \"%1\" cannot be used (%2). Another window or command of Fragmetto could "
-     "have used the same files meanwhile."},
+     "Ran without locks: the lock folder \"%1\" cannot be used (%2). Another Fragmetto window or command may have used the "
+     "same files meanwhile."},
     {Message::CannotOpen, "Nie można otworzyć pliku \"%1\". %2", "Cannot open the file \"%1\". %2"},
     {Message::CannotCreate, "Nie można utworzyć pliku \"%1\". %2", "Cannot create the file \"%1\". %2"},
     {Message::CannotCreateFolder, "Nie można utworzyć katalogu \"%1\". %2", "Cannot create the folder \"%1\". %2"},
@@ -72,27 +71,27 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::ChecksumTooLarge, "Plik sum kontrolnych \"%1\" jest za duży (ponad %2).",
      "The checksum file \"%1\" is too large (over %2)."},
     {Message::ChecksumNoEntry, "Plik sum kontrolnych \"%1\" nie zawiera sumy pliku \"%2\".",
-     "The checksum file \"%1\" holds no sum of the file \"%2\"."},
+     "The checksum file \"%1\" has no checksum for the file \"%2\"."},
     {Message::ChecksumMalformed, "Plik sum kontrolnych \"%1\" zawiera w wierszu %2 błędną sumę %3 pliku \"%4\".",
-     "Line %2 of the checksum file \"%1\" holds an invalid %3 sum of the file \"%4\"."},
+     "Line %2 of the checksum file \"%1\" has an invalid %3 checksum for the file \"%4\"."},
     {Message::ChecksumMatch, "Suma kontrolna %1 zgodna.", "The %1 checksum matches."},
     {Message::ChecksumsMatch, "Sumy kontrolne %1 zgodne.", "The %1 checksums match."},
     {Message::ChecksumMismatch, "Suma kontrolna %1 pliku \"%2\" nie zgadza się z plikiem \"%3\".",
-     "The %1 checksum of the file \"%2\" does not match the file \"%3\"."},
+     "The %1 checksum of the file \"%2\" does not match the one in \"%3\"."},
     {Message::Unchecked, "Nie sprawdzono sumy kontrolnej. %1", "The checksum was not checked. %1"},
     {Message::NotTheWholeSeries, "Lista nie jest całą serią pliku \"%1\", którą sprawdza plik sum kontrolnych \"%2\".",
      "The list is not the whole series of \"%1\" that the checksum file \"%2\" checks."},
     {Message::NotInChecksumFile, "Plik sum kontrolnych \"%1\" nie wymienia pliku \"%2\".",
      "The checksum file \"%1\" does not list the file \"%2\"."},
     {Message::NotOnTheList, "Na liście brakuje pliku \"%2\", który wymienia plik sum kontrolnych \"%1\".",
-     "The list lacks the file \"%2\" that the checksum file \"%1\" lists."},
+     "The list is missing the file \"%2\", which the checksum file \"%1\" lists."},
     {Message::OrderDiffers, "Plik \"%2\" stoi na liście w innym miejscu niż w pliku sum kontrolnych \"%1\".",
-     "The file \"%2\" stands in another place on the list than in the checksum file \"%1\"."},
+     "The file \"%2\" is in a different place on the list than in the checksum file \"%1\"."},
     {Message::ListedTwice, "Plik \"%1\" występuje na liście więcej niż raz.", "The file \"%1\" is listed more than once."},
     {Message::NoChecksumFile, "Obok \"%1\" nie ma pliku sum kontrolnych \"%2\" (ani .sha1, .md5, .sfv).",
-     "There is no checksum file \"%2\" (nor .sha1, .md5, .sfv) beside \"%1\"."},
+     "There is no checksum file \"%2\" (or .sha1, .md5, .sfv) beside \"%1\"."},
     {Message::ChecksumRequired, "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. %1",
-     "The join cannot be checked, so it was not made. %1"},
+     "The join cannot be checked, so the files were not joined. %1"},
     {Message::KeepMismatched, "%1 Zachować połączony plik mimo to?", "%1 Keep the joined file anyway?"},
     {Message::CheckingChecksum, "sprawdzanie sumy kontrolnej", "checking the checksum"},
     {Message::PartTooLargeForFolder,
@@ -106,21 +105,21 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::ProgramPathNotUtf8,
      "Ścieżki programu \"%1\" nie można zapisać w pozycji pulpitu: nie jest poprawnym tekstem UTF-8",
      "The program's path \"%1\" cannot be written into a desktop entry: it is not valid UTF-8 text"},
-    {Message::PlanSourceSize, "Rozmiar : %1", "Size : %1"},
-    {Message::PlanPartCount, "Ilość plików : %1", "Number of files : %1"},
-    {Message::PlanPartSize, "Rozmiar części : %1", "Part size : %1"},
-    {Message::PlanLastPart, "Ostatnia część : %1", "Last part : %1"},
+    {Message::PlanSourceSize, "Rozmiar : %1", "Size: %1"},
+    {Message::PlanPartCount, "Ilość plików : %1", "Number of parts: %1"},
+    {Message::PlanPartSize, "Rozmiar części : %1", "Part size: %1"},
+    {Message::PlanLastPart, "Ostatnia część : %1", "Last part: %1"},
     {Message::PlanFolderLimit, "Największy plik w katalogu : %1 (system plików %2)",
-     "Largest file in the folder : %1 (the %2 file system)"},
+     "Largest file in the folder: %1 (%2 file system)"},
     {Message::CliFitWithoutLimit,
      "Rozmiar \"fit\" nie ma znaczenia dla katalogu \"%1\": jego system plików nie ogranicza rozmiaru plików.",
-     "The size \"fit\" means nothing for the folder \"%1\": its file system does not limit the size of files."},
+     "The size \"fit\" has no meaning for the folder \"%1\": its file system does not limit the size of files."},
     {Message::CliSizeThatFits, "Zmieszczą się części po najwyżej %1 B: -s %1 albo -s fit.",
      "Parts of at most %1 B fit: -s %1 or -s fit."},
     {Message::StreamEmpty, "Standardowe wejście nie dało żadnych danych: nic nie zostało zapisane.",
      "Standard input gave no data: nothing was written."},
     {Message::StreamTooLong, "Dane ze standardowego wejścia nie mieszczą się w 999 częściach po %1: nic nie zostało zapisane.",
-     "The data from standard input do not fit in 999 parts of %1: nothing was written."},
+     "The data from standard input does not fit in 999 parts of %1: nothing was written."},
     {Message::StreamProgress, "wczytano %1  ·  %2/s", "%1 read  ·  %2/s"},
     {Message::CliHelp,
      "Użycie: fragmetto-cli split PLIK (-n ILOŚĆ | -s ROZMIAR) [-d KATALOG] [OPCJE]\n"
@@ -187,7 +186,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "       fragmetto-cli --help | --version\n"
      "\n"
      "Splits a file into numbered parts (film.avi.001, film.avi.002, ...) and joins files back,\n"
-     "as the window of Fragmetto does.\n"
+     "as the Fragmetto window does.\n"
      "\n"
      "Commands:\n"
      "  split  splits FILE into COUNT parts of equal size or into parts of SIZE (the last one\n"
@@ -201,7 +200,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "         a part and of the last part, in bytes) and writes nothing\n"
      "\n"
      "Options:\n"
-     "  -n, --count=COUNT       the number of parts, 1 to 999 and no more than the file's bytes\n"
+     "  -n, --count=COUNT       the number of parts, 1 to 999 and at most the file's size in bytes\n"
      "  -s, --size=SIZE         the largest size of a part: a number (a fraction after a point or\n"
      "                          a comma) with a unit K, M, G, T, KiB, MiB, GiB, TiB (powers of\n"
      "                          1024) or kB, KB, MB, GB, TB (powers of 1000); no unit or B: bytes;\n"
@@ -209,30 +208,30 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "                          fat32 (4294967295 B), cd (700M), dvd (4.7GB), dvd-dl (8.5GB),\n"
      "                          bd (25GB), fit (the largest file the file system of the parts'\n"
      "                          folder holds); a size that would give more than 999 parts is a\n"
-     "                          wrong usage\n"
+     "                          usage error\n"
      "  -d, --folder=FOLDER     the folder of the parts (split, plan; by default the file's own)\n"
      "      --name=NAME         the name of the parts of standard input (split -)\n"
      "      --checksum          also writes NAME.sha256 beside the parts (NAME: the name of the\n"
-     "                          file split), so that \"sha256sum -c NAME.sha256\" checks the\n"
+     "                          file being split), so that \"sha256sum -c NAME.sha256\" checks the\n"
      "                          joined file (split)\n"
-     "  -o, --output=OUTPUT     the output of a join (join; required with several files)\n"
+     "  -o, --output=OUTPUT     the output file of a join (join; required with several files)\n"
      "      --no-verify         joins without checking a checksum (join)\n"
      "      --require-checksum  a join that cannot be checked is an error (join)\n"
      "      --json              the plan as JSON, for scripts (plan)\n"
      "  -q, --quiet             no progress and no message on completion\n"
-     "  -v, --verbose           lists every file made, replaced and removed, and the message\n"
+     "  -v, --verbose           lists every file created, replaced and removed, and the message\n"
      "                          on completion\n"
      "  -h, --help              shows this text\n"
      "  -V, --version           shows the program's version\n"
      "\n"
      "A join is checked when the checksum file of its series lies beside the first part\n"
-     "(NAME.sha256, .sha1, .md5 or .sfv): a joined file that differs is not written, and when\n"
-     "the join goes to standard output, the difference is an error after it was written.\n"
+     "(NAME.sha256, .sha1, .md5 or .sfv): a joined file that does not match is not written;\n"
+     "when the join goes to standard output, a mismatch is an error once the data is written.\n"
      "A split or a join that is interrupted (Ctrl-C) leaves nothing new, and the files that\n"
      "existed stay as they were. Progress and the message on completion are shown on a\n"
-     "terminal or with -v, notes about old parts removed and an unchecked join always.\n"
+     "terminal or with -v; notes about removed old parts and an unchecked join, always.\n"
      "\n"
-     "Exit status: 0 done, 1 failed, 2 wrong usage, 130 interrupted (SIGINT),\n"
+     "Exit status: 0 done, 1 failure, 2 usage error, 130 interrupted (SIGINT),\n"
      "143 interrupted (SIGTERM), 129 interrupted (SIGHUP).\n"},
     {Message::CliTryHelp, "Więcej informacji: 'fragmetto-cli --help'.", "Try 'fragmetto-cli --help' for more information."},
     {Message::CliNoCommand, "Brak polecenia (split, join albo plan).", "No command (split, join or plan)."},
@@ -249,7 +248,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::CliSizeNotASize,
      "Rozmiar części \"%1\" nie jest liczbą z jednostką K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB albo B (lub bez jednostki).",
      "The part size \"%1\" is not a number with a unit K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB or B (or none)."},
-    {Message::CliSizeNotPositive, "Rozmiar części \"%1\" musi być większy od zera.", "The part size \"%1\" must be above zero."},
+    {Message::CliSizeNotPositive, "Rozmiar części \"%1\" musi być większy od zera.", "The part size \"%1\" must be greater than zero."},
     {Message::CliSizeBelowOneByte, "Rozmiar części \"%1\" jest mniejszy niż 1 B.", "The part size \"%1\" is less than 1 B."},
     {Message::CliSizeTooLarge, "Rozmiar części \"%1\" jest za duży.", "The part size \"%1\" is too large."},
     {Message::CliEmptyFolder, "Katalog wyjściowy (-d) nie może być pusty.", "The output folder (-d) cannot be empty."},
@@ -257,7 +256,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::CliBadName, "Nazwa części \"%1\" (--name) musi być nazwą pliku, bez \"/\".",
      "The name of the parts \"%1\" (--name) must be a file name, without \"/\"."},
     {Message::CliNoFileToSplit, "Brak pliku do podzielenia.", "No file to split."},
-    {Message::CliOneFileToSplit, "Podaj jeden plik do podzielenia.", "Name one file to split."},
+    {Message::CliOneFileToSplit, "Podaj jeden plik do podzielenia.", "Give one file to split."},
     {Message::CliCountOrSize, "Podaj ilość części (-n) albo ich rozmiar (-s).", "Give the number of parts (-n) or their size (-s)."},
     {Message::CliCountAndSize, "Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.",
      "Give the number of parts (-n) or their size (-s), not both."},
@@ -275,18 +274,20 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The options \"--no-verify\" and \"--require-checksum\" exclude each other."},
     {Message::CliTooManyParts,
      "Rozmiar części \"%1\" (%2 B) dałby %3 części, a może ich być najwyżej 999: najmniejszy rozmiar na 999 części to %4 B (-s %4).",
-     "The part size \"%1\" (%2 B) would give %3 parts, and 999 is the most: the smallest size for 999 parts is %4 B (-s %4)."},
+     "The part size \"%1\" (%2 B) would give %3 parts, but 999 is the most: the smallest size for 999 parts is %4 B (-s %4)."},
     {Message::CliCountAboveSize, "Ilość części %1 jest większa niż rozmiar pliku \"%2\" (%3 B): każda część musi mieć co najmniej 1 B.",
      "The number of parts %1 is larger than the size of the file \"%2\" (%3 B): every part must hold at least 1 B."},
-    {Message::CliMade, "Utworzono \"%1\".", "Made \"%1\"."},
+    {Message::CliMade, "Utworzono \"%1\".", "Created \"%1\"."},
     {Message::CliReplaced, "Zastąpiono \"%1\".", "Replaced \"%1\"."},
 }};
 
 std::atomic<Language> language{Language::Polish};
 
-// The C library's locale that gives the system's reasons in the language asked for; none to
-// leave them to the user's own locale.
-std::atomic<locale_t> reasons{static_cast<locale_t>(nullptr)};
+// Where the system's reasons come from once a language was asked for: the C library's own
+// texts, which are English, or its translation for a Polish locale. Neither: the reasons are
+// left to the user's own locale.
+std::atomic<bool> reasonsInEnglish{false};
+std::atomic<locale_t> reasonsLocale{static_cast<locale_t>(nullptr)};
 
 // "pl", "pl_PL", "pl_PL.UTF-8", "pl_PL@euro": the language part, before "_", "." or "@".
 std::string_view LanguageCode(std::string_view name)
@@ -302,14 +303,18 @@ std::optional<Language> LanguageNamed(std::string_view name)
     return std::nullopt;
 }
 
-// A locale of the C library whose messages are in `chosen`, where one is installed.
-locale_t MessagesLocale(Language chosen)
+// A Polish locale of the C library for its messages, where one is installed.
+locale_t PolishMessagesLocale()
 {
-    const char* const polish[] = {"pl_PL.UTF-8", "pl_PL.utf8", "pl_PL"};
-    const char* const english[] = {"C.UTF-8", "C"};
-    for (const char* name : chosen == Language::Polish ? std::span<const char* const>(polish) : std::span<const char* const>(english))
+    for (const char* name : {"pl_PL.UTF-8", "pl_PL.utf8", "pl_PL"})
         if (const locale_t found = ::newlocale(LC_MESSAGES_MASK, name, static_cast<locale_t>(nullptr))) return found;
     return static_cast<locale_t>(nullptr);
+}
+
+// The system's reasons are errno values in both categories on Linux.
+bool IsErrnoValue(const std::error_code& code)
+{
+    return code.category() == std::generic_category() || code.category() == std::system_category();
 }
 
 }  // namespace
@@ -379,14 +384,27 @@ void UseLanguageOfEnvironment()
 {
     const std::optional<Language> asked = LanguageAskedFor([](const char* name) { return std::getenv(name); });
     SetLanguage(asked.value_or(Language::Polish));
-    reasons.store(asked ? MessagesLocale(*asked) : static_cast<locale_t>(nullptr));
+    reasonsInEnglish.store(asked == Language::English);
+    if (asked == Language::Polish) {
+        static const locale_t polish = PolishMessagesLocale();  // made once, kept to the end
+        reasonsLocale.store(polish);
+    } else {
+        reasonsLocale.store(static_cast<locale_t>(nullptr));
+    }
 }
 
 std::string SystemReason(const std::error_code& code)
 {
-    const locale_t locale = reasons.load();
-    if (locale == static_cast<locale_t>(nullptr) || code.category() != std::generic_category()) return code.message();
-    return ::strerror_l(code.value(), locale);
+    if (!IsErrnoValue(code)) return code.message();
+    // English is the C library's own text. An English locale would not do: its translation
+    // follows LANGUAGE, whose list may name another language after English ("en:pl").
+    if (reasonsInEnglish.load()) {
+        if (const char* text = ::strerrordesc_np(code.value())) return text;
+        return "Unknown error " + std::to_string(code.value());
+    }
+    if (const locale_t locale = reasonsLocale.load(); locale != static_cast<locale_t>(nullptr))
+        return ::strerror_l(code.value(), locale);
+    return code.message();
 }
 
 std::string WithFullStop(std::string text)

@@ -1,9 +1,10 @@
 #!/bin/bash
-# The manual page of fragmetto-cli renders without a warning and gives apropos its name line; the
-# bash completion offers the commands, the options of a command, the units and the files, also in
-# the --option=value form, whether bash hands that over as one word or split at "=".
+# The manual pages of fragmetto-cli, English (fragmetto-cli.1) and Polish (fragmetto-cli.pl.1),
+# render without a warning, give apropos their name lines and describe the same options in as many
+# sections; the bash completion offers the commands, the options of a command, the units and the
+# files, also in the --option=value form, whether bash hands that over as one word or split at "=".
 #
-#   docs_test.sh CLI_FOLDER     (the folder holding fragmetto-cli.1 and fragmetto-cli.bash)
+#   docs_test.sh CLI_FOLDER     (the folder holding the manual pages and fragmetto-cli.bash)
 set -uo pipefail
 folder=$(cd "$1" && pwd) || exit 1
 failures=0
@@ -13,21 +14,33 @@ fail() {
     failures=$((failures + 1))
 }
 
-# --- The manual page ---------------------------------------------------------------------------
+# --- The manual pages --------------------------------------------------------------------------
 if command -v man >/dev/null && command -v lexgrog >/dev/null; then
-    for locale in C C.UTF-8; do
-        warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$folder/fragmetto-cli.1" 2>&1 >/dev/null)
-        [[ -z $warnings ]] || fail "man warns under $locale: $warnings"
-    done
-    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$folder/fragmetto-cli.1" 2>/dev/null)
-    for heading in NAZWA SKŁADNIA OPIS OPCJE 'STATUS ZAKOŃCZENIA' PRZYKŁADY PLIKI 'ZOBACZ TAKŻE'; do
-        grep -q "^$heading\$" <<<"$rendered" || fail "no section $heading"
-    done
-    name=$(lexgrog "$folder/fragmetto-cli.1")
-    [[ $name == *'"fragmetto-cli - dzieli plik na numerowane części i łączy pliki z powrotem"' ]] ||
-        fail "lexgrog reads no name line: $name"
+    check_manual() {  # FILE NAME-LINE HEADING...
+        local file=$folder/$1 name=$2 locale warnings rendered heading
+        shift 2
+        for locale in C C.UTF-8; do
+            warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+            [[ -z $warnings ]] || fail "man warns on $(basename "$file") under $locale: $warnings"
+        done
+        rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" 2>/dev/null)
+        for heading; do
+            grep -q "^$heading\$" <<<"$rendered" || fail "$(basename "$file") has no section $heading"
+        done
+        [[ $(lexgrog "$file") == *"\"$name\"" ]] || fail "lexgrog reads no name line in $(basename "$file"): $(lexgrog "$file")"
+    }
+    check_manual fragmetto-cli.1 'fragmetto-cli - split a file into numbered parts and join files back' \
+        NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES 'SEE ALSO'
+    check_manual fragmetto-cli.pl.1 'fragmetto-cli - dzieli plik na numerowane części i łączy pliki z powrotem' \
+        NAZWA SKŁADNIA OPIS POLECENIA OPCJE 'STATUS ZAKOŃCZENIA' ŚRODOWISKO PLIKI PRZYKŁADY 'ZOBACZ TAKŻE'
+    # One manual in two languages: the same long options and as many sections.
+    options() { grep -o '\\-\\-[a-z][a-z\\-]*' "$folder/$1" | sed 's/\\//g' | LC_ALL=C sort -u | tr '\n' ' '; }
+    [[ $(options fragmetto-cli.1) == "$(options fragmetto-cli.pl.1)" ]] ||
+        fail "the manuals name different options: '$(options fragmetto-cli.1)' and '$(options fragmetto-cli.pl.1)'"
+    [[ $(grep -c '^\.SH' "$folder/fragmetto-cli.1") == "$(grep -c '^\.SH' "$folder/fragmetto-cli.pl.1")" ]] ||
+        fail "the manuals have different numbers of sections"
 else
-    echo "man or lexgrog missing: the manual page is not checked"
+    echo "man or lexgrog missing: the manual pages are not checked"
     skipped=1
 fi
 

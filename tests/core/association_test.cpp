@@ -367,6 +367,19 @@ TEST_F(AssociationTest, PartsAreRecognisedAsTheType)
     EXPECT_NE(ReadFile(At("data/mime/application/x-fragmetto.xml")).find(std::string(kPartTypeComment)), std::string::npos);
 }
 
+// A desktop shows the entry's comment and the type's description in its user's language: English
+// by default, Polish on a Polish desktop, as the installed files have them.
+TEST_F(AssociationTest, EntryAndTypeAreDescribedInEnglishAndInPolish)
+{
+    WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
+    const std::string entry = ReadFile(At(kEntryFile));
+    EXPECT_NE(entry.find("\nComment=Split files into parts and join them back\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nComment[pl]=Dzielenie plików na części i łączenie ich z powrotem\n"), std::string::npos) << entry;
+    const std::string package = ReadFile(At(kPackageFile));
+    EXPECT_NE(package.find("<comment>" + std::string(kPartTypeEnglishComment) + "</comment>"), std::string::npos) << package;
+    EXPECT_NE(package.find("<comment xml:lang=\"pl\">Pliki do połączenia</comment>"), std::string::npos) << package;
+}
+
 TEST_F(AssociationTest, EntryIsTheTypesDefaultApplication)
 {
     if (const auto missing = MissingTool({"update-desktop-database", "xdg-mime"})) GTEST_SKIP() << *missing << " is not installed";

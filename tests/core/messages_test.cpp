@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <string.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,6 +37,28 @@ TEST(MessageCatalogueTest, EveryMessageHasBothLanguagesWithTheSamePlaceholders)
         EXPECT_FALSE(english.empty()) << "message " << i << ": " << polish;
         EXPECT_NE(polish, english) << "message " << i << " is not translated";
         EXPECT_EQ(Placeholders(polish), Placeholders(english)) << polish << " | " << english;
+    }
+}
+
+// An English text is English: none of the Polish letters (a text copied over untranslated, or half
+// translated, has some), and it ends as the Polish one does: a sentence with its full stop, a
+// question with its mark, the help with its line feed, so that boxes and WithFullStop treat both
+// alike.
+TEST(MessageCatalogueTest, EveryEnglishTextIsEnglishAndEndsAsThePolishOneDoes)
+{
+    const std::string_view polishLetters[] = {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż",
+                                              "Ą", "Ć", "Ę", "Ł", "Ń", "Ó", "Ś", "Ź", "Ż"};
+    const auto ending = [](std::string_view text) {
+        const char last = text.empty() ? '\0' : text.back();
+        return last == '.' || last == '?' || last == '\n' || last == ':' ? last : 'a';
+    };
+    for (int i = 0; i < static_cast<int>(Message::Count_); ++i) {
+        const auto message = static_cast<Message>(i);
+        const std::string_view polish = CatalogText(message, Language::Polish);
+        const std::string_view english = CatalogText(message, Language::English);
+        for (const std::string_view letter : polishLetters)
+            EXPECT_EQ(english.find(letter), std::string_view::npos) << "message " << i << " has \"" << letter << "\": " << english;
+        EXPECT_EQ(ending(english), ending(polish)) << polish << " | " << english;
     }
 }
 
@@ -103,6 +131,86 @@ TEST(LanguageAskedForTest, TheFirstPolishOrEnglishOfTheUsersList)
         };
         EXPECT_EQ(LanguageAskedFor(get), c.asked) << c.name;
     }
+}
+
+// The variables of the user's language, set for a test and put back after it, with the program's
+// language as it was at start-up.
+class LanguageEnvironmentTest : public ::testing::Test {
+protected:
+    static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+    void SetUp() override
+    {
+        for (const char* name : kNames) {
+            if (const char* value = std::getenv(name)) saved_[name] = value;
+            ::unsetenv(name);
+        }
+    }
+    void TearDown() override
+    {
+        for (const char* name : kNames) ::unsetenv(name);
+        UseLanguageOfEnvironment();  // Polish, the reasons left to the C library
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    static void Use(const std::map<std::string, std::string>& variables)
+    {
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : variables) ::setenv(name.c_str(), value.c_str(), 1);
+        UseLanguageOfEnvironment();
+    }
+
+private:
+    std::map<std::string, std::string> saved_;
+};
+
+// The system's reason comes in the language the messages are in: English as the C library's own
+// text even where LANGUAGE names Polish after English (the C library's translation would follow
+// the first of its list it has, Polish); Polish as its translation; and where nothing asked for a
+// language, as the C library gives it, byte for byte as before.
+TEST_F(LanguageEnvironmentTest, SystemReasonsComeInTheLanguageOfTheMessages)
+{
+    const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+    const std::string english = "No such file or directory";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        Language language;
+        std::string reason;  // empty: as the C library gives it
+    };
+    const Case cases[] = {
+        {"nothing asked", {}, Language::Polish, {}},
+        {"the C locale", {{"LANG", "C"}, {"LANGUAGE", "en"}}, Language::Polish, {}},
+        {"neither language", {{"LANG", "de_DE.UTF-8"}}, Language::Polish, {}},
+        {"English", {{"LANG", "en_US.UTF-8"}}, Language::English, english},
+        {"English before Polish in LANGUAGE", {{"LANGUAGE", "en:pl"}, {"LANG", "en_US.UTF-8"}}, Language::English, english},
+        {"English over a Polish locale", {{"LANGUAGE", "en_GB:en"}, {"LC_ALL", "pl_PL.UTF-8"}}, Language::English, english},
+    };
+    for (const Case& c : cases) {
+        Use(c.variables);
+        EXPECT_EQ(CurrentLanguage(), c.language) << c.name;
+        EXPECT_EQ(SystemReason(missing), c.reason.empty() ? missing.message() : c.reason) << c.name;
+        // The whole message as shown: the C library's text ends without a full stop.
+        const std::string lead = c.language == Language::English ? "Cannot open the file \"/d/x\". " : "Nie można otworzyć pliku \"/d/x\". ";
+        EXPECT_EQ(WithFullStop(Text(Message::CannotOpen, {"/d/x", SystemReason(missing)})), lead + SystemReason(missing) + ".")
+            << c.name;
+    }
+    // A reason that is no errno value is its category's own.
+    Use({{"LANG", "en_US.UTF-8"}});
+    const std::error_code other = std::make_error_code(std::future_errc::broken_promise);
+    EXPECT_EQ(SystemReason(other), other.message());
+    // An errno value the C library has no text for is named by its number, as strerror names it.
+    EXPECT_EQ(SystemReason(std::error_code(100000, std::generic_category())), "Unknown error 100000");
+
+    // Polish, where the C library has the Polish translation of its texts.
+    const locale_t polish = ::newlocale(LC_MESSAGES_MASK, "pl_PL.UTF-8", static_cast<locale_t>(nullptr));
+    const bool translated = polish != static_cast<locale_t>(nullptr) && english != ::strerror_l(ENOENT, polish);
+    if (polish != static_cast<locale_t>(nullptr)) ::freelocale(polish);
+    if (!translated) GTEST_SKIP() << "no pl_PL.UTF-8 locale with the C library's Polish texts here: Polish reasons not tried";
+    Use({{"LANG", "pl_PL.UTF-8"}});
+    EXPECT_EQ(CurrentLanguage(), Language::Polish);
+    EXPECT_EQ(SystemReason(missing), "Nie ma takiego pliku ani katalogu");
+    Use({{"LANGUAGE", "pl:en"}, {"LANG", "en_US.UTF-8"}});
+    EXPECT_EQ(SystemReason(missing), "Nie ma takiego pliku ani katalogu");
 }
 
 }  // namespace

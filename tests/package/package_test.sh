@@ -3,9 +3,10 @@
 # temporary root and checks it there, as a desktop would see it once installed:
 #
 #   package_test.sh contents BUILD_FOLDER      the control fields, both programs, the desktop entry,
-#                                              the AppStream file, the manual pages, the changelog
-#                                              and copyright files, the day of the release, the MIME
-#                                              type of a .001 file
+#                                              the AppStream file, the manual pages (English, and
+#                                              Polish in pl/man1), the changelog and copyright
+#                                              files, the day of the release, the MIME type of a
+#                                              .001 file and its descriptions
 #   package_test.sh association BUILD_FOLDER   the settings window's button, pressed in the unpacked
 #                                              program, makes its desktop entry the default for .001
 #                                              files
@@ -57,8 +58,8 @@ contents() {
     fail "fragmetto-cli --version"
   for file in applications/$id.desktop icons/hicolor/scalable/apps/$id.svg icons/hicolor/48x48/apps/$id.png \
     icons/hicolor/256x256/apps/$id.png mime/packages/$id.xml metainfo/$id.metainfo.xml man/man1/fragmetto.1.gz \
-    man/man1/fragmetto-cli.1.gz bash-completion/completions/fragmetto-cli doc/fragmetto/copyright \
-    doc/fragmetto/changelog.gz; do
+    man/man1/fragmetto-cli.1.gz man/pl/man1/fragmetto.1.gz man/pl/man1/fragmetto-cli.1.gz \
+    bash-completion/completions/fragmetto-cli doc/fragmetto/copyright doc/fragmetto/changelog.gz; do
     [[ -s $share/$file ]] || fail "the package has no $file"
   done
 
@@ -73,33 +74,62 @@ contents() {
   local changelog=$here/../../packaging/changelog day
   day=$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -SDate)" +%Y-%m-%d)
   grep -q "<release version=\"1.2.3\" date=\"$day\"/>" "$share/metainfo/$id.metainfo.xml" &&
-    zgrep -q "^\.TH FRAGMETTO 1 \"$day\"" "$share/man/man1/fragmetto.1.gz" && pass "released on $day" ||
-    fail "the AppStream release or the manual page's date is not the changelog's $day"
+    zgrep -q "^\.TH FRAGMETTO 1 \"$day\"" "$share/man/man1/fragmetto.1.gz" &&
+    zgrep -q "^\.TH FRAGMETTO 1 \"$day\"" "$share/man/pl/man1/fragmetto.1.gz" && pass "released on $day" ||
+    fail "the AppStream release or a manual page's date is not the changelog's $day"
   zcmp -s "$share/doc/fragmetto/changelog.gz" "$changelog" || fail "changelog.gz is not packaging/changelog"
   [[ $(head -n 1 "$share/doc/fragmetto/copyright") == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] &&
     grep -qx 'License: Expat' "$share/doc/fragmetto/copyright" || fail "the copyright file is not in Debian's format"
 
-  # The manual page names the files where the package puts them.
-  zgrep -q "^\.I /usr/share/applications/$id\.desktop\$" "$share/man/man1/fragmetto.1.gz" &&
-    ! zgrep -q '/usr/local' "$share/man/man1/fragmetto.1.gz" && pass "the manual page names /usr/share/applications" ||
-    fail "the manual page does not name the installed desktop entry"
+  # The manual pages name the files where the package puts them.
+  local page
+  for page in man1 pl/man1; do
+    zgrep -q "^\.I /usr/share/applications/$id\.desktop\$" "$share/man/$page/fragmetto.1.gz" &&
+      ! zgrep -q '/usr/local' "$share/man/$page/fragmetto.1.gz" && pass "the manual page in $page names /usr/share/applications" ||
+      fail "the manual page in $page does not name the installed desktop entry"
+  done
   file -b "$share/icons/hicolor/48x48/apps/$id.png" | grep -q '^PNG image data, 48 x 48' || fail "the 48 x 48 icon is no 48 x 48 PNG"
 
   desktop-file-validate "$share/applications/$id.desktop" >"$work/validate.log" 2>&1 && [[ ! -s $work/validate.log ]] &&
     pass "desktop-file-validate" || { cat "$work/validate.log"; fail "desktop-file-validate"; }
   grep -qx 'Exec=fragmetto %f' "$share/applications/$id.desktop" && grep -qx "Icon=$id" "$share/applications/$id.desktop" &&
-    grep -qx "MimeType=$type;" "$share/applications/$id.desktop" && grep -q '^Comment\[pl\]=' "$share/applications/$id.desktop" ||
-    fail "the desktop entry's Exec, Icon, MimeType or Polish comment"
+    grep -qx "MimeType=$type;" "$share/applications/$id.desktop" && grep -q '^Comment=[A-Z]' "$share/applications/$id.desktop" && grep -q '^Comment\[pl\]=' "$share/applications/$id.desktop" ||
+    fail "the desktop entry's Exec, Icon, MimeType or English and Polish comments"
 
   appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 &&
     pass "appstreamcli validate --no-net" || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
 
-  MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/fragmetto.1.gz" >"$work/man.txt" 2>"$work/man.log"
-  if [[ -s $work/man.log ]] || ! grep -q 'fragmetto - cut a file into numbered parts' "$work/man.txt"; then
-    cat "$work/man.log"; fail "the manual page does not render cleanly"
-  else
-    pass "man -l fragmetto.1.gz ($(wc -l <"$work/man.txt") lines)"
-  fi
+  # Each manual page renders cleanly with its name line, English in man1 and Polish in pl/man1.
+  local name
+  for page in man1/fragmetto.1.gz:'fragmetto - cut a file into numbered parts' \
+    pl/man1/fragmetto.1.gz:'fragmetto - dzieli plik na numerowane części' \
+    man1/fragmetto-cli.1.gz:'fragmetto-cli - split a file into numbered parts' \
+    pl/man1/fragmetto-cli.1.gz:'fragmetto-cli - dzieli plik na numerowane części'; do
+    name=${page#*:} page=${page%%:*}
+    MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/$page" >"$work/man.txt" 2>"$work/man.log"
+    # (a justified line may hold two blanks between words)
+    if [[ -s $work/man.log ]] || ! tr -s ' ' <"$work/man.txt" | grep -q "$name"; then
+      cat "$work/man.log"; fail "the manual page $page does not render cleanly with its name line"
+    else
+      pass "man -l $page ($(wc -l <"$work/man.txt") lines)"
+    fi
+  done
+  # man shows the page of the user's language: Polish under a Polish locale, else English. (man
+  # looks into the folders of a language in MANPATH's folders, not in those of -M.)
+  local locale expected
+  for locale in C en_US.UTF-8 pl_PL.UTF-8; do
+    if [[ $locale != C ]] && ! locale -a | grep -qix "${locale%.UTF-8}.utf8"; then
+      echo "the locale $locale is not installed here (locale -a): man is not tried under it"
+      continue
+    fi
+    expected=$share/man/man1
+    [[ $locale == pl_* ]] && expected=$share/man/pl/man1
+    for name in fragmetto fragmetto-cli; do
+      page=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$locale MANPATH="$share/man" man -w "$name" 2>&1)
+      [[ $page == "$expected/$name.1.gz" ]] && pass "man -w $name under LANG=$locale: ${page#"$share/"}" ||
+        fail "man -w $name under LANG=$locale gives $page, not $expected/$name.1.gz"
+    done
+  done
 
   # The database a desktop builds from the package's MIME file; a user with nothing of their own.
   update-mime-database "$share/mime"
@@ -108,7 +138,8 @@ contents() {
   local found
   found=$(env -i PATH="$PATH" HOME="$work/home" XDG_DATA_DIRS="$share:/usr/share" xdg-mime query filetype "$work/home/film.avi.001")
   [[ $found == "$type" ]] && pass "xdg-mime query filetype film.avi.001: $found" || fail "xdg-mime query filetype gives '$found'"
-  grep -q 'Pliki do połączenia' "$share/mime/$type.xml" || fail "the type has no Polish comment"
+  grep -q '<comment>Files to join</comment>' "$share/mime/$type.xml" && grep -q '<comment xml:lang="pl">Pliki do połączenia</comment>' "$share/mime/$type.xml" ||
+    fail "the type has no English and Polish comments"
 }
 
 association() {  # [--no-user-copies]

@@ -84,8 +84,15 @@ check "fragmetto --version from /usr/bin" "Fragmetto $version" env -i PATH=/usr/
 check "fragmetto-cli --version from /usr/bin" "fragmetto-cli $version" env -i PATH=/usr/bin:/bin fragmetto-cli --version
 check "the programs' path" "/usr/bin/fragmetto /usr/bin/fragmetto-cli" \
   bash -c 'echo $(command -v fragmetto) $(command -v fragmetto-cli)'
-check "man -w fragmetto" /usr/share/man/man1/fragmetto.1.gz man -w fragmetto
-check "man -w fragmetto-cli" /usr/share/man/man1/fragmetto-cli.1.gz man -w fragmetto-cli
+# The manual pages in English, and in Polish where the user's locale is Polish.
+for name in fragmetto fragmetto-cli; do
+  check "man -w $name" /usr/share/man/man1/$name.1.gz env -u LANGUAGE LC_ALL=C man -w $name
+  if locale -a | grep -qix pl_pl.utf8; then
+    check "man -w $name under pl_PL.UTF-8" /usr/share/man/pl/man1/$name.1.gz env -u LANGUAGE LC_ALL=pl_PL.UTF-8 man -w $name
+  else
+    echo "the locale pl_PL.UTF-8 is not installed here (locale -a): the Polish manual pages are not looked for"
+  fi
+done
 
 # Debian's own checks: no error and no warning; informational tags are listed.
 if command -v lintian >/dev/null; then

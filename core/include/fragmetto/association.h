@@ -15,7 +15,9 @@ namespace fragmetto {
 inline constexpr std::string_view kPartMimeType = "application/x-fragmetto";
 inline constexpr std::string_view kDesktopEntryName = FRAGMETTO_APPLICATION_ID ".desktop";
 inline constexpr std::string_view kIconName = FRAGMETTO_APPLICATION_ID;
+// The type's description for a desktop in Polish (xml:lang="pl"), and its default, in English.
 inline constexpr std::string_view kPartTypeComment = "Pliki do połączenia";
+inline constexpr std::string_view kPartTypeEnglishComment = "Files to join";
 
 // Where the association is written: the user's data folder ($XDG_DATA_HOME, by default
 // ~/.local/share) and configuration folder ($XDG_CONFIG_HOME, by default ~/.config); and the

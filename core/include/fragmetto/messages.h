@@ -148,7 +148,9 @@ std::string Text(Message message, std::initializer_list<std::string_view> argume
 std::string_view CatalogText(Message message, Language language) noexcept;
 
 // The system's reason for `code`: in the language the environment asked for, where the C
-// library has it (UseLanguageOfEnvironment), else as the C library gives it.
+// library has it (UseLanguageOfEnvironment): English as the C library's own text, Polish as its
+// translation where one is installed (a LANGUAGE list naming another language first can still
+// bring that one); else as the C library gives it for the user's locale.
 std::string SystemReason(const std::error_code& code);
 
 // `text` as an error is shown: a full stop is added when its last byte is above the full stop's
