@@ -24,7 +24,7 @@ if [[ ${1:-} == --tests ]]; then
     shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
     appstream man-db openbox x11-utils
     xfsprogs dosfstools fusefat
-    locales lintian
+    locales libc-l10n lintian
     clang-14 libclang-rt-14-dev
   )
 fi
