@@ -254,7 +254,8 @@ void Ui_TForm1::retranslateUi(QWidget* Form1)
     ComboBox1->setAccessibleDescription(QCoreApplication::translate("TForm1", "Jednostka rozmiaru części"));
     GroupBox2->setTitle(QCoreApplication::translate("TForm1", "Informacje : "));
     SetCaption(Label3, QCoreApplication::translate("TForm1", "Ilość plików :"));
-    //: Between the number of parts and the size of each: "4 parts of 1024 B each".
+    //: Between the number of parts and the size of each: "4 parts of 1024 B each". The
+    //: size follows closely: a short word only.
     SetCaption(Label5, QCoreApplication::translate("TForm1", "po :"));
     //: The size of a part before a file is chosen, with the decimal separator.
     SetCaption(Label6, QCoreApplication::translate("TForm1", "0,00 B"));

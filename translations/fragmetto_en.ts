@@ -152,8 +152,8 @@
     </message>
     <message>
         <source>po :</source>
-        <extracomment>Between the number of parts and the size of each: &quot;4 parts of 1024 B each&quot;.</extracomment>
-        <translation>each :</translation>
+        <extracomment>Between the number of parts and the size of each: &quot;4 parts of 1024 B each&quot;. The size follows closely: a short word only.</extracomment>
+        <translation>size :</translation>
     </message>
     <message>
         <source>0,00 B</source>

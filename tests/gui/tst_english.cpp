@@ -132,7 +132,7 @@ const Row kTexts[] = {
     {"main", "GroupBox2", "title", "Informacje : ", "Information : "},
     {"main", "Label3", "text", "Ilość plików :", "Files :"},
     {"main", "Label4", "text", "1", "1"},
-    {"main", "Label5", "text", "po :", "each :"},
+    {"main", "Label5", "text", "po :", "size :"},
     {"main", "Label6", "text", "0,00 B", "0.00 B"},
     {"main", "Label7", "text", "Katalog wyjściowy :", "Output folder :"},
     {"main", "Edit2", "accessibleName", "Katalog wyjściowy", "Output folder"},
@@ -265,7 +265,7 @@ private slots:
         window_->PlanCount(3);
         QCOMPARE(form.Label4->text(), QStringLiteral("3"));
         QCOMPARE(form.Label6->text(), QStringLiteral("1000 B"));
-        QCOMPARE(form.Label5->text(), QStringLiteral("each :"));
+        QCOMPARE(form.Label5->text(), QStringLiteral("size :"));
 
         form.PageControl1->setCurrentIndex(1);
         window_->AddFiles({source, window_->Write(QStringLiteral("b.bin"), guitest::Bytes(1000))});
