@@ -1,5 +1,6 @@
 #include "aboutformex.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,16 +112,17 @@ void Ui_TForm3::setupUi(QDialog* Form3)
 
 void Ui_TForm3::retranslateUi(QDialog* Form3)
 {
-    Form3->setWindowTitle(QStringLiteral("o programie"));
+    Form3->setWindowTitle(QCoreApplication::translate("TForm3", "o programie"));
     Label1->setText(ProgramInfo::kTitle);
-    SetCentredText(Label2, QStringLiteral("Autor programu :"));
-    SetCentredText(Label3, ProgramInfo::kAuthor);
+    SetCentredText(Label2, QCoreApplication::translate("TForm3", "Autor programu :"));
+    SetCentredText(Label3, QCoreApplication::translate("ProgramInfo", ProgramInfo::kAuthor));
     SetCentredText(Label4, ProgramInfo::kAuthorMail);
-    Label4->setAccessibleName(QStringLiteral("Napisz do autora: ") + ProgramInfo::kAuthorMail);
-    SetCentredText(Label7, QStringLiteral("Opis programu :"));
+    Label4->setAccessibleName(
+        QCoreApplication::translate("TForm3", "Napisz do autora: %1").arg(ProgramInfo::kAuthorMail));
+    SetCentredText(Label7, QCoreApplication::translate("TForm3", "Opis programu :"));
     SetCentredText(Label5, ProgramInfo::kHomePage);
-    Label5->setAccessibleName(QStringLiteral("Strona programu: ") + ProgramInfo::kHomePage);
-    SetCentredText(Label6, ProgramInfo::kLegalNotice);
+    Label5->setAccessibleName(QCoreApplication::translate("TForm3", "Strona programu: %1").arg(ProgramInfo::kHomePage));
+    SetCentredText(Label6, QCoreApplication::translate("ProgramInfo", ProgramInfo::kLegalNotice));
 }
 
 TForm3::TForm3(Platform& platform, QWidget* owner)

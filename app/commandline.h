@@ -7,5 +7,5 @@
 
 // The text to print when the first argument asks for help (-h, --help) or the version
 // (--version); none for every other command line, which keeps its meaning: a first part to list
-// for joining, anything else ignored.
+// for joining, anything else ignored. The help is in the language of fragmetto::CurrentLanguage().
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv);

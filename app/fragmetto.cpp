@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <fragmetto/file.h>
+#include <fragmetto/messages.h>
 
 #include "commandline.h"
 #include "exceptiondisplay.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv)
 {
+    // Polish, or English where the user's settings ask for it: the terminal's answers, the
+    // messages and the windows all speak it.
+    fragmetto::UseLanguageOfEnvironment();
     // Answered on the terminal before any window, so that they work without a display.
     if (const std::optional<std::string> answer = CommandLineAnswer(argc, argv)) {
         std::fputs(answer->c_str(), stdout);

@@ -203,7 +203,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!FStartNotice.isEmpty()) {
         // Over the window, once it is on the screen.
         QTimer::singleShot(0, this, [this, notice = std::exchange(FStartNotice, QString())] {
-            FPlatform.MessageBox(this, notice, QStringLiteral("Informacja"), Platform::Icon::Information);
+            FPlatform.MessageBox(this, notice, tr("Informacja"), Platform::Icon::Information);
         });
     }
 }
@@ -251,8 +251,8 @@ void TForm1::WMDropFiles(const std::vector<std::string>& names)
         const bool folder = fragmetto::CountsAsFolder(name);
         if (PageControl1->currentIndex() == 0) {
             if (folder)
-                FPlatform.MessageBox(this, Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)),
-                                     QStringLiteral("Informacja"), Platform::Icon::Information);
+                FPlatform.MessageBox(this, Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)), tr("Informacja"),
+                                     Platform::Icon::Information);
             else
                 SelectSourceFile(name);
         } else if (folder) {

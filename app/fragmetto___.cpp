@@ -31,9 +31,9 @@ void Ui_TForm2::setupUi(QDialog* Form2)
 
 void Ui_TForm2::retranslateUi(QDialog* Form2)
 {
-    Form2->setWindowTitle(QStringLiteral("Ustawienia programu"));
-    BitBtn1->setText(QStringLiteral("Przypisz do programu pliki *.001"));
-    Button1->setText(QStringLiteral("Sprawdź na stronie nową wersję"));
+    Form2->setWindowTitle(QCoreApplication::translate("TForm2", "Ustawienia programu"));
+    BitBtn1->setText(QCoreApplication::translate("TForm2", "Przypisz do programu pliki *.001"));
+    Button1->setText(QCoreApplication::translate("TForm2", "Sprawdź na stronie nową wersję"));
 }
 
 TForm2::TForm2(Platform& platform, QWidget* owner)

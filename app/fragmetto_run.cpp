@@ -43,8 +43,6 @@ int BarMaximum(std::int32_t max)
     return std::max(max, std::int32_t{1});
 }
 
-const QString kErrorCaption = QStringLiteral("Błąd");
-
 }  // namespace
 
 void TForm1::PrepareRunFrame()
@@ -64,7 +62,7 @@ bool TForm1::CheckFreeSpace(const std::string& target, std::int64_t needed, RunK
     const std::optional<std::string> warning =
         fragmetto::FreeSpaceWarning(FPlatform.FreeSpace(fragmetto::FreeSpaceFolder(target, kind)), needed, kind);
     if (!warning) return true;
-    FPlatform.MessageBox(this, Shown(*warning), QStringLiteral("Brak miejsca dla plików"), Platform::Icon::Warning);
+    FPlatform.MessageBox(this, Shown(*warning), tr("Brak miejsca dla plików"), Platform::Icon::Warning);
     return false;
 }
 
@@ -152,7 +150,7 @@ void TForm1::BeginLongOperation(RunKind kind, std::int64_t needed, RunWork work)
     ProgressBar1->setFormat(QStringLiteral("0%"));
     ProgressBar1->setTextVisible(true);
     ShowProgressBar();
-    RunButton(kind)->setText(QStringLiteral("Przerwij"));
+    RunButton(kind)->setText(tr("Przerwij"));
     FEscape->setEnabled(true);
     FRate.clear();
     FLastRateAt = 0;
@@ -203,7 +201,7 @@ void TForm1::FinishRun()
     ShowProgress(true);
     const std::unique_ptr<TRun> run = std::move(FRun);
     const RunKind kind = FRunKind;
-    RunButton(kind)->setText(kind == RunKind::Split ? QStringLiteral("Podziel plik") : QStringLiteral("Połącz pliki"));
+    RunButton(kind)->setText(kind == RunKind::Split ? tr("Podziel plik") : tr("Połącz pliki"));
     FEscape->setEnabled(false);
     setWindowTitle(ProgramInfo::kTitle);
     ProgressBar1->setTextVisible(false);
@@ -217,7 +215,7 @@ void TForm1::FinishRun()
         RestoreIdle();
         const QString text = Shown(fragmetto::RunStoppedText(kind));
         if (!active && !FCloseQuietly) FPlatform.Notify(ProgramInfo::kTitle, text);
-        if (!FCloseQuietly) FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
+        if (!FCloseQuietly) FPlatform.MessageBox(this, text, tr("Informacja"), Platform::Icon::Information);
     } else if (std::exchange(FMismatchDeclined, false)) {
         // A mismatch the user chose not to keep: its question has said it all.
         RestoreIdle();
@@ -261,7 +259,7 @@ void TForm1::ShowRunError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const fragmetto::Refusal& refusal) {
-        FPlatform.MessageBox(this, Shown(refusal.what()), kErrorCaption, Platform::Icon::Error);
+        FPlatform.MessageBox(this, Shown(refusal.what()), tr("Błąd"), Platform::Icon::Error);
     } catch (...) {
         ShowException(std::current_exception());
     }
@@ -288,7 +286,7 @@ bool TForm1::OfferFittingParts(std::exception_ptr error)
     if (fit.value <= 0 || fragmetto::PlanForSize(FFileSize, static_cast<double>(fit.value), fit.unit).tooManyParts) return false;
     const std::string offer = std::to_string(fit.value) + ' ' + fragmetto::UnitName(fit.unit);
     const QString question = Shown(fragmetto::Text(fragmetto::Message::SplitIntoFittingParts, {refused, offer}));
-    if (FPlatform.Ask(this, question, kErrorCaption, Platform::Buttons::YesNo) != Platform::Answer::Yes) return true;
+    if (FPlatform.Ask(this, question, tr("Błąd"), Platform::Buttons::YesNo) != Platform::Answer::Yes) return true;
     // Size mode, the size and its unit entered, the plan by size, and the split.
     RadioButton2->setChecked(true);
     RadioButton1Click();
@@ -332,7 +330,7 @@ void TForm1::AskKeepMismatch()
     const QString question = Shown(fragmetto::Text(fragmetto::Message::KeepMismatched, {run->MismatchText()}));
     if (!isActiveWindow()) FPlatform.Notify(ProgramInfo::kTitle, question);
     ++FQuestionsOpen;
-    const Platform::Answer answer = FPlatform.Ask(this, question, kErrorCaption, Platform::Buttons::YesNo);
+    const Platform::Answer answer = FPlatform.Ask(this, question, tr("Błąd"), Platform::Buttons::YesNo);
     --FQuestionsOpen;
     FMismatchDeclined = answer != Platform::Answer::Yes;
     if (run) run->AnswerMismatch(!FMismatchDeclined);
@@ -343,7 +341,7 @@ void TForm1::EndLongOperation(const QString& text)
 {
     ProgressBar1->setValue(ProgressBar1->maximum());
     HideProgressBar();
-    FPlatform.MessageBox(this, text, QStringLiteral("Informacja"), Platform::Icon::Information);
+    FPlatform.MessageBox(this, text, tr("Informacja"), Platform::Icon::Information);
     EnableTabs();
 }
 

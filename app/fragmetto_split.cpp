@@ -48,7 +48,7 @@ void TForm1::SelectSourceFile(const std::string& path)
     }
     std::int64_t size = 0;
     if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) {
-        FPlatform.MessageBox(this, Shown(*problem), QStringLiteral("Błąd"), Platform::Icon::Error);
+        FPlatform.MessageBox(this, Shown(*problem), tr("Błąd"), Platform::Icon::Error);
         return;
     }
     FFileSize = size;
@@ -56,8 +56,7 @@ void TForm1::SelectSourceFile(const std::string& path)
     Edit1->setText(ShownPath(fragmetto::ExtractFileName(path)));
     Edit1->setCursorPosition(0);
     SetPath(Edit1, path);
-    SetCaption(Label2, QStringLiteral("Rozmiar : ") + Text(fragmetto::FormatSize(size)) + QStringLiteral(" (") +
-                           QString::number(size) + QStringLiteral(" B)"));
+    SetCaption(Label2, tr("Rozmiar : %1 (%2 B)").arg(Text(fragmetto::FormatSize(size)), QString::number(size)));
     const std::string folder = fragmetto::ExtractFilePath(path);
     Edit2->setText(ShownPath(folder));
     Edit2->setCursorPosition(0);
@@ -166,7 +165,7 @@ void TForm1::BitBtn1Click()
 void TForm1::BitBtn2Click()
 {
     const std::optional<QString> chosen =
-        FPlatform.SelectDirectory(this, QStringLiteral("Wybierz katalog"), ShownPath(PathOf(Edit2)));
+        FPlatform.SelectDirectory(this, tr("Wybierz katalog"), ShownPath(PathOf(Edit2)));
     if (!chosen) return;
     std::string folder = NativePath(*chosen);
     if (folder.empty() || folder.back() != '/') folder += '/';

@@ -3,6 +3,7 @@
 #include "fragmetto_ui.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,54 +227,59 @@ void Ui_TForm1::retranslateUi(QWidget* Form1)
     Form1->setWindowTitle(ProgramInfo::kTitle);
 
     // The frame.
-    PageControl1->setTabText(0, QStringLiteral("Dzielenie plików"));
-    PageControl1->setTabText(1, QStringLiteral("Łączenie plików"));
+    PageControl1->setTabText(0, QCoreApplication::translate("TForm1", "Dzielenie plików"));
+    PageControl1->setTabText(1, QCoreApplication::translate("TForm1", "Łączenie plików"));
     TabSheet1->setAccessibleName(PageControl1->tabText(0));
     TabSheet2->setAccessibleName(PageControl1->tabText(1));
-    ToolTipAndName(Image1, QStringLiteral("o programie"));
-    ToolTipAndName(Image4, QStringLiteral("Ustawienia programu"));
-    ToolTipAndName(Image2, QStringLiteral("o programie"));
-    ToolTipAndName(Image5, QStringLiteral("Ustawienia programu"));
-    ProgressBar1->setAccessibleName(QStringLiteral("Postęp"));
+    ToolTipAndName(Image1, QCoreApplication::translate("TForm1", "o programie"));
+    ToolTipAndName(Image4, QCoreApplication::translate("TForm1", "Ustawienia programu"));
+    ToolTipAndName(Image2, QCoreApplication::translate("TForm1", "o programie"));
+    ToolTipAndName(Image5, QCoreApplication::translate("TForm1", "Ustawienia programu"));
+    ProgressBar1->setAccessibleName(QCoreApplication::translate("TForm1", "Postęp"));
 
     // The splitting tab.
-    SetCaption(Label1, QStringLiteral("Plik do podzielenia :"));
-    Edit1->setAccessibleName(QStringLiteral("Plik do podzielenia"));
-    BitBtn1->setText(QStringLiteral("Wybierz"));
-    BitBtn1->setAccessibleDescription(QStringLiteral("Wybierz plik do podzielenia"));
-    Image3->setAccessibleName(QStringLiteral("Ikona pliku"));
-    SetCaption(Label2, QStringLiteral("Rozmiar : 0,00 B"));
-    GroupBox1->setTitle(QStringLiteral("Plik podzielić według : "));
-    RadioButton1->setText(QStringLiteral("Ilości :"));
-    RadioButton2->setText(QStringLiteral("Rozmiaru : "));
-    Edit4->setAccessibleName(QStringLiteral("Ilość części"));
-    Edit5->setAccessibleName(QStringLiteral("Rozmiar części"));
-    ComboBox1->setAccessibleName(QStringLiteral("Jednostka"));
-    ComboBox1->setAccessibleDescription(QStringLiteral("Jednostka rozmiaru części"));
-    GroupBox2->setTitle(QStringLiteral("Informacje : "));
-    SetCaption(Label3, QStringLiteral("Ilość plików :"));
-    SetCaption(Label5, QStringLiteral("po :"));
-    SetCaption(Label6, QStringLiteral("0,00 B"));
-    SetCaption(Label7, QStringLiteral("Katalog wyjściowy :"));
-    Edit2->setAccessibleName(QStringLiteral("Katalog wyjściowy"));
-    BitBtn2->setText(QStringLiteral("Wybierz"));
-    BitBtn2->setAccessibleDescription(QStringLiteral("Wybierz katalog wyjściowy"));
-    BitBtn3->setText(QStringLiteral("Podziel plik"));
+    SetCaption(Label1, QCoreApplication::translate("TForm1", "Plik do podzielenia :"));
+    Edit1->setAccessibleName(QCoreApplication::translate("TForm1", "Plik do podzielenia"));
+    BitBtn1->setText(QCoreApplication::translate("TForm1", "Wybierz"));
+    BitBtn1->setAccessibleDescription(QCoreApplication::translate("TForm1", "Wybierz plik do podzielenia"));
+    Image3->setAccessibleName(QCoreApplication::translate("TForm1", "Ikona pliku"));
+    //: The size line before a file is chosen; the size has two decimals after the decimal separator.
+    SetCaption(Label2, QCoreApplication::translate("TForm1", "Rozmiar : 0,00 B"));
+    GroupBox1->setTitle(QCoreApplication::translate("TForm1", "Plik podzielić według : "));
+    RadioButton1->setText(QCoreApplication::translate("TForm1", "Ilości :"));
+    RadioButton2->setText(QCoreApplication::translate("TForm1", "Rozmiaru : "));
+    Edit4->setAccessibleName(QCoreApplication::translate("TForm1", "Ilość części"));
+    Edit5->setAccessibleName(QCoreApplication::translate("TForm1", "Rozmiar części"));
+    ComboBox1->setAccessibleName(QCoreApplication::translate("TForm1", "Jednostka"));
+    ComboBox1->setAccessibleDescription(QCoreApplication::translate("TForm1", "Jednostka rozmiaru części"));
+    GroupBox2->setTitle(QCoreApplication::translate("TForm1", "Informacje : "));
+    SetCaption(Label3, QCoreApplication::translate("TForm1", "Ilość plików :"));
+    //: Between the number of parts and the size of each: "4 parts of 1024 B each". The
+    //: size follows closely: a short word only.
+    SetCaption(Label5, QCoreApplication::translate("TForm1", "po :"));
+    //: The size of a part before a file is chosen, with the decimal separator.
+    SetCaption(Label6, QCoreApplication::translate("TForm1", "0,00 B"));
+    SetCaption(Label7, QCoreApplication::translate("TForm1", "Katalog wyjściowy :"));
+    Edit2->setAccessibleName(QCoreApplication::translate("TForm1", "Katalog wyjściowy"));
+    BitBtn2->setText(QCoreApplication::translate("TForm1", "Wybierz"));
+    BitBtn2->setAccessibleDescription(QCoreApplication::translate("TForm1", "Wybierz katalog wyjściowy"));
+    BitBtn3->setText(QCoreApplication::translate("TForm1", "Podziel plik"));
 
     // The joining tab.
-    SetCaption(Label8, QStringLiteral("Lista plików do połączenia : "));
-    ListBox1->setAccessibleName(QStringLiteral("Lista plików do połączenia"));
-    SetCaption(Label10, QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B"));
-    SetCaption(Label9, QStringLiteral("Nazwa pliku wyjściowego : "));
-    Edit3->setAccessibleName(QStringLiteral("Nazwa pliku wyjściowego"));
-    BitBtn5->setText(QStringLiteral("Wybierz"));
-    BitBtn5->setToolTip(QStringLiteral("Wybierz inną nazwę wynikowego pliku"));
+    SetCaption(Label8, QCoreApplication::translate("TForm1", "Lista plików do połączenia : "));
+    ListBox1->setAccessibleName(QCoreApplication::translate("TForm1", "Lista plików do połączenia"));
+    SetCaption(Label10, QCoreApplication::translate("TForm1", "Ilość plików : %1  Łączny rozmiar : %2")
+                            .arg(QStringLiteral("0"), QStringLiteral("0 B")));
+    SetCaption(Label9, QCoreApplication::translate("TForm1", "Nazwa pliku wyjściowego : "));
+    Edit3->setAccessibleName(QCoreApplication::translate("TForm1", "Nazwa pliku wyjściowego"));
+    BitBtn5->setText(QCoreApplication::translate("TForm1", "Wybierz"));
+    BitBtn5->setToolTip(QCoreApplication::translate("TForm1", "Wybierz inną nazwę wynikowego pliku"));
     BitBtn5->setAccessibleDescription(BitBtn5->toolTip());
-    BitBtn6->setText(QStringLiteral("Połącz pliki"));
-    ToolTipAndName(BitBtn9, QStringLiteral("Dodaj pliki do listy"));
-    ToolTipAndName(BitBtn10, QStringLiteral("Usuń wybrany plik z listy"));
-    ToolTipAndName(BitBtn7, QStringLiteral("Przesuń plik na liście o pozycję w górę"));
-    ToolTipAndName(BitBtn8, QStringLiteral("Przesuń plik na liście o pozycję w dół"));
-    ToolTipAndName(BitBtn11, QStringLiteral("Sortuj pliki z listy"));
-    ToolTipAndName(BitBtn12, QStringLiteral("Wyczyść listę plików"));
+    BitBtn6->setText(QCoreApplication::translate("TForm1", "Połącz pliki"));
+    ToolTipAndName(BitBtn9, QCoreApplication::translate("TForm1", "Dodaj pliki do listy"));
+    ToolTipAndName(BitBtn10, QCoreApplication::translate("TForm1", "Usuń wybrany plik z listy"));
+    ToolTipAndName(BitBtn7, QCoreApplication::translate("TForm1", "Przesuń plik na liście o pozycję w górę"));
+    ToolTipAndName(BitBtn8, QCoreApplication::translate("TForm1", "Przesuń plik na liście o pozycję w dół"));
+    ToolTipAndName(BitBtn11, QCoreApplication::translate("TForm1", "Sortuj pliki z listy"));
+    ToolTipAndName(BitBtn12, QCoreApplication::translate("TForm1", "Wyczyść listę plików"));
 }

@@ -1,8 +1,6 @@
 #include "program.h"
 
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 #include <chrono>
 #include <clocale>
@@ -12,23 +10,8 @@
 
 #include "exceptiondisplay.h"
 #include "fragmetto_.h"
+#include "language.h"
 #include "palette.h"
-
-namespace {
-
-// Qt's own dialogs and buttons speak Polish when the system does.
-void LoadQtTranslation(FragmettoApplication& application)
-{
-    if (QLocale::system().language() != QLocale::Polish) return;
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        FragmettoApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
-}  // namespace
 
 std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments)
 {
@@ -40,7 +23,7 @@ std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<
     return std::make_unique<TForm1>(platform, arguments, std::move(hooks));
 }
 
-int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow,
+int RunProgram(FragmettoApplication&, Platform& platform, const MainWindowFactory& createMainWindow,
                const std::vector<std::string>& arguments)
 {
     try {
@@ -48,7 +31,8 @@ int RunProgram(FragmettoApplication& application, Platform& platform, const Main
         std::setlocale(LC_ALL, "");
         // Read once: numbers with decimals follow the user's locale from start-up on.
         fragmetto::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
-        LoadQtTranslation(application);
+        // The windows, and Qt's dialogs, speak the language the core has chosen.
+        InstallTranslationsOfEnvironment();
         // The design's light look, whatever the desktop's theme.
         UseDesignPalette();
         const std::unique_ptr<QWidget> form1 = createMainWindow(platform, arguments);

@@ -14,11 +14,11 @@ class Platform;
 
 using MainWindowFactory = std::function<std::unique_ptr<QWidget>(Platform&, const std::vector<std::string>&)>;
 
-// Prepares the application (locale, Polish texts of Qt's own dialogs), creates the main window
-// with `createMainWindow` and the command line `arguments` (as the program was given them, its
-// own path first) and runs the message loop until it closes. Any exception is shown by the
-// exception display; when creating the main window throws, the loop never runs. Returns the exit
-// code, which is always 0.
+// Prepares the application (locale; the windows' and Qt's texts in the language the core has
+// chosen), creates the main window with `createMainWindow` and the command line `arguments` (as
+// the program was given them, its own path first) and runs the message loop until it closes. Any
+// exception is shown by the exception display; when creating the main window throws, the loop
+// never runs. Returns the exit code, which is always 0.
 int RunProgram(FragmettoApplication& application, Platform& platform, const MainWindowFactory& createMainWindow,
                const std::vector<std::string>& arguments);
 

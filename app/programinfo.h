@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <fragmetto/version.h>
 
@@ -9,9 +10,11 @@ namespace ProgramInfo {
 
 // The caption of the main window and the about window's title: "Fragmetto v1.2.3".
 inline const QString kTitle = QStringLiteral("Fragmetto v" FRAGMETTO_VERSION);
-inline const QString kAuthor = QStringLiteral("Zespół Fragmetto");
+// Shown translated: QCoreApplication::translate("ProgramInfo", kAuthor).
+inline constexpr const char* kAuthor = QT_TRANSLATE_NOOP("ProgramInfo", "Zespół Fragmetto");
 inline const QString kAuthorMail = QStringLiteral("fragmetto@example.org");
 inline const QString kHomePage = QStringLiteral(FRAGMETTO_HOME_PAGE);
-inline const QString kLegalNotice = QStringLiteral("Program darmowy, bez żadnej gwarancji.");
+// Shown translated, as kAuthor is.
+inline constexpr const char* kLegalNotice = QT_TRANSLATE_NOOP("ProgramInfo", "Program darmowy, bez żadnej gwarancji.");
 
 }  // namespace ProgramInfo

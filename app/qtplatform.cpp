@@ -15,12 +15,12 @@
 
 #include "nativepath.h"
 
-namespace {
-
-// Every name matches: "*" is what "*.*" means on the system the program comes from.
-const QString kAllFiles = QStringLiteral("Wszystkie pliki (*)");
-
-}  // namespace
+// The file dialogs' one filter. Every name matches: "*" is what "*.*" means on the system the
+// program comes from.
+QString QtPlatform::AllFiles()
+{
+    return tr("Wszystkie pliki (*)");
+}
 
 void QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& caption, Icon icon)
 {
@@ -36,8 +36,8 @@ Platform::Answer QtPlatform::Ask(QWidget* owner, const QString& text, const QStr
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(tr("Tak"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(tr("Nie"), QMessageBox::NoRole);
     QPushButton* cancel = buttons == Buttons::YesNoCancel ? box.addButton(tr("Anuluj"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(no);
     box.setEscapeButton(cancel != nullptr ? cancel : no);
@@ -49,13 +49,13 @@ Platform::Answer QtPlatform::Ask(QWidget* owner, const QString& text, const QStr
 
 QStringList QtPlatform::OpenFiles(QWidget* owner)
 {
-    return QFileDialog::getOpenFileNames(owner, QString(), QString(), kAllFiles);
+    return QFileDialog::getOpenFileNames(owner, QString(), QString(), AllFiles());
 }
 
 std::optional<QString> QtPlatform::SaveFile(QWidget* owner, const QString& fileName)
 {
-    const QString chosen =
-        QFileDialog::getSaveFileName(owner, QString(), fileName, kAllFiles, nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString chosen = QFileDialog::getSaveFileName(owner, QString(), fileName, AllFiles(), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
 }

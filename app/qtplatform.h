@@ -17,4 +17,7 @@ public:
     std::optional<std::int64_t> FreeSpace(const std::string& folder) override;
     void Notify(const QString& title, const QString& text) override;
     void WriteAssociation(const QString& programPath) override;
+
+private:
+    static QString AllFiles();
 };

@@ -232,8 +232,8 @@ TUpDown::TUpDown(QLineEdit* associate, QWidget* parent)
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
     }
-    up_->setAccessibleName(QStringLiteral("Więcej"));
-    down_->setAccessibleName(QStringLiteral("Mniej"));
+    up_->setAccessibleName(tr("Więcej"));
+    down_->setAccessibleName(tr("Mniej"));
     connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
     associate_->installEventFilter(this);
