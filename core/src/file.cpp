@@ -79,6 +79,14 @@ FileIdentity CheckRegularFile(const std::string& path)
     return SourceFile(path).identity();
 }
 
+std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths)
+{
+    std::vector<FileIdentity> identities;
+    identities.reserve(paths.size());
+    for (const std::string& path : paths) identities.push_back(CheckRegularFile(path));
+    return identities;
+}
+
 bool NameIsFree(const std::string& path)
 {
     struct stat info {};

@@ -252,9 +252,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     StopIfRequested(observer);
     JoinOutcome outcome;
     RunLocks locks;
-    std::vector<FileIdentity> held;
-    held.reserve(request.inputs.size());
-    for (const std::string& input : request.inputs) held.push_back(CheckRegularFile(input));
+    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);

@@ -217,9 +217,7 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     StopIfRequested(observer);
     JoinOutcome outcome;
     RunLocks locks;
-    std::vector<FileIdentity> held;
-    held.reserve(request.inputs.size());
-    for (const std::string& input : request.inputs) held.push_back(CheckRegularFile(input));
+    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<FileIdentity> output = IdentityOfDescriptor(request.output)) {
         for (std::size_t i = 0; i < held.size(); ++i)
             if (held[i] == *output) throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));

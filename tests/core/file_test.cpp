@@ -126,6 +126,15 @@ TEST(CheckRegularFileTest, GivesARegularFilesIdentityAndRefusesTheRest)
             if (c.expect == Expect::OpenError) ExpectFileError(e, FileError::Operation::Open, c.path, c.code);
         }
     }
+
+    // A list is checked in its order, and its first failure is the one told.
+    EXPECT_EQ(CheckRegularFiles({file, folder.Path("link")}), (std::vector<FileIdentity>{*IdentityOf(file), *IdentityOf(file)}));
+    try {
+        CheckRegularFiles({file, folder.Path("missing"), folder.Path("fifo")});
+        ADD_FAILURE() << "a list with a missing file was accepted";
+    } catch (const std::exception& e) {
+        ExpectFileError(e, FileError::Operation::Open, folder.Path("missing"), std::errc::no_such_file_or_directory);
+    }
 }
 
 // A file-size limit is an ordinary write error once the program has prepared itself: a child

@@ -56,6 +56,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // links).
 FileIdentity CheckRegularFile(const std::string& path);
 
+// CheckRegularFile of each of `paths` in turn: their identities in the same order, or the first
+// failure.
+std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths);
+
 // True when nothing at all has the name: no file, folder or link, not even a dangling one. One
 // call answers what the others would each ask again for a name that is free, as most part names
 // of a new split are.
