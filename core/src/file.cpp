@@ -67,6 +67,26 @@ std::optional<FileIdentity> IdentityOf(const std::string& path)
     return IdentityOfStat(info);
 }
 
+FileIdentity CheckRegularFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) return IdentityOfStat(info);
+        if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+        throw NotARegularFile(path);
+    }
+    // Opening gives the system's own reason.
+    return SourceFile(path).identity();
+}
+
+std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths)
+{
+    std::vector<FileIdentity> identities;
+    identities.reserve(paths.size());
+    for (const std::string& path : paths) identities.push_back(CheckRegularFile(path));
+    return identities;
+}
+
 bool NameIsFree(const std::string& path)
 {
     struct stat info {};

@@ -1,6 +1,5 @@
 #include "fragmetto/runs.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,21 +36,6 @@ ChunkDone WritingBack(OutputSet& outputs, std::size_t index, const std::int64_t&
         outputs.StartWriteBack(index, outputOffset - length, length);
         report(bytes);
     };
-}
-
-// Checks a join input by its name before anything is written: it exists, is no folder and is a
-// regular file. Gives its identity.
-FileIdentity CheckInput(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode))
-            return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
-        if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
-        throw NotARegularFile(path);
-    }
-    // The system's own reason: missing, no access to a folder on the way, a loop of links.
-    return SourceFile(path).identity();
 }
 
 // Writes all of `text` at the start of the new output `fd`, named `path` in errors.
@@ -268,9 +252,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     StopIfRequested(observer);
     JoinOutcome outcome;
     RunLocks locks;
-    std::vector<FileIdentity> held;
-    held.reserve(request.inputs.size());
-    for (const std::string& input : request.inputs) held.push_back(CheckInput(input));
+    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);

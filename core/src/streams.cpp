@@ -210,22 +210,6 @@ private:
     std::optional<Digest> digest_;
 };
 
-// Checks a join input by its name before anything is written: it exists, is no folder and is a
-// regular file. Gives its identity.
-FileIdentity CheckedInput(const std::string& path)
-{
-    switch (KindOf(path)) {
-    case NameKind::RegularFile:
-        if (const std::optional<FileIdentity> identity = IdentityOf(path)) return *identity;
-        break;
-    case NameKind::Folder: throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
-    case NameKind::Other: throw NotARegularFile(path);
-    case NameKind::Missing: break;
-    }
-    // The system's own reason: missing, no access to a folder on the way, a loop of links.
-    return SourceFile(path).identity();
-}
-
 }  // namespace
 
 JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer, const CopyOptions& options)
@@ -233,9 +217,7 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     StopIfRequested(observer);
     JoinOutcome outcome;
     RunLocks locks;
-    std::vector<FileIdentity> held;
-    held.reserve(request.inputs.size());
-    for (const std::string& input : request.inputs) held.push_back(CheckedInput(input));
+    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<FileIdentity> output = IdentityOfDescriptor(request.output)) {
         for (std::size_t i = 0; i < held.size(); ++i)
             if (held[i] == *output) throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +23,7 @@
 #include "fragmetto/file.h"
 #include "fragmetto/version.h"
 
-extern char** environ;
+#include "programs.h"
 
 namespace fragmetto {
 namespace {
@@ -67,68 +65,13 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-bool OnPath(const std::string& tool)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 // The first of `tools` that is not on PATH.
 std::optional<std::string> MissingTool(std::initializer_list<const char*> tools)
 {
     for (const char* tool : tools) {
-        if (!OnPath(tool)) return std::string(tool);
+        if (!HasProgram(tool)) return std::string(tool);
     }
     return std::nullopt;
-}
-
-struct Outcome {
-    int status = -1;  // the exit code; -1 when the program could not start or was killed
-    std::string output;  // standard output and error together
-};
-
-Outcome RunTool(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    pid_t child = 0;
-    const int started = ::posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-
-    Outcome outcome;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        outcome.output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipeEnds[0]);
-    if (started != 0) return outcome;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    return outcome;
 }
 
 // Sets and removes environment variables, and puts back what was there before on destruction.
@@ -360,7 +303,7 @@ TEST_F(AssociationTest, PartsAreRecognisedAsTheType)
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
     WriteFile(At("film.avi.001"), "first part of a film");
 
-    const Outcome query = RunTool({"xdg-mime", "query", "filetype", At("film.avi.001").string()});
+    const ProgramRun query = RunProgram({"xdg-mime", "query", "filetype", At("film.avi.001").string()});
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_EQ(Trimmed(query.output), kPartMimeType);
     // The database made from our package carries the type's Polish name.
@@ -385,7 +328,7 @@ TEST_F(AssociationTest, EntryIsTheTypesDefaultApplication)
     if (const auto missing = MissingTool({"update-desktop-database", "xdg-mime"})) GTEST_SKIP() << *missing << " is not installed";
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
 
-    const Outcome query = RunTool({"xdg-mime", "query", "default", std::string(kPartMimeType)});
+    const ProgramRun query = RunProgram({"xdg-mime", "query", "default", std::string(kPartMimeType)});
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_EQ(Trimmed(query.output), kDesktopEntryName);
     // The entry declares that it opens the type.
@@ -476,7 +419,7 @@ class AssociationLaunchTest : public AssociationTest, public ::testing::WithPara
 TEST_P(AssociationLaunchTest, DesktopEntryStartsTheProgramWithThePart)
 {
     if (const auto missing = MissingTool({"gio", "desktop-file-validate"})) GTEST_SKIP() << *missing << " is not installed";
-    if (RunTool({"gio", "help", "launch"}).status != 0) GTEST_SKIP() << "this gio has no \"launch\" command";
+    if (RunProgram({"gio", "help", "launch"}).status != 0) GTEST_SKIP() << "this gio has no \"launch\" command";
 
     const fs::path program = At(GetParam().program);
     const fs::path record = At("record");
@@ -497,13 +440,13 @@ TEST_P(AssociationLaunchTest, DesktopEntryStartsTheProgramWithThePart)
 
     WriteAssociation(program.string(), kIcon, folders_);
 
-    const Outcome validation = RunTool({"desktop-file-validate", At(kEntryFile).string()});
+    const ProgramRun validation = RunProgram({"desktop-file-validate", At(kEntryFile).string()});
     EXPECT_EQ(validation.status, 0) << validation.output;
     std::string lowered = validation.output;
     std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(lowered.find("error"), std::string::npos) << validation.output;
 
-    const Outcome launch = RunTool({"gio", "launch", At(kEntryFile).string(), part.string()});
+    const ProgramRun launch = RunProgram({"gio", "launch", At(kEntryFile).string(), part.string()});
     ASSERT_EQ(launch.status, 0) << launch.output;
     // The launcher does not wait for the program; give it ample time to finish.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <fragmetto/file.h>
 
 #include "fileerror.h"
+#include "programs.h"
 #include "randombytes.h"
 #include "tempfolder.h"
 
@@ -498,38 +498,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"carriage_return", "a\rb.avi", "\\" + kSha256Abc + "  a\\rb.avi\n"}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
-// The exit status of `program args...` run in `folder` with its output discarded; 127 when it
-// cannot be started.
-int RunIn(const std::string& folder, std::vector<std::string> arguments)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1), ::dup2(null, 2);
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(Sha256sumTest, ChecksWhatChecksumLineWrites)
 {
     TempFolder folder;
-    if (RunIn(folder.path(), {"sha256sum", "--version"}) != 0) GTEST_SKIP() << "sha256sum is not installed";
+    if (RunProgram({"sha256sum", "--version"}).status != 0) GTEST_SKIP() << "sha256sum is not installed";
     for (const std::string name : {"film.avi", "mój film z blankiem.avi", "kopia\\zapasowa.avi", "dwa\nwiersze.avi"}) {
         SCOPED_TRACE(name);
         const std::string file = folder.Write(name, "zawartość " + name);
         Descriptor joined(file);
         folder.Write(name + ".sha256", ChecksumLine(HashFile(joined.fd, file, DigestKind::Sha256), name));
-        EXPECT_EQ(RunIn(folder.path(), {"sha256sum", "-c", "--strict", name + ".sha256"}), 0);
+        EXPECT_EQ(RunProgram({"sha256sum", "-c", "--strict", name + ".sha256"}, folder.path()).status, 0);
         folder.Write(name, "zawartość " + name + "!");
-        EXPECT_EQ(RunIn(folder.path(), {"sha256sum", "-c", "--strict", name + ".sha256"}), 1) << "a changed file must fail";
+        EXPECT_EQ(RunProgram({"sha256sum", "-c", "--strict", name + ".sha256"}, folder.path()).status, 1) << "a changed file must fail";
     }
 }
 

@@ -20,19 +20,15 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
-#include "runfixtures.h"
+#include "observers.h"
+#include "otheruser.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AsUser;
-using testing::HiddenNames;
-using testing::kOtherUser;
-using testing::RandomBytes;
-using testing::Recorder;
-using testing::Snapshot;
 
 // The seam is off again at the end of every test.
 class SeamGuard {
@@ -194,7 +190,7 @@ TEST(CommitCheckTest, ANameTooLongIsRefusedBeforeAnyPartIsWritten)
 TEST(CommitCheckTest, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnythingIsWritten)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
-    const testing::LockPlaces places;
+    const LockPlaces places;
     TempFolder folder;
     ::chmod(folder.path().c_str(), 01777);
     const std::string source = folder.Write("x", kSource);
@@ -314,7 +310,7 @@ TEST(CommitCheckTest, AFailureTheChecksCouldNotForeseeIsUndone)
 TEST(CommitCheckTest, AFolderTheUserMayNotWriteIsRefusedBeforeAnythingIsWritten)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
-    const testing::LockPlaces places;
+    const LockPlaces places;
     TempFolder folder;
     ::chmod(folder.path().c_str(), 0755);
     const std::string source = folder.Write("x", kSource);

@@ -17,16 +17,14 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
-#include "runfixtures.h"
+#include "observers.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RandomBytes;
-using testing::Recorder;
-using testing::Snapshot;
 
 // A file of the test folder held open, as a shell holds the file `> out.bin` names.
 class OpenFile {

@@ -80,6 +80,63 @@ TEST(SourceFileTest, OpensRegularFilesAndRefusesTheRest)
     }
 }
 
+// What a run checks of each file it is to read, by its name, before anything is written: a
+// regular file (through a link too) gives its identity; a folder, a special file and a name the
+// system cannot examine are refused, each with its own reason.
+TEST(CheckRegularFileTest, GivesARegularFilesIdentityAndRefusesTheRest)
+{
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const std::string file = folder.Write("file", "x");
+    fs::create_symlink(file, folder.Path("link"));
+    fs::create_directory(folder.Path("sub"));
+    fs::create_symlink(folder.Path("sub"), folder.Path("folder-link"));
+    ASSERT_EQ(::mkfifo(folder.Path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(folder.Path("loop-b"), folder.Path("loop-a"));
+    fs::create_symlink(folder.Path("loop-a"), folder.Path("loop-b"));
+
+    enum class Expect { Identity, OpenError, NotRegular };
+    struct Case {
+        std::string path;
+        Expect expect;
+        std::errc code;  // the reason of an open error
+    };
+    const Case cases[] = {
+        {file, Expect::Identity, {}},
+        {folder.Path("link"), Expect::Identity, {}},
+        {folder.Path("sub"), Expect::OpenError, std::errc::is_a_directory},
+        {folder.Path("folder-link"), Expect::OpenError, std::errc::is_a_directory},
+        {folder.Path("fifo"), Expect::NotRegular, {}},
+        {"/dev/null", Expect::NotRegular, {}},
+        {folder.Path("missing"), Expect::OpenError, std::errc::no_such_file_or_directory},
+        {folder.Path("file/inside"), Expect::OpenError, std::errc::not_a_directory},
+        {folder.Path("loop-a"), Expect::OpenError, std::errc::too_many_symbolic_link_levels},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            const FileIdentity identity = CheckRegularFile(c.path);
+            EXPECT_EQ(c.expect, Expect::Identity) << "accepted";
+            EXPECT_EQ(identity, IdentityOf(file));
+        } catch (const Refusal& e) {
+            EXPECT_EQ(c.expect, Expect::NotRegular) << e.what();
+            EXPECT_STREQ(e.what(), NotARegularFile(c.path).what());
+        } catch (const FileError& e) {
+            EXPECT_EQ(c.expect, Expect::OpenError) << e.what();
+            if (c.expect == Expect::OpenError) ExpectFileError(e, FileError::Operation::Open, c.path, c.code);
+        }
+    }
+
+    // A list is checked in its order, and its first failure is the one told.
+    EXPECT_EQ(CheckRegularFiles({file, folder.Path("link")}), (std::vector<FileIdentity>{*IdentityOf(file), *IdentityOf(file)}));
+    try {
+        CheckRegularFiles({file, folder.Path("missing"), folder.Path("fifo")});
+        ADD_FAILURE() << "a list with a missing file was accepted";
+    } catch (const std::exception& e) {
+        ExpectFileError(e, FileError::Operation::Open, folder.Path("missing"), std::errc::no_such_file_or_directory);
+    }
+}
+
 // A file-size limit is an ordinary write error once the program has prepared itself: a child
 // process that writes past the limit gets EFBIG and lives on, instead of dying by SIGXFSZ.
 TEST(PrepareProcessForFilesTest, AFileSizeLimitIsAWriteError)

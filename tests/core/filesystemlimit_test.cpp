@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,8 @@
 #include <fragmetto/runs.h>
 
 #include "fat32test.h"
+#include "observers.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -296,14 +296,6 @@ TEST(MediaSizeTest, KnowsTheCommonMedia)
 
 // --- Runs onto a real FAT32 ------------------------------------------------------------------
 
-class Recorder : public RunObserver {
-public:
-    std::int64_t copied = 0;
-    void AdvanceProgress(std::int32_t bytes) override { copied += bytes; }
-    void StepIt() override {}
-    bool StopRequested() override { return false; }
-};
-
 // A file of `size` bytes that takes no room: nothing of it is ever written.
 std::string SparseFile(const std::string& path, ByteCount size)
 {
@@ -312,24 +304,6 @@ std::string SparseFile(const std::string& path, ByteCount size)
     EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << path;
     ::close(fd);
     return path;
-}
-
-std::string RandomBytes(std::size_t size)
-{
-    std::mt19937 generator(11);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
-
-// Every entry of a folder with its contents: what a refused run must leave as it found it.
-std::map<std::string, std::string> Snapshot(const std::string& folder)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(folder))
-        entries[entry.path().filename().string()] =
-            entry.is_regular_file() ? TempFolder::Read(entry.path().string()) : std::string("<folder>");
-    return entries;
 }
 
 class Fat32RunTest : public Fat32Test {
@@ -383,7 +357,7 @@ TEST_F(Fat32RunTest, SplitWithAPartTooLargeIsRefusedBeforeAnyByte)
             EXPECT_EQ(refusal.folder(), folder()) << c.what;
             EXPECT_EQ(refusal.what(), FileTooLargeText(OversizedFile::Part, c.largest, refusal.limit(), folder())) << c.what;
         }
-        EXPECT_EQ(recorder.copied, 0) << c.what << ": nothing is copied";
+        EXPECT_EQ(recorder.total, 0) << c.what << ": nothing is copied";
         EXPECT_EQ(Snapshot(folder()), before) << c.what;
     }
 }
@@ -406,7 +380,7 @@ TEST_F(Fat32RunTest, JoinTooLargeIsRefusedBeforeAnyByte)
             EXPECT_EQ(refusal.limit(), VolumeLimit());
             EXPECT_EQ(refusal.folder(), folder());
         }
-        EXPECT_EQ(recorder.copied, 0) << output << ": nothing is copied";
+        EXPECT_EQ(recorder.total, 0) << output << ": nothing is copied";
         EXPECT_EQ(Snapshot(folder()), before) << output;
     }
 }
@@ -427,7 +401,7 @@ TEST_F(Fat32RunTest, PartsThatFitAreWrittenAndJoinBack)
     const std::string joined = folder() + "film-joined.bin";
     JoinFiles({split.parts, joined}, joining);
     EXPECT_EQ(TempFolder::Read(joined), bytes);
-    EXPECT_EQ(joining.copied, 300000);
+    EXPECT_EQ(joining.total, 300000);
 }
 
 }  // namespace

@@ -16,16 +16,15 @@
 #include <fragmetto/messages.h>
 #include <fragmetto/runs.h>
 
-#include "runfixtures.h"
+#include "observers.h"
+#include "otherrun.h"
+#include "otheruser.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AsUser;
-using testing::kOtherUser;
-using testing::Recorder;
 
 // The places of the lock folders for the length of a test.
 class PlacesGuard {
@@ -186,50 +185,6 @@ TEST(LockFolderTest2, TheEnvironmentPlaysNoPart)
     EXPECT_TRUE(fs::is_empty(runtime.path()));
 }
 
-// Another run holds `path` for writing in a child process with its own environment until the
-// object ends.
-class RunElsewhere {
-public:
-    explicit RunElsewhere(const std::string& path, const std::string& runtime)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            RunLocks locks;
-            char byte = 0;
-            try {
-                locks.HoldForWriting(path);
-                byte = locks.Active() ? 1 : 0;
-            } catch (...) {
-            }
-            (void)!::write(ready[1], &byte, 1);
-            (void)!::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char byte = 0;
-        held_ = ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
-    }
-    ~RunElsewhere()
-    {
-        ::close(release_);
-        if (child_ > 0) ::waitpid(child_, nullptr, 0);
-    }
-    bool held() const { return held_; }
-
-private:
-    pid_t child_ = -1;
-    int release_ = -1;
-    bool held_ = false;
-};
-
 TEST(LockFolderTest2, RunsWithDifferentEnvironmentsExcludeEachOther)
 {
     TempFolder places, runtime, folder;
@@ -237,7 +192,9 @@ TEST(LockFolderTest2, RunsWithDifferentEnvironmentsExcludeEachOther)
     fs::create_directory(places.Path("run"));
     fs::create_directory(places.Path("tmp"));
     const std::string a = folder.Write("a", "bytes");
-    const RunElsewhere other(folder.Path("out"), runtime.path());
+    // Another run holds the output with its own environment.
+    const OtherRun other([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("out")); },
+                         [&] { ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); });
     ASSERT_TRUE(other.held());
     Recorder recorder;
     try {

@@ -2,12 +2,8 @@
 // nothing; reading the same source at the same time is allowed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include <fragmetto/file.h>
@@ -15,56 +11,15 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
-#include "randombytes.h"
 #include "observers.h"
+#include "otherrun.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A second process holds files and names as a run holds them, until told to let go.
-class OtherRun {
-public:
-    explicit OtherRun(const std::function<void(RunLocks&)>& hold)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            RunLocks locks;
-            char byte = 0;
-            try {
-                hold(locks);
-                byte = 1;
-            } catch (...) {
-            }
-            (void)!::write(ready[1], &byte, 1);
-            (void)!::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char byte = 0;
-        held_ = ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
-    }
-    ~OtherRun()
-    {
-        ::close(release_);
-        ::waitpid(child_, nullptr, 0);
-    }
-    bool held() const { return held_; }
-
-private:
-    pid_t child_ = -1;
-    int release_ = -1;
-    bool held_ = false;
-};
 
 void ExpectInUse(const std::function<void()>& run, const std::string& path)
 {

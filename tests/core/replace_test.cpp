@@ -10,17 +10,14 @@
 
 #include <fragmetto/runs.h>
 
-#include "runfixtures.h"
+#include "observers.h"
+#include "otheruser.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AsUser;
-using testing::kOtherUser;
-using testing::Recorder;
-using testing::Snapshot;
 
 struct stat StatOf(const std::string& path)
 {
@@ -117,7 +114,7 @@ TEST(ReplacedFileTest, AHardLinkToTheOldFileKeepsTheOldBytes)
 TEST(ReplacedFileTest, RootKeepsTheOwnerAndGroupOfAReplacedFile)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-    const testing::LockPlaces places;
+    const LockPlaces places;
     TempFolder folder;
     ::chmod(folder.path().c_str(), 0755);
     const std::string input = folder.Write("a", "joined");
@@ -138,7 +135,7 @@ TEST(ReplacedFileTest, RootKeepsTheOwnerAndGroupOfAReplacedFile)
 TEST(ReplacedFileTest, AFileTheUserMayNotWriteIsRefused)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
-    const testing::LockPlaces places;
+    const LockPlaces places;
     TempFolder folder;
     ::chmod(folder.path().c_str(), 0777);
     const std::string input = folder.Write("a", "joined");
@@ -169,7 +166,7 @@ TEST(ReplacedFileTest, AFileTheUserMayNotWriteIsRefused)
 TEST(ReplacedFileTest, AWriteOnlyPartIsReplacedWithItsMode)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user (root may read anything)";
-    const testing::LockPlaces places;
+    const LockPlaces places;
     TempFolder folder;
     ::chmod(folder.path().c_str(), 0777);
     const std::string source = folder.Write("x", "abcdef");

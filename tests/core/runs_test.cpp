@@ -68,7 +68,7 @@ TEST_P(SplitFileTest, PartsAreTheSourceRangesInOrder)
     }
     EXPECT_EQ(offset, bytes.size());
     EXPECT_EQ(Snapshot(output.path()).size(), static_cast<std::size_t>(c.count)) << "parts only, no temporary file";
-    EXPECT_EQ(recorder.Total(), static_cast<std::int64_t>(bytes.size())) << "the bar reaches its end";
+    EXPECT_EQ(recorder.total, static_cast<std::int64_t>(bytes.size())) << "the bar reaches its end";
     for (const std::int32_t block : recorder.blocks) EXPECT_LE(block, static_cast<std::int32_t>(way.options.chunk));
     EXPECT_EQ(TempFolder::Read(path), bytes) << "the source is untouched";
 }
@@ -120,7 +120,7 @@ TEST(SplitSeriesTest, RemovesTheRestOfAnEarlierLongerSeries)
         {"film.bin.002", "cd"},          {"film.bin.003", "ef"},
         {"film.bin.007", "after a gap"}, {"film.bin.0004", "not a part name"},
         {"other.bin.004", "another series"}};
-    EXPECT_EQ(Snapshot(folder.path()), expected);
+    EXPECT_EQ(Contents(folder.path()), expected);
     EXPECT_EQ(FollowingParts(folder.Path("film.bin.001")), (std::vector<std::string>{folder.Path("film.bin.002"), folder.Path("film.bin.003")}));
 }
 

@@ -5,59 +5,29 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 
-#include "randombytes.h"
 #include "observers.h"
+#include "programs.h"
+#include "randombytes.h"
 #include "tempfolder.h"
-
-extern char** environ;
 
 namespace fragmetto {
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
-
-// Runs a command with its output silenced; true when it succeeded.
-bool Succeeds(std::vector<std::string> command)
-{
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return status == 0;
-}
-
-bool HasProgram(const std::string& name)
-{
-    std::stringstream folders(std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin:/sbin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
-    return false;
-}
 
 // Free bytes of the file system that holds `path`, once everything pending has been settled.
 std::int64_t FreeBytes(const std::string& path)

@@ -16,17 +16,15 @@
 #include <fragmetto/runs.h>
 #include <fragmetto/temporaries.h>
 
-#include "runfixtures.h"
+#include "observers.h"
+#include "otheruser.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HiddenNames;
-using testing::kOtherUser;
-using testing::RandomBytes;
-using testing::Recorder;
 
 TEST(TemporaryNameTest, TellsTemporariesFromOtherNames)
 {

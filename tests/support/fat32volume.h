@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -16,12 +15,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "programs.h"
 #include "tempfolder.h"
 
 extern char** environ;
@@ -100,33 +98,6 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator(mountPoint_, ignored))
             std::filesystem::remove_all(entry.path(), ignored);
     }
-
-    // Runs a command with its output silenced; true when it succeeded.
-    static bool Succeeds(std::vector<std::string> command)
-    {
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
-        ::posix_spawn_file_actions_destroy(&actions);
-        return status == 0;
-    }
-
-    // The full path of a program on PATH (or in /usr/sbin, /sbin); empty when there is none.
-    static std::string ProgramPath(const std::string& name)
-    {
-        std::stringstream folders(std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin:/sbin");
-        for (std::string folder; std::getline(folders, folder, ':');)
-            if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
-        return {};
-    }
-    static bool HasProgram(const std::string& name) { return !ProgramPath(name).empty(); }
 
 private:
     enum class How { None, Loop, Fuse };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <fragmetto/runs.h>
@@ -14,19 +15,25 @@ public:
     bool StopRequested() override { return false; }
 };
 
-// Records what a run reports, and asks it to stop after `stopAfter` chunks when set.
+// Records what a run reports, and asks it to stop after `stopAfter` chunks when set. `onChunk`
+// runs at every look at a stop request (as a run starts, and after each chunk), before the answer
+// is given.
 class Recorder : public fragmetto::RunObserver {
 public:
     std::vector<std::int32_t> blocks;
+    std::int64_t total = 0;  // the bytes reported so far
     int steps = 0;
     int stopAfter = -1;
-    void AdvanceProgress(std::int32_t bytes) override { blocks.push_back(bytes); }
-    void StepIt() override { ++steps; }
-    bool StopRequested() override { return stopAfter >= 0 && static_cast<int>(blocks.size()) >= stopAfter; }
-    std::int64_t Total() const
+    std::function<void()> onChunk;
+    void AdvanceProgress(std::int32_t bytes) override
     {
-        std::int64_t total = 0;
-        for (const std::int32_t block : blocks) total += block;
-        return total;
+        blocks.push_back(bytes);
+        total += bytes;
+    }
+    void StepIt() override { ++steps; }
+    bool StopRequested() override
+    {
+        if (onChunk) onChunk();
+        return stopAfter >= 0 && static_cast<int>(blocks.size()) >= stopAfter;
     }
 };

@@ -1,7 +1,9 @@
 #include "tempfolder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,19 +43,56 @@ std::string TempFolder::Read(const std::string& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::map<std::string, std::string> Snapshot(const std::string& folder)
+namespace {
+
+// The permission bits as `ls -l` counts them: "644", "4755".
+std::string Permissions(const struct stat& info)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", info.st_mode & 07777u);
+    return text;
+}
+
+std::map<std::string, std::string> Entries(const std::string& folder, bool withModes)
 {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink())
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0) {
+            entries[name] = "<gone>";
+        } else if (S_ISLNK(info.st_mode)) {
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            entries[name] = TempFolder::Read(entry.path().string());
-        else if (entry.is_directory())
+        } else if (S_ISREG(info.st_mode)) {
+            const std::string bytes = TempFolder::Read(entry.path().string());
+            entries[name] = withModes ? Permissions(info) + " " + std::to_string(info.st_uid) + ":" +
+                                            std::to_string(info.st_gid) + " " + bytes
+                                      : bytes;
+        } else if (S_ISDIR(info.st_mode)) {
             entries[name] = "<folder>";
-        else
+        } else {
             entries[name] = "<other>";
+        }
     }
     return entries;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    return Entries(folder, true);
+}
+
+std::map<std::string, std::string> Contents(const std::string& folder)
+{
+    return Entries(folder, false);
+}
+
+std::vector<std::string> HiddenNames(const std::string& folder)
+{
+    std::vector<std::string> hidden;
+    for (const auto& [name, what] : Contents(folder))
+        if (fs::path(name).filename().string().front() == '.') hidden.push_back(name);
+    return hidden;
 }

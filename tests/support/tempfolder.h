@@ -1,10 +1,11 @@
-// A temporary folder removed with everything in it at the end of a test, and a snapshot of what a
+// A temporary folder removed with everything in it at the end of a test, and snapshots of what a
 // folder holds.
 #pragma once
 
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TempFolder {
 public:
@@ -30,7 +31,13 @@ private:
     std::string path_;
 };
 
-// Every entry under `folder` by its path relative to it, with its contents: the bytes of a file,
-// "-> target" for a link, "<folder>" for a folder, "<other>" for anything else. What a run that
-// fails or stops must leave as it found it.
+// Every entry under `folder` by its path relative to it, hidden ones included: a file as its
+// permission bits, owner and bytes ("644 1000:1000 bytes"), a link as "-> target", a folder as
+// "<folder>", anything else as "<other>". What a run that fails or stops must leave as it found it.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
+
+// The same entries with a file as its bytes alone: what a folder holds, to compare with a list.
+std::map<std::string, std::string> Contents(const std::string& folder);
+
+// The hidden entries under `folder` (names that start with "."), by their paths relative to it.
+std::vector<std::string> HiddenNames(const std::string& folder);

@@ -49,6 +49,17 @@ NameKind KindOf(const std::string& path);
 // The identity of a named file; none when it cannot be read.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// Checks a file that a run is to read, by its name, before anything is written: an existing
+// regular file (links followed) gives its identity; a folder is an open error ("Is a directory"),
+// a FIFO, a device or a socket a Refusal (NotARegularFile); a name that cannot be examined is an
+// open error with the system's own reason (missing, no access to a folder on the way, a loop of
+// links).
+FileIdentity CheckRegularFile(const std::string& path);
+
+// CheckRegularFile of each of `paths` in turn: their identities in the same order, or the first
+// failure.
+std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths);
+
 // True when nothing at all has the name: no file, folder or link, not even a dangling one. One
 // call answers what the others would each ask again for a name that is free, as most part names
 // of a new split are.
