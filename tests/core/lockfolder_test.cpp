@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A shared folder where nothing can be made (not writable, as a read-only one): no folder, and
 // the reason. Root may write anywhere, so the user asked for is another one.
-TEST(LockFolderTest2, NoneWhereNothingCanBeMade)
+TEST(LockFolderRulesTest, NoneWhereNothingCanBeMade)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
     TempFolder places;
@@ -167,7 +167,7 @@ TEST(LockFolderTest2, NoneWhereNothingCanBeMade)
 
 // The environment plays no part: a desktop session, a cron job and `su` without "-" find the
 // same folder, and $XDG_RUNTIME_DIR is left alone.
-TEST(LockFolderTest2, TheEnvironmentPlaysNoPart)
+TEST(LockFolderRulesTest, TheEnvironmentPlaysNoPart)
 {
     TempFolder runtime;
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
@@ -185,7 +185,7 @@ TEST(LockFolderTest2, TheEnvironmentPlaysNoPart)
     EXPECT_TRUE(fs::is_empty(runtime.path()));
 }
 
-TEST(LockFolderTest2, RunsWithDifferentEnvironmentsExcludeEachOther)
+TEST(LockFolderRunsTest, RunsWithDifferentEnvironmentsExcludeEachOther)
 {
     TempFolder places, runtime, folder;
     const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
@@ -207,7 +207,7 @@ TEST(LockFolderTest2, RunsWithDifferentEnvironmentsExcludeEachOther)
 }
 
 // No folder can serve: the runs go ahead without locks, and say so.
-TEST(LockFolderTest2, RunsWithoutALockFolderSaySo)
+TEST(LockFolderRunsTest, RunsWithoutALockFolderSaySo)
 {
     TempFolder places, folder;
     const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
@@ -230,7 +230,7 @@ TEST(LockFolderTest2, RunsWithoutALockFolderSaySo)
 }
 
 // A full folder: the lock folder is made, but no lock file fits in it.
-TEST(LockFolderTest2, ARunWhoseLockFolderIsFullSaysSo)
+TEST(LockFolderRunsTest, ARunWhoseLockFolderIsFullSaysSo)
 {
     TempFolder places, folder;
     fs::create_directory(places.Path("run"));
