@@ -14,14 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fragmetto/bytesize.h>
@@ -320,15 +318,7 @@ TEST_P(InterruptTest, LeavesEverythingAsItWas)
     Launch launch = Slowly(40);
     launch.folder = folder.path();
     Process run(c.arguments, launch);
-    // The run is under way once its first temporary output exists.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool started = false;
-    while (!started && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            if (entry.path().filename().string().find(".fragmetto-") != std::string::npos) started = true;
-        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(started) << "the run wrote nothing";
+    ASSERT_TRUE(WaitForTemporaryOutput(folder.path())) << "the run wrote nothing";
     run.Signal(c.signal);
     const Result result = run.Finish();
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -244,6 +246,19 @@ inline void MakeInMemory(std::optional<TempFolder>& folder)
         ::setenv("TMPDIR", previous.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// Waits up to 10 s until a run in `folder` has made its first output under a temporary name, the
+// sign that it is under way. False when none appeared.
+inline bool WaitForTemporaryOutput(const std::string& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().find(".fragmetto-") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 // The line that follows every wrong usage.

@@ -2,11 +2,9 @@
 // all; "join ... -o -" (or -o /dev/stdout) writes standard output as it goes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fragmetto/checksum.h>
@@ -161,15 +159,7 @@ TEST(StreamSplitTest, StoppedWhileWaitingForInput)
     Launch launch = Piped("the first bytes", folder.path());
     launch.holdInput = true;
     Process run({"split", "-", "-s", "1K", "--name", "w"}, launch);
-    // The run is waiting once its first part exists under a temporary name.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool started = false;
-    while (!started && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            if (entry.path().filename().string().find(".fragmetto-") != std::string::npos) started = true;
-        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(started) << "the run wrote nothing";
+    ASSERT_TRUE(WaitForTemporaryOutput(folder.path())) << "the run wrote nothing";
     run.Signal(SIGINT);
     const Result result = run.Finish();
     EXPECT_EQ(result.status, 130);
