@@ -241,7 +241,8 @@ void TForm1::dropEvent(QDropEvent* event)
     const std::vector<std::string> names = LocalFiles(*event->mimeData());
     event->acceptProposedAction();
     // Handled once the drag has ended: a message box must not hold the program the files came from.
-    QMetaObject::invokeMethod(this, [this, names] { Guarded([&] { WMDropFiles(names); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, names] { Guarded([&] { WMDropFiles(names); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::WMDropFiles(const std::vector<std::string>& names)

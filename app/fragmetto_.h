@@ -153,17 +153,17 @@ private:
     // The lines the worker adds to the completion text (old parts removed, the checksum's verdict,
     // locks that could not be used), read here once it has ended.
     std::shared_ptr<std::vector<std::string>> FRunNotes;
-    QTimer FProgressTimer;              // shows the worker's progress on the window's thread
-    QElapsedTimer FRunClock;            // since the run started
-    qint64 FLastRateAt = -1;            // when the speed and time left were last worked out (ms)
-    QString FRate;                      // "180,00 MB/s  ·  zostało 12 s", once a second
+    QTimer FProgressTimer;                           // shows the worker's progress on the window's thread
+    QElapsedTimer FRunClock;                         // since the run started
+    qint64 FLastRateAt = -1;                         // when the speed and time left were last worked out (ms)
+    QString FRate;                                   // "180,00 MB/s  ·  zostało 12 s", once a second
     std::vector<QPointer<QWidget>> FDisabledForRun;  // controls the run disabled, to enable again
-    QShortcut* FEscape = nullptr;       // Escape stops a run
-    QShortcut* FQuit = nullptr;         // Ctrl+Q closes the window, as its close button does
-    int FQuestionsOpen = 0;             // questions shown during the run (closing, a mismatch)
-    bool FAskingToClose = false;        // the question on closing is shown
-    bool FMismatchDeclined = false;     // the user chose not to keep a join that did not match
-    bool FFinishPending = false;        // the run ended while a question was shown
-    bool FCloseRequested = false;       // close once the run has ended
-    bool FCloseQuietly = false;         // and without saying that it was stopped
+    QShortcut* FEscape = nullptr;                    // Escape stops a run
+    QShortcut* FQuit = nullptr;                      // Ctrl+Q closes the window, as its close button does
+    int FQuestionsOpen = 0;                          // questions shown during the run (closing, a mismatch)
+    bool FAskingToClose = false;                     // the question on closing is shown
+    bool FMismatchDeclined = false;                  // the user chose not to keep a join that did not match
+    bool FFinishPending = false;                     // the run ended while a question was shown
+    bool FCloseRequested = false;                    // close once the run has ended
+    bool FCloseQuietly = false;                      // and without saying that it was stopped
 };

@@ -205,9 +205,10 @@ void TForm1::BitBtn6Click()
     }
     const fragmetto::CopyOptions options = FHooks.copyOptions;
     // A checksum file of the series checks the join: its verdict is a line of the completion box.
-    BeginLongOperation(RunKind::Join, FTotalSize,
-                       [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer) {
-                           const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
-                           return std::vector<std::string>{fragmetto::JoinNote(outcome), outcome.locksOff};
-                       });
+    BeginLongOperation(
+        RunKind::Join, FTotalSize,
+        [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer) {
+            const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
+            return std::vector<std::string>{fragmetto::JoinNote(outcome), outcome.locksOff};
+        });
 }

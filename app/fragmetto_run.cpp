@@ -2,12 +2,12 @@
 // the bar shown while the run lasts on its worker, its progress, stopping it, the questions it
 // puts, and the window idle again with the run's outcome said.
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -91,7 +91,8 @@ bool TForm1::IgnoredByRunButton(const QEvent* event) const
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->isAutoRepeat()) return true;
         const bool pressesButton = key->key() == Qt::Key_Space || key->key() == Qt::Key_Select;
-        return event->type() == QEvent::KeyPress && pressesButton && FRunClock.elapsed() < QApplication::doubleClickInterval();
+        return event->type() == QEvent::KeyPress && pressesButton &&
+               FRunClock.elapsed() < QApplication::doubleClickInterval();
     }
     default:
         return false;
@@ -140,7 +141,8 @@ void TForm1::BeginLongOperation(RunKind kind, std::int64_t needed, RunWork work)
     // Written by the worker, read here once it has ended.
     FRunNotes = std::make_shared<std::vector<std::string>>();
     FRun = std::make_unique<TRun>(
-        needed, [work = std::move(work), notes = FRunNotes](fragmetto::RunObserver& observer) { *notes = work(observer); },
+        needed,
+        [work = std::move(work), notes = FRunNotes](fragmetto::RunObserver& observer) { *notes = work(observer); },
         FHooks.afterChunk);
     connect(FRun.get(), &TRun::finished, this, &TForm1::FinishRun);
     connect(FRun.get(), &TRun::mismatchFound, this, &TForm1::AskKeepMismatch);
@@ -175,7 +177,8 @@ void TForm1::ShowProgress(bool done)
     const qint64 elapsed = FRunClock.elapsed();
     if (elapsed - FLastRateAt >= kRateIntervalMs) {
         FLastRateAt = elapsed;
-        const std::string rate = fragmetto::RateText(FRun->BytesDone(), FRun->Needed(), static_cast<double>(elapsed) / 1000.0);
+        const std::string rate =
+            fragmetto::RateText(FRun->BytesDone(), FRun->Needed(), static_cast<double>(elapsed) / 1000.0);
         if (!rate.empty()) FRate = QString::fromStdString(rate);
     }
     QString text = QStringLiteral("%1%").arg(percent);
@@ -283,7 +286,8 @@ bool TForm1::OfferFittingParts(std::exception_ptr error)
     } catch (...) {
         return false;
     }
-    if (fit.value <= 0 || fragmetto::PlanForSize(FFileSize, static_cast<double>(fit.value), fit.unit).tooManyParts) return false;
+    if (fit.value <= 0 || fragmetto::PlanForSize(FFileSize, static_cast<double>(fit.value), fit.unit).tooManyParts)
+        return false;
     const std::string offer = std::to_string(fit.value) + ' ' + fragmetto::UnitName(fit.unit);
     const QString question = Shown(fragmetto::Text(fragmetto::Message::SplitIntoFittingParts, {refused, offer}));
     if (FPlatform.Ask(this, question, tr("Błąd"), Platform::Buttons::YesNo) != Platform::Answer::Yes) return true;
@@ -309,8 +313,8 @@ void TForm1::AskToStopOnClose()
     if (FAskingToClose) return;
     FAskingToClose = true;
     ++FQuestionsOpen;
-    const Platform::Answer answer =
-        FPlatform.Ask(this, Shown(fragmetto::StopQuestion(FRunKind)), QStringLiteral("Fragmetto"), Platform::Buttons::YesNoCancel);
+    const Platform::Answer answer = FPlatform.Ask(this, Shown(fragmetto::StopQuestion(FRunKind)),
+                                                  QStringLiteral("Fragmetto"), Platform::Buttons::YesNoCancel);
     --FQuestionsOpen;
     FAskingToClose = false;
     FCloseRequested = answer != Platform::Answer::Cancel;

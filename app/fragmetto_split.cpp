@@ -31,7 +31,8 @@ QString Text(const std::string& text)
 QIcon FileIcon(QFileIconProvider& provider, const std::string& path)
 {
     static const QMimeDatabase mimeTypes;
-    const QMimeType type = mimeTypes.mimeTypeForFile(ShownPath(fragmetto::ExtractFileName(path)), QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        mimeTypes.mimeTypeForFile(ShownPath(fragmetto::ExtractFileName(path)), QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
     if (icon.isNull()) icon = provider.icon(QAbstractFileIconProvider::File);
     return icon;

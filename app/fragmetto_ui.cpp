@@ -147,7 +147,8 @@ void Ui_TForm1::setupUi(QWidget* Form1)
     Edit5->setEnabled(false);
     Edit5->setLayoutDirection(Qt::LeftToRight);
     Paint(Edit5, fragmetto::kPaleGreen);
-    for (int unit = 0; unit < fragmetto::kUnitCount; ++unit) ComboBox1->addItem(QLatin1String(fragmetto::UnitName(unit)));
+    for (int unit = 0; unit < fragmetto::kUnitCount; ++unit)
+        ComboBox1->addItem(QLatin1String(fragmetto::UnitName(unit)));
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEnabled(false);
     Paint(ComboBox1, fragmetto::kPaleGreen);

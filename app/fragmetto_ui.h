@@ -51,19 +51,19 @@ struct Ui_TForm1 {
     QPushButton* BitBtn3 = nullptr;        // split the file; "Przerwij" during the split
 
     // The joining tab.
-    QLabel* Label8 = nullptr;              // "Lista plików do połączenia : "
-    TJoinList* ListBox1 = nullptr;         // the files to join, in join order
-    QLabel* Label10 = nullptr;             // number and total size of the files to join
-    QLabel* Label9 = nullptr;              // "Nazwa pliku wyjściowego : "
-    QLineEdit* Edit3 = nullptr;            // name of the joined file; its path is kept beside it
-    QPushButton* BitBtn5 = nullptr;        // choose another output name
-    QPushButton* BitBtn6 = nullptr;        // join the files; "Przerwij" during the join
-    QPushButton* BitBtn9 = nullptr;        // add files to the list
-    QPushButton* BitBtn10 = nullptr;       // remove the selected files
-    QPushButton* BitBtn7 = nullptr;        // move the selection up
-    QPushButton* BitBtn8 = nullptr;        // move the selection down
-    QPushButton* BitBtn11 = nullptr;       // sort the list
-    QPushButton* BitBtn12 = nullptr;       // clear the list
+    QLabel* Label8 = nullptr;         // "Lista plików do połączenia : "
+    TJoinList* ListBox1 = nullptr;    // the files to join, in join order
+    QLabel* Label10 = nullptr;        // number and total size of the files to join
+    QLabel* Label9 = nullptr;         // "Nazwa pliku wyjściowego : "
+    QLineEdit* Edit3 = nullptr;       // name of the joined file; its path is kept beside it
+    QPushButton* BitBtn5 = nullptr;   // choose another output name
+    QPushButton* BitBtn6 = nullptr;   // join the files; "Przerwij" during the join
+    QPushButton* BitBtn9 = nullptr;   // add files to the list
+    QPushButton* BitBtn10 = nullptr;  // remove the selected files
+    QPushButton* BitBtn7 = nullptr;   // move the selection up
+    QPushButton* BitBtn8 = nullptr;   // move the selection down
+    QPushButton* BitBtn11 = nullptr;  // sort the list
+    QPushButton* BitBtn12 = nullptr;  // clear the list
 
     // Creates the controls inside `Form1` with their places, looks and initial states, the tab
     // order and the labels' fields, then gives them their texts.

@@ -6,11 +6,11 @@
 namespace {
 
 // The system colours of the design's platform in its standard light scheme.
-const QColor kButtonFace(240, 240, 240);    // window and button background
-const QColor kWindowText(0, 0, 0);          // text on every background
-const QColor kWindow(255, 255, 255);        // field background where a control sets none
-const QColor kGrayText(109, 109, 109);      // text of disabled controls
-const QColor kHighlight(0, 102, 204);       // selection
+const QColor kButtonFace(240, 240, 240);  // window and button background
+const QColor kWindowText(0, 0, 0);        // text on every background
+const QColor kWindow(255, 255, 255);      // field background where a control sets none
+const QColor kGrayText(109, 109, 109);    // text of disabled controls
+const QColor kHighlight(0, 102, 204);     // selection
 const QColor kHighlightText(255, 255, 255);
 const QColor kInfoBackground(255, 255, 225);  // tool tips
 const QColor kButtonHighlight(255, 255, 255);

@@ -3,10 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include <fragmetto/association.h>
@@ -38,7 +38,8 @@ Platform::Answer QtPlatform::Ask(QWidget* owner, const QString& text, const QStr
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(tr("Tak"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(tr("Nie"), QMessageBox::NoRole);
-    QPushButton* cancel = buttons == Buttons::YesNoCancel ? box.addButton(tr("Anuluj"), QMessageBox::RejectRole) : nullptr;
+    QPushButton* cancel =
+        buttons == Buttons::YesNoCancel ? box.addButton(tr("Anuluj"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(no);
     box.setEscapeButton(cancel != nullptr ? cancel : no);
     box.exec();
@@ -86,11 +87,12 @@ void QtPlatform::Notify(const QString& title, const QString& text)
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // The icon by the application's id, and the desktop entry as the hint servers group by.
-    const QString id = QString::fromUtf8(fragmetto::kApplicationId.data(), static_cast<qsizetype>(fragmetto::kApplicationId.size()));
+    const QString id =
+        QString::fromUtf8(fragmetto::kApplicationId.data(), static_cast<qsizetype>(fragmetto::kApplicationId.size()));
     call << QStringLiteral("Fragmetto") << 0u << id << title << text << QStringList()
          << QVariantMap{{QStringLiteral("desktop-entry"), id}} << -1;
     bus.send(call);

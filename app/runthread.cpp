@@ -36,7 +36,8 @@ public:
         run_.mismatch_ = mismatch.what();
         run_.keep_.reset();
         // Dropped when the run has been destroyed meanwhile; its destructor ends this wait first.
-        QMetaObject::invokeMethod(&run_, [run = &run_] { emit run->mismatchFound(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &run_, [run = &run_] { emit run->mismatchFound(); }, Qt::QueuedConnection);
         run_.answered_.wait(lock, [this] { return run_.keep_.has_value() || run_.stop_.load(); });
         run_.asking_ = false;
         if (!run_.keep_) throw fragmetto::RunStopped();

@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QItemSelection>
 #include <QEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -82,8 +82,9 @@ QString Hint(const QWidget* widget)
 void SetHint(QWidget* widget, const QString& hint)
 {
     widget->setProperty("hint", hint);
-    widget->setToolTip(Qt::mightBeRichText(hint) ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped())
-                                                 : hint);
+    widget->setToolTip(Qt::mightBeRichText(hint)
+                           ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped())
+                           : hint);
 }
 
 void SetPath(QWidget* widget, const std::string& path)
@@ -366,7 +367,8 @@ std::vector<TJoinList::Entry> TJoinList::Entries() const
 {
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(count()));
-    for (int row = 0; row < count(); ++row) entries.push_back({item(row)->text(), item(row)->data(Qt::UserRole).toByteArray()});
+    for (int row = 0; row < count(); ++row)
+        entries.push_back({item(row)->text(), item(row)->data(Qt::UserRole).toByteArray()});
     return entries;
 }
 

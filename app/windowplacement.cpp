@@ -177,9 +177,9 @@ QPoint CentreOnDesktop(QWidget* window, const QMargins& frame)
     if (desktop == nullptr) return window->frameGeometry().topLeft();
     const QRect area = desktop->geometry();
     const QSize outer = OuterSize(window, frame);
-    return MoveOuterTo(window,
-                       QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2),
-                       frame);
+    return MoveOuterTo(
+        window, QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2),
+        frame);
 }
 
 void PlaceAgainWhenFramed(QWidget* window, std::function<QPoint(const QMargins& frame)> place)

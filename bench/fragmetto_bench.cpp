@@ -26,8 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,8 +36,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QSocketNotifier>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -75,11 +75,11 @@ constexpr long long kGiB = 1LL << 30;
 
 // --- Targets -------------------------------------------------------------------------------------
 
-constexpr double kLongestGapMs = 50;   // the event loop is never blocked longer
-constexpr double kPeakMiB = 64;        // peak resident memory during a run
-constexpr double kSharedSeconds = 0.25;  // a split or join whose blocks are shared
-constexpr double kSharedNewMiB = 64;   // ... and the new space it may take
-constexpr double kListCommandMs = 100; // a command of the join list on 10 000 entries
+constexpr double kLongestGapMs = 50;        // the event loop is never blocked longer
+constexpr double kPeakMiB = 64;             // peak resident memory during a run
+constexpr double kSharedSeconds = 0.25;     // a split or join whose blocks are shared
+constexpr double kSharedNewMiB = 64;        // ... and the new space it may take
+constexpr double kListCommandMs = 100;      // a command of the join list on 10 000 entries
 constexpr double kVerifiedJoinRatio = 0.5;  // the command line's verified join against cat + sha256sum
 
 std::vector<std::string> g_missed;  // every target missed, for the summary
@@ -152,7 +152,8 @@ void RemoveBenchmarkFiles()
     for (const std::string& folder : g_folders) {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-            if (MadeByTheBenchmark(entry.path().filename().string())) std::filesystem::remove_all(entry.path(), ignored);
+            if (MadeByTheBenchmark(entry.path().filename().string()))
+                std::filesystem::remove_all(entry.path(), ignored);
     }
 }
 
@@ -167,7 +168,10 @@ struct Options {
     long long chunk = 0;  // 0: the program's own
     std::string cli;
     std::string only = "big,many,lists";
-    bool Runs(const std::string& cases) const { return ("," + only + ",").find("," + cases + ",") != std::string::npos; }
+    bool Runs(const std::string& cases) const
+    {
+        return ("," + only + ",").find("," + cases + ",") != std::string::npos;
+    }
 };
 
 long long ParseSize(const char* text)
@@ -175,10 +179,20 @@ long long ParseSize(const char* text)
     char* end = nullptr;
     long long value = std::strtoll(text, &end, 10);
     switch (*end) {
-    case 'G': case 'g': value <<= 30; break;
-    case 'M': case 'm': value <<= 20; break;
-    case 'K': case 'k': value <<= 10; break;
-    default: break;
+    case 'G':
+    case 'g':
+        value <<= 30;
+        break;
+    case 'M':
+    case 'm':
+        value <<= 20;
+        break;
+    case 'K':
+    case 'k':
+        value <<= 10;
+        break;
+    default:
+        break;
     }
     return value;
 }
@@ -221,7 +235,7 @@ Options ParseOptions(int argc, char** argv)
 // --- Files and folders ---------------------------------------------------------------------------
 
 struct FolderKind {
-    std::string name;  // "tmpfs", "ext4", "xfs"...
+    std::string name;     // "tmpfs", "ext4", "xfs"...
     bool flushes = true;  // our runs flush their outputs to storage there
 };
 
@@ -230,11 +244,16 @@ FolderKind KindOf(const std::string& folder)
     struct statfs info {};
     if (::statfs(folder.c_str(), &info) != 0) Fail("cannot use the folder " + folder);
     switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x01021994: return {"tmpfs", false};
-    case 0x858458f6: return {"ramfs", false};
-    case 0xEF53: return {"ext4", true};
-    case 0x58465342: return {"xfs", true};
-    case 0x9123683E: return {"btrfs", true};
+    case 0x01021994:
+        return {"tmpfs", false};
+    case 0x858458f6:
+        return {"ramfs", false};
+    case 0xEF53:
+        return {"ext4", true};
+    case 0x58465342:
+        return {"xfs", true};
+    case 0x9123683E:
+        return {"btrfs", true};
     default: {
         char hex[32];
         std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
@@ -279,7 +298,8 @@ void MakeRandomFile(const std::string& path, long long size)
     if (fd < 0) Fail("cannot create " + path);
     for (long long written = 0; written < size;) {
         for (auto& word : block) word = generator();
-        const auto n = static_cast<std::size_t>(std::min<long long>(size - written, static_cast<long long>(block.size() * 8)));
+        const auto n =
+            static_cast<std::size_t>(std::min<long long>(size - written, static_cast<long long>(block.size() * 8)));
         if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) Fail("cannot write " + path);
         written += static_cast<long long>(n);
     }
@@ -303,9 +323,12 @@ std::vector<std::string> PartNames(const std::string& base, int count)
 std::string SizeText(long long bytes)
 {
     char text[32];
-    if (bytes % kGiB == 0) std::snprintf(text, sizeof text, "%lld GiB", bytes / kGiB);
-    else if (bytes % kMiB == 0) std::snprintf(text, sizeof text, "%lld MiB", bytes / kMiB);
-    else std::snprintf(text, sizeof text, "%lld B", bytes);
+    if (bytes % kGiB == 0)
+        std::snprintf(text, sizeof text, "%lld GiB", bytes / kGiB);
+    else if (bytes % kMiB == 0)
+        std::snprintf(text, sizeof text, "%lld MiB", bytes / kMiB);
+    else
+        std::snprintf(text, sizeof text, "%lld B", bytes);
     return text;
 }
 
@@ -367,8 +390,10 @@ Process Spawn(const std::vector<std::string>& command, const std::string& output
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    else if (quiet) ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!output.empty())
+        ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else if (quiet)
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (quiet) ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     Process process;
     const auto start = Clock::now();
@@ -458,8 +483,8 @@ double Max(const std::vector<double>& values)
 struct RunFigures {
     double seconds = 0;
     double peakMiB = 0;
-    double longestGapMs = 0;  // the longest time the event loop was not served
-    int barShortBy = 0;       // bar units the run's own position stopped short of the end
+    double longestGapMs = 0;       // the longest time the event loop was not served
+    int barShortBy = 0;            // bar units the run's own position stopped short of the end
     std::optional<double> newMiB;  // on the shared-block file system
 };
 
@@ -505,9 +530,11 @@ void PrintCase(const std::string& what, const std::string& reference, const Case
     const std::string name = what + " (" + where + ")";
     char targetText[64] = "-";
     if (target.kind == Target::Kind::Ratio)
-        std::snprintf(targetText, sizeof targetText, "<=%.2fx %s", target.value, Mark(ratio <= target.value, name + ": time ratio"));
+        std::snprintf(targetText, sizeof targetText, "<=%.2fx %s", target.value,
+                      Mark(ratio <= target.value, name + ": time ratio"));
     else if (target.kind == Target::Kind::Seconds)
-        std::snprintf(targetText, sizeof targetText, "<%.2fs %s", target.value, Mark(ours < target.value, name + ": time"));
+        std::snprintf(targetText, sizeof targetText, "<%.2fs %s", target.value,
+                      Mark(ours < target.value, name + ": time"));
     char gapText[64] = "-";
     char peakText[64] = "-";
     std::string bar = "-";
@@ -525,11 +552,12 @@ void PrintCase(const std::string& what, const std::string& reference, const Case
         const double ourNew = Median(f.ourNew);
         std::snprintf(text, sizeof text, "%7.1f (%.1f)", ourNew, Median(f.theirNew));
         space = text;
-        if (target.newMiB) space += std::string(" <") + std::to_string(static_cast<int>(*target.newMiB)) + " " +
-                                    Mark(ourNew < *target.newMiB, name + ": new space");
+        if (target.newMiB)
+            space += std::string(" <") + std::to_string(static_cast<int>(*target.newMiB)) + " " +
+                     Mark(ourNew < *target.newMiB, name + ": new space");
     }
-    std::printf("  %-36s %8.3f  %-16s %8.3f  %6.2f  %-13s  %-26s  %-15s %-5s %s\n", what.c_str(), ours, reference.c_str(), theirs,
-                ratio, targetText, gapText, peakText, bar.c_str(), space.c_str());
+    std::printf("  %-36s %8.3f  %-16s %8.3f  %6.2f  %-13s  %-26s  %-15s %-5s %s\n", what.c_str(), ours,
+                reference.c_str(), theirs, ratio, targetText, gapText, peakText, bar.c_str(), space.c_str());
     std::fflush(stdout);
 }
 
@@ -642,8 +670,8 @@ public:
 
     // Splits `source` into `count` parts (by a size in MB when `sizeMB`) and joins them again,
     // each `runs` times, against `split` and `cat`; on ext4 also the join over an existing output.
-    void SplitAndJoin(const std::string& folder, const FolderKind& kind, const std::string& source, int count, int sizeMB,
-                      const std::string& what, Target splitTarget, Target joinTarget)
+    void SplitAndJoin(const std::string& folder, const FolderKind& kind, const std::string& source, int count,
+                      int sizeMB, const std::string& what, Target splitTarget, Target joinTarget)
     {
         const std::string theirsBase = folder + "coreutils-parts";
         const std::vector<std::string> ourParts = PartNames(source, count);
@@ -653,8 +681,10 @@ public:
         const bool space = kind.name == "xfs" || kind.name == "btrfs";
         const bool overExisting = kind.name == "ext4";
         std::vector<std::string> splitCommand{"split", "-a", "3", "--numeric-suffixes=1"};
-        if (sizeMB) splitCommand.insert(splitCommand.end(), {"-b", std::to_string(sizeMB) + "M"});
-        else splitCommand.insert(splitCommand.end(), {"-n", std::to_string(count)});
+        if (sizeMB)
+            splitCommand.insert(splitCommand.end(), {"-b", std::to_string(sizeMB) + "M"});
+        else
+            splitCommand.insert(splitCommand.end(), {"-n", std::to_string(count)});
         splitCommand.insert(splitCommand.end(), {source, theirsBase + "."});
         std::vector<std::string> cat{"cat"};
         cat.insert(cat.end(), theirParts.begin(), theirParts.end());
@@ -667,7 +697,8 @@ public:
             Remove(theirParts);
             Remove({ourJoined, theirJoined});
             form_.PageControl1->setCurrentIndex(0);
-            const RunFigures ourSplit = Ours(form_.BitBtn3, QStringLiteral("Zakończono dzielenie plików"), folder, space);
+            const RunFigures ourSplit =
+                Ours(form_.BitBtn3, QStringLiteral("Zakończono dzielenie plików"), folder, space);
             double before = space ? FreeMiB(folder) : 0;
             Process theirs = Run(splitCommand);
             theirs += SyncOutputs(kind, theirParts, folder);
@@ -682,7 +713,8 @@ public:
 
             if (overExisting) {
                 // The same joins again, each over the output its previous run left.
-                const RunFigures ourJoinOver = Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, false);
+                const RunFigures ourJoinOver =
+                    Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, false);
                 theirs = Run(cat, theirJoined);
                 theirs += SyncOutputs(kind, {theirJoined}, folder);
                 joinOver.Add(ourJoinOver, theirs);
@@ -692,7 +724,8 @@ public:
         PrintCase("split " + what, "split" + sync, split, splitTarget, kind.name);
         PrintCase("join of the " + std::to_string(count) + " parts", "cat" + sync, join, joinTarget, kind.name);
         if (overExisting)
-            PrintCase("join of the " + std::to_string(count) + " over the output", "cat" + sync, joinOver, joinTarget, kind.name);
+            PrintCase("join of the " + std::to_string(count) + " over the output", "cat" + sync, joinOver, joinTarget,
+                      kind.name);
         Remove(ourParts);
         Remove(theirParts);
         Remove({ourJoined, theirJoined});
@@ -701,8 +734,8 @@ public:
     // The command-line program as whole processes: a split into `count` parts (by a size in MB
     // when `sizeMB`) against `split`, its join against `cat`, and a join checked against the
     // series' SHA-256 file against `cat` followed by `sha256sum -c`.
-    void CommandLine(const std::string& folder, const FolderKind& kind, const std::string& source, int count, int sizeMB,
-                     Target splitTarget, Target joinTarget)
+    void CommandLine(const std::string& folder, const FolderKind& kind, const std::string& source, int count,
+                     int sizeMB, Target splitTarget, Target joinTarget)
     {
         const std::string& cli = options_.cli;
         const std::string theirsBase = folder + "coreutils-parts";
@@ -726,7 +759,8 @@ public:
             theirSplit.insert(theirSplit.end(), {"-n", std::to_string(count)});
         }
         theirSplit.insert(theirSplit.end(), {source, theirsBase + "."});
-        const std::string what = sizeMB ? "into " + std::to_string(sizeMB) + " MB parts" : "into " + std::to_string(count);
+        const std::string what =
+            sizeMB ? "into " + std::to_string(sizeMB) + " MB parts" : "into " + std::to_string(count);
         const auto clean = [&] {
             Remove(ourParts);
             Remove(theirParts);
@@ -792,7 +826,8 @@ public:
         Run({"cmp", source, ourJoined});
         PrintCase("cli: split " + what, "split" + sync, split, splitTarget, kind.name);
         PrintCase("cli: join of the " + std::to_string(count), "cat" + sync, join, joinTarget, kind.name);
-        PrintCase("cli: verified join (.sha256)", "cat" + sync + "+sha256", verified, Target::Ratio(kVerifiedJoinRatio), kind.name);
+        PrintCase("cli: verified join (.sha256)", "cat" + sync + "+sha256", verified, Target::Ratio(kVerifiedJoinRatio),
+                  kind.name);
         clean();
     }
 
@@ -825,11 +860,13 @@ public:
             if (firstSelected < 0) return;
             QItemSelection selection;
             QAbstractItemModel* model = form_.ListBox1->model();
-            for (int row = firstSelected; row < kEntries; row += 2) selection.select(model->index(row, 0), model->index(row, 0));
+            for (int row = firstSelected; row < kEntries; row += 2)
+                selection.select(model->index(row, 0), model->index(row, 0));
             form_.ListBox1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
             QCoreApplication::processEvents();
             const std::vector<bool> selected = form_.ListBox1->SelectedRows();
-            if (std::count(selected.begin(), selected.end(), true) != kEntries / 2) Fail("5 000 entries were not selected");
+            if (std::count(selected.begin(), selected.end(), true) != kEntries / 2)
+                Fail("5 000 entries were not selected");
         };
         const auto time = [&](QPushButton* button) {
             const auto start = Clock::now();
@@ -847,16 +884,23 @@ public:
             std::function<bool()> check;
         };
         const std::vector<Command> commands{
-            {"add 10 000 files", form_.BitBtn9, -1, [&] { return form_.ListBox1->count() == kEntries && row(0) == shuffled[0]; }},
+            {"add 10 000 files", form_.BitBtn9, -1,
+             [&] { return form_.ListBox1->count() == kEntries && row(0) == shuffled[0]; }},
             {"remove 5 000 selected", form_.BitBtn10, 0,
-             [&] { return form_.ListBox1->count() == kEntries / 2 && row(0) == shuffled[1] && row(4999) == shuffled[9999]; }},
+             [&] {
+                 return form_.ListBox1->count() == kEntries / 2 && row(0) == shuffled[1] && row(4999) == shuffled[9999];
+             }},
             // Up with the first row unselected, down with the last: each has every entry to move.
-            {"move 5 000 selected up", form_.BitBtn7, 1, [&] { return row(0) == shuffled[1] && row(1) == shuffled[0]; }},
-            {"move 5 000 selected down", form_.BitBtn8, 0, [&] { return row(0) == shuffled[1] && row(9999) == shuffled[9998]; }},
-            {"sort 10 000 (5 000 selected)", form_.BitBtn11, 0, [&] { return row(0) == files[0] && row(9999) == files[9999]; }},
+            {"move 5 000 selected up", form_.BitBtn7, 1,
+             [&] { return row(0) == shuffled[1] && row(1) == shuffled[0]; }},
+            {"move 5 000 selected down", form_.BitBtn8, 0,
+             [&] { return row(0) == shuffled[1] && row(9999) == shuffled[9998]; }},
+            {"sort 10 000 (5 000 selected)", form_.BitBtn11, 0,
+             [&] { return row(0) == files[0] && row(9999) == files[9999]; }},
             {"clear 10 000 (5 000 selected)", form_.BitBtn12, 0, [&] { return form_.ListBox1->count() == 0; }},
         };
-        std::printf("\n== The join list: 10 000 entries, every other one selected (target under %.0f ms each) ==\n", kListCommandMs);
+        std::printf("\n== The join list: 10 000 entries, every other one selected (target under %.0f ms each) ==\n",
+                    kListCommandMs);
         for (const Command& command : commands) {
             std::vector<double> times;
             for (int run = 0; run < options_.runs; ++run) {
@@ -897,7 +941,8 @@ public:
             // The list in reverse order, then sorted.
             form_.BitBtn12->click();
             platform_.open.clear();
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part) platform_.open << QString::fromStdString(*part);
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                platform_.open << QString::fromStdString(*part);
             form_.BitBtn9->click();
             start = Clock::now();
             form_.BitBtn11->click();
@@ -970,9 +1015,12 @@ std::optional<std::string> MountXfs(long long imageSize)
     const bool made = fd >= 0 && ::ftruncate(fd, imageSize) == 0;
     if (fd >= 0) ::close(fd);
     std::string why;
-    if (!made) why = "cannot make the image file";
-    else if (!Spawn({"mkfs.xfs", "-q", "-m", "reflink=1", g_image}, {}, true).ok()) why = "mkfs.xfs failed";
-    else if (!Spawn({"mount", "-o", "loop", g_image, g_mountPoint}, {}, true).ok()) why = "mounting the image failed";
+    if (!made)
+        why = "cannot make the image file";
+    else if (!Spawn({"mkfs.xfs", "-q", "-m", "reflink=1", g_image}, {}, true).ok())
+        why = "mkfs.xfs failed";
+    else if (!Spawn({"mount", "-o", "loop", g_image, g_mountPoint}, {}, true).ok())
+        why = "mounting the image failed";
     if (!why.empty()) {
         std::printf("XFS skipped: %s\n", why.c_str());
         UndoXfs();
@@ -1009,11 +1057,12 @@ int main(int argc, char** argv)
                 options.chunk ? (", chunk " + SizeText(options.chunk)).c_str() : "",
                 options.cli.empty() ? "" : (", command line " + options.cli).c_str());
     std::printf("load average at the start: %s\n", load.c_str());
-    std::printf("gap: the longest time the window's event loop was not served during our run (5 ms heartbeat);\n"
-                "     ref: the same while the reference ran and the window had nothing to do (the machine's own noise);\n"
-                "peak: resident memory of the whole program (VmHWM) during a run;\n"
-                "bar: \"end\" when the run's own position reached the bar's end, else -N units short of it (the\n"
-                "window fills the bar when the run ends; the single-precision scale may fall short by a few units)\n");
+    std::printf(
+        "gap: the longest time the window's event loop was not served during our run (5 ms heartbeat);\n"
+        "     ref: the same while the reference ran and the window had nothing to do (the machine's own noise);\n"
+        "peak: resident memory of the whole program (VmHWM) during a run;\n"
+        "bar: \"end\" when the run's own position reached the bar's end, else -N units short of it (the\n"
+        "window fills the bar when the run ends; the single-precision scale may fall short by a few units)\n");
     Bench bench(options);
 
     std::vector<std::string> folders = options.folders;
@@ -1050,7 +1099,8 @@ int main(int argc, char** argv)
             const int alignedCount = static_cast<int>((options.size + 256 * kMiB - 1) / (256 * kMiB));
             const Target shared = Target::Seconds(kSharedSeconds, kSharedNewMiB);
             if (sharing)
-                bench.SplitAndJoin(folder, kind, big, alignedCount, 256, SizeText(options.size) + " into 256 MB parts", shared, shared);
+                bench.SplitAndJoin(folder, kind, big, alignedCount, 256, SizeText(options.size) + " into 256 MB parts",
+                                   shared, shared);
             else
                 bench.SplitAndJoin(folder, kind, big, 3, 0, SizeText(options.size) + " into 3 parts", sameAsReference,
                                    sameAsReference);
@@ -1066,7 +1116,8 @@ int main(int argc, char** argv)
         if (!sharing && options.Runs("many")) {
             const std::string small = folder + "fragmetto-bench-small.bin";
             MakeRandomFile(small, options.smallSize);
-            bench.SplitAndJoin(folder, kind, small, 999, 0, SizeText(options.smallSize) + " into 999 parts", manyParts, manyParts);
+            bench.SplitAndJoin(folder, kind, small, 999, 0, SizeText(options.smallSize) + " into 999 parts", manyParts,
+                               manyParts);
             ::unlink(small.c_str());
         }
     }

@@ -26,7 +26,8 @@ constexpr DigestKind kKinds[] = {DigestKind::Sha256, DigestKind::Sha1, DigestKin
 
 bool IsLowerHex(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A name a folder can hold.
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view rest = text; !rest.empty();) {
         const std::string_view name = rest.substr(0, rest.find('\n'));
         rest.remove_prefix(std::min(rest.size(), name.size() + 1));
-        if (const auto inFolder = fragmetto::NameInChecksumFolder(name)) FUZZ_CHECK(StaysInFolder(*inFolder) && name.ends_with(*inFolder));
+        if (const auto inFolder = fragmetto::NameInChecksumFolder(name))
+            FUZZ_CHECK(StaysInFolder(*inFolder) && name.ends_with(*inFolder));
     }
 
     // The files that exist: the first in the search's order holds the text, the others are empty.

@@ -20,12 +20,15 @@ void CheckArguments(const cli::Arguments& read, const std::vector<std::string>& 
 {
     using cli::Command;
     // The arguments stay the bytes given, whatever getopt_long did to their order.
-    for (const std::string& file : read.files) FUZZ_CHECK(std::find(arguments.begin(), arguments.end(), file) != arguments.end());
+    for (const std::string& file : read.files)
+        FUZZ_CHECK(std::find(arguments.begin(), arguments.end(), file) != arguments.end());
     if (read.count) FUZZ_CHECK(*read.count >= 1 && *read.count <= fragmetto::kMaxParts);
     if (read.size) FUZZ_CHECK(read.size->fit ? read.size->bytes == 0 : read.size->bytes >= 1);
     if (read.folder) FUZZ_CHECK(!read.folder->empty() && read.folder->ends_with('/'));
     if (read.output) FUZZ_CHECK(!read.output->empty());
-    if (read.name) FUZZ_CHECK(!read.name->empty() && *read.name != "." && *read.name != ".." && read.name->find('/') == std::string::npos);
+    if (read.name)
+        FUZZ_CHECK(!read.name->empty() && *read.name != "." && *read.name != ".." &&
+                   read.name->find('/') == std::string::npos);
     switch (read.command) {
     case Command::Split:
     case Command::Plan:
@@ -43,7 +46,8 @@ void CheckArguments(const cli::Arguments& read, const std::vector<std::string>& 
         FUZZ_CHECK(read.verify || !read.requireChecksum);
         break;
     case Command::Help:
-    case Command::Version: break;
+    case Command::Version:
+        break;
     }
 }
 

@@ -13,9 +13,9 @@
 #include <string_view>
 
 // Stops the run (libFuzzer then saves the input) when `condition` is false.
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) fuzzsupport::Fail(#condition, __FILE__, __LINE__);                        \
+#define FUZZ_CHECK(condition)                                                \
+    do {                                                                     \
+        if (!(condition)) fuzzsupport::Fail(#condition, __FILE__, __LINE__); \
     } while (false)
 
 namespace fuzzsupport {
@@ -79,9 +79,9 @@ inline const std::string& ScratchFolder()
         return new std::string(pattern + "/");
     }();
     static const bool removedAtExit = std::atexit([] {
-        EmptyFolder(ScratchFolder());
-        ::rmdir(ScratchFolder().c_str());
-    }) == 0;
+                                          EmptyFolder(ScratchFolder());
+                                          ::rmdir(ScratchFolder().c_str());
+                                      }) == 0;
     (void)removedAtExit;
     return *folder;
 }

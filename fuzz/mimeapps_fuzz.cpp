@@ -41,9 +41,9 @@ std::vector<std::string_view> Lines(std::string_view text)
 // A line of a mimeapps.list as a desktop-file reader sees it.
 struct Line {
     std::string_view text;
-    bool inDefaults = false;                 // inside a [Default Applications] group
-    std::optional<std::string_view> group;   // a "[name]" line: the name
-    std::optional<std::string_view> key;     // a "key=value" line: the key and the value
+    bool inDefaults = false;                // inside a [Default Applications] group
+    std::optional<std::string_view> group;  // a "[name]" line: the name
+    std::optional<std::string_view> key;    // a "key=value" line: the key and the value
     std::string_view value;
 };
 
@@ -119,12 +119,23 @@ std::optional<std::string> ExecArgument(std::string_view value)
         }
         if (++i == value.size()) return std::nullopt;
         switch (value[i]) {
-        case 's': unescaped += ' '; break;
-        case 'n': unescaped += '\n'; break;
-        case 't': unescaped += '\t'; break;
-        case 'r': unescaped += '\r'; break;
-        case '\\': unescaped += '\\'; break;
-        default: return std::nullopt;
+        case 's':
+            unescaped += ' ';
+            break;
+        case 'n':
+            unescaped += '\n';
+            break;
+        case 't':
+            unescaped += '\t';
+            break;
+        case 'r':
+            unescaped += '\r';
+            break;
+        case '\\':
+            unescaped += '\\';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     std::string_view quoted = unescaped;

@@ -79,7 +79,8 @@ void CheckNameRules(std::string_view entry)
 // with at least three digits and no other leading zero (at most nine digits).
 std::optional<int> PartNumber(std::string_view name, std::string_view baseName)
 {
-    if (!name.starts_with(baseName) || name.size() <= baseName.size() + 1 || name[baseName.size()] != '.') return std::nullopt;
+    if (!name.starts_with(baseName) || name.size() <= baseName.size() + 1 || name[baseName.size()] != '.')
+        return std::nullopt;
     const std::string_view digits = name.substr(baseName.size() + 1);
     if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     const int number = std::stoi(std::string(digits));
@@ -99,7 +100,8 @@ void CheckSeriesSearch(const std::string& partName, const std::vector<std::strin
         if (isFolder) line.remove_prefix(1);
         const std::string name(line);
         if (!IsFileName(name) || files.count(name) != 0 || folders.count(name) != 0) continue;
-        if (isFolder ? ::mkdir((folder + name).c_str(), 0755) != 0 : !fuzzsupport::WriteFile(folder + name, {})) continue;
+        if (isFolder ? ::mkdir((folder + name).c_str(), 0755) != 0 : !fuzzsupport::WriteFile(folder + name, {}))
+            continue;
         (isFolder ? folders : files).insert(name);
     }
 

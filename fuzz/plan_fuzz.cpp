@@ -48,14 +48,17 @@ bool IsTwoDecimals(std::string_view text, std::string_view separator)
     if (text.starts_with('-')) text.remove_prefix(1);
     const std::size_t at = text.find(separator);
     if (at == 0 || at == std::string_view::npos || text.size() != at + separator.size() + 2) return false;
-    const auto digits = [](std::string_view part) { return part.find_first_not_of("0123456789") == std::string_view::npos; };
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     return digits(text.substr(0, at)) && digits(text.substr(at + separator.size()));
 }
 
 // The hundredths that a two-decimal text of a byte count (at most 30 digits) stands for.
 std::optional<Wide> Hundredths(std::string_view text, std::string_view separator)
 {
-    if (!IsTwoDecimals(text, separator) || text.starts_with('-') || text.size() > 30 + separator.size()) return std::nullopt;
+    if (!IsTwoDecimals(text, separator) || text.starts_with('-') || text.size() > 30 + separator.size())
+        return std::nullopt;
     Wide value = 0;
     for (const char c : text)
         if (IsDigit(c)) value = value * 10 + (c - '0');
@@ -150,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const unsigned char separatorByte = static_cast<unsigned char>(input[0]);
-    const std::string_view separator = separatorByte == '.' ? "." : separatorByte == ',' ? "," : kSeparators[separatorByte % 3];
+    const std::string_view separator = separatorByte == '.'   ? "."
+                                       : separatorByte == ',' ? ","
+                                                              : kSeparators[separatorByte % 3];
     int unit = static_cast<unsigned char>(input[1]) - '0';
     if (unit < -1 || unit > fragmetto::kUnitCount) unit = unit & 3;
     input.remove_prefix(2);

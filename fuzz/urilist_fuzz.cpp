@@ -24,8 +24,8 @@ std::string Address(std::string_view path, std::size_t form)
     std::string address(kPrefixes[form]);
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' ||
-            c == '~' || c == '-') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+            c == '_' || c == '~' || c == '-') {
             address += c;
         } else {
             address += '%';

@@ -61,7 +61,8 @@ std::string Shown(int value, bool byLetter)
 // A long option that getopt_long did not take: ambiguous (several names begin with it) or unknown.
 UsageError LongOptionProblem(const std::string& given)
 {
-    const std::string prefix = given.substr(2, given.find('=') == std::string::npos ? std::string::npos : given.find('=') - 2);
+    const std::string prefix =
+        given.substr(2, given.find('=') == std::string::npos ? std::string::npos : given.find('=') - 2);
     std::string candidates;
     int matches = 0;
     for (const option& known : kLongOptions) {
@@ -83,10 +84,14 @@ std::optional<Command> CommandNamed(std::string_view name)
 const char* CommandName(Command command)
 {
     switch (command) {
-    case Command::Split: return "split";
-    case Command::Join: return "join";
-    case Command::Plan: return "plan";
-    default: return "";
+    case Command::Split:
+        return "split";
+    case Command::Join:
+        return "join";
+    case Command::Plan:
+        return "plan";
+    default:
+        return "";
     }
 }
 
@@ -95,17 +100,23 @@ bool Applies(int value, Command command)
 {
     switch (value) {
     case 'q':
-    case 'v': return true;
+    case 'v':
+        return true;
     case 'n':
     case 's':
-    case 'd': return command == Command::Split || command == Command::Plan;
+    case 'd':
+        return command == Command::Split || command == Command::Plan;
     case kName:
-    case kChecksum: return command == Command::Split;
+    case kChecksum:
+        return command == Command::Split;
     case 'o':
     case kNoVerify:
-    case kRequireChecksum: return command == Command::Join;
-    case kJson: return command == Command::Plan;
-    default: return false;
+    case kRequireChecksum:
+        return command == Command::Join;
+    case kJson:
+        return command == Command::Plan;
+    default:
+        return false;
     }
 }
 
@@ -120,7 +131,9 @@ void Take(Arguments& arguments, int value, const char* text)
         arguments.count = *count;
         return;
     }
-    case 's': arguments.size = ReadPartSize(given); return;
+    case 's':
+        arguments.size = ReadPartSize(given);
+        return;
     case 'd':
         if (given.empty()) throw UsageError(Text(Message::CliEmptyFolder));
         arguments.folder = given.back() == '/' ? given : given + '/';
@@ -134,13 +147,26 @@ void Take(Arguments& arguments, int value, const char* text)
             throw UsageError(Text(Message::CliBadName, {given}));
         arguments.name = given;
         return;
-    case kChecksum: arguments.checksum = true; return;
-    case kNoVerify: arguments.verify = false; return;
-    case kRequireChecksum: arguments.requireChecksum = true; return;
-    case kJson: arguments.json = true; return;
-    case 'q': arguments.verbosity = Verbosity::Quiet; return;
-    case 'v': arguments.verbosity = Verbosity::Verbose; return;
-    default: return;
+    case kChecksum:
+        arguments.checksum = true;
+        return;
+    case kNoVerify:
+        arguments.verify = false;
+        return;
+    case kRequireChecksum:
+        arguments.requireChecksum = true;
+        return;
+    case kJson:
+        arguments.json = true;
+        return;
+    case 'q':
+        arguments.verbosity = Verbosity::Quiet;
+        return;
+    case 'v':
+        arguments.verbosity = Verbosity::Verbose;
+        return;
+    default:
+        return;
     }
 }
 
@@ -167,7 +193,8 @@ void CheckCommand(const Arguments& arguments)
         if (arguments.files.size() > 1 && !arguments.output) throw UsageError(Text(Message::CliJoinNeedsOutput));
         if (!arguments.verify && arguments.requireChecksum) throw UsageError(Text(Message::CliVerifyConflict));
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -186,14 +213,20 @@ bool Arguments::JoinsToStandardOutput() const
 PartSize ReadPartSize(std::string_view text)
 {
     if (fragmetto::AsciiLowerCase(text) == "fit") return {std::string(text), 0, true};
-    if (const std::optional<fragmetto::ByteCount> medium = fragmetto::MediaSize(text)) return {std::string(text), *medium};
+    if (const std::optional<fragmetto::ByteCount> medium = fragmetto::MediaSize(text))
+        return {std::string(text), *medium};
     const fragmetto::SizeReading reading = fragmetto::ReadSize(text);
     switch (reading.problem) {
-    case fragmetto::SizeProblem::None: return {std::string(text), reading.bytes};
-    case fragmetto::SizeProblem::NotASize: throw UsageError(Text(Message::CliSizeNotASize, {text}));
-    case fragmetto::SizeProblem::NotPositive: throw UsageError(Text(Message::CliSizeNotPositive, {text}));
-    case fragmetto::SizeProblem::BelowOneByte: throw UsageError(Text(Message::CliSizeBelowOneByte, {text}));
-    case fragmetto::SizeProblem::TooLarge: throw UsageError(Text(Message::CliSizeTooLarge, {text}));
+    case fragmetto::SizeProblem::None:
+        return {std::string(text), reading.bytes};
+    case fragmetto::SizeProblem::NotASize:
+        throw UsageError(Text(Message::CliSizeNotASize, {text}));
+    case fragmetto::SizeProblem::NotPositive:
+        throw UsageError(Text(Message::CliSizeNotPositive, {text}));
+    case fragmetto::SizeProblem::BelowOneByte:
+        throw UsageError(Text(Message::CliSizeBelowOneByte, {text}));
+    case fragmetto::SizeProblem::TooLarge:
+        throw UsageError(Text(Message::CliSizeTooLarge, {text}));
     }
     throw UsageError(Text(Message::CliSizeNotASize, {text}));
 }
@@ -210,7 +243,7 @@ Arguments ReadArguments(const std::vector<std::string>& list)
 
     Arguments arguments;
     std::vector<std::pair<int, std::string>> given;  // each option, as shown in messages
-    std::optional<UsageError> problem;              // the first one; --help and --version win over it
+    std::optional<UsageError> problem;               // the first one; --help and --version win over it
     bool help = false, version = false;
     ::optind = 0;  // starts getopt_long afresh
     ::opterr = 0;  // its own messages are not ours
@@ -218,7 +251,8 @@ Arguments ReadArguments(const std::vector<std::string>& list)
         int index = -1;
         const int value = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &index);
         if (value == -1) break;
-        const std::string current = ::optind >= 1 && ::optind <= argc ? argv[static_cast<std::size_t>(::optind - 1)] : "";
+        const std::string current =
+            ::optind >= 1 && ::optind <= argc ? argv[static_cast<std::size_t>(::optind - 1)] : "";
         const bool byLongName = current.rfind("--", 0) == 0;
         if (value == '?' || value == ':') {
             if (problem) continue;
@@ -256,7 +290,8 @@ Arguments ReadArguments(const std::vector<std::string>& list)
     arguments.command = *command;
     for (int i = ::optind + 1; i < argc; ++i) arguments.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     for (const auto& [value, shown] : given)
-        if (!Applies(value, *command)) throw UsageError(Text(Message::CliOptionNotForCommand, {shown, CommandName(*command)}));
+        if (!Applies(value, *command))
+            throw UsageError(Text(Message::CliOptionNotForCommand, {shown, CommandName(*command)}));
     CheckCommand(arguments);
     return arguments;
 }

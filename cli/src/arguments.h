@@ -25,23 +25,23 @@ enum class Verbosity { Quiet, Normal, Verbose };
 
 // A part size as given with -s, and the bytes it stands for.
 struct PartSize {
-    std::string text;  // as given, for messages
+    std::string text;                // as given, for messages
     fragmetto::ByteCount bytes = 0;  // 0 for "fit", known only once the folder is
-    bool fit = false;  // "fit": the largest file the folder of the parts can hold
+    bool fit = false;                // "fit": the largest file the folder of the parts can hold
 };
 
 struct Arguments {
     Command command = Command::Help;
-    std::vector<std::string> files;        // the files named, in order ("-": standard input)
-    std::optional<int> count;              // -n: 1 to 999
-    std::optional<PartSize> size;          // -s
-    std::optional<std::string> folder;     // -d, ending with "/"
-    std::optional<std::string> output;     // -o ("-": standard output)
-    std::optional<std::string> name;       // --name: the parts of standard input
-    bool checksum = false;                 // --checksum
-    bool verify = true;                    // not --no-verify
-    bool requireChecksum = false;          // --require-checksum
-    bool json = false;                     // --json
+    std::vector<std::string> files;     // the files named, in order ("-": standard input)
+    std::optional<int> count;           // -n: 1 to 999
+    std::optional<PartSize> size;       // -s
+    std::optional<std::string> folder;  // -d, ending with "/"
+    std::optional<std::string> output;  // -o ("-": standard output)
+    std::optional<std::string> name;    // --name: the parts of standard input
+    bool checksum = false;              // --checksum
+    bool verify = true;                 // not --no-verify
+    bool requireChecksum = false;       // --require-checksum
+    bool json = false;                  // --json
     Verbosity verbosity = Verbosity::Normal;
 
     // split - : the file to split is standard input.

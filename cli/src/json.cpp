@@ -73,12 +73,24 @@ std::string JsonString(std::string_view bytes)
         }
         if (length == 1) {
             switch (byte) {
-            case '"': json += "\\\""; break;
-            case '\\': json += "\\\\"; break;
-            case '\n': json += "\\n"; break;
-            case '\r': json += "\\r"; break;
-            case '\t': json += "\\t"; break;
-            default: json += byte < 0x20 ? Escaped(byte) : std::string(1, static_cast<char>(byte)); break;
+            case '"':
+                json += "\\\"";
+                break;
+            case '\\':
+                json += "\\\\";
+                break;
+            case '\n':
+                json += "\\n";
+                break;
+            case '\r':
+                json += "\\r";
+                break;
+            case '\t':
+                json += "\\t";
+                break;
+            default:
+                json += byte < 0x20 ? Escaped(byte) : std::string(1, static_cast<char>(byte));
+                break;
             }
         } else {
             json.append(bytes.substr(at, length));
@@ -97,8 +109,7 @@ std::string Base64(std::string_view bytes)
         unsigned group = 0;
         for (std::size_t i = 0; i < 3; ++i)
             group = group << 8 | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
-        for (std::size_t i = 0; i < 4; ++i)
-            text += i <= count ? kAlphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
+        for (std::size_t i = 0; i < 4; ++i) text += i <= count ? kAlphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
     }
     return text;
 }
@@ -118,7 +129,8 @@ std::string PlanJson(const PlanDocument& plan)
     json += "  \"parts\": [";
     for (std::size_t i = 0; i < plan.parts.size(); ++i) {
         json += i == 0 ? "\n" : ",\n";
-        json += "    {" + NameMembers("name", plan.parts[i].name) + ", \"bytes\": " + std::to_string(plan.parts[i].bytes) + "}";
+        json += "    {" + NameMembers("name", plan.parts[i].name) +
+                ", \"bytes\": " + std::to_string(plan.parts[i].bytes) + "}";
     }
     json += "\n  ]\n}\n";
     return json;

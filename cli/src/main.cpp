@@ -75,8 +75,8 @@ bool DrawProgress(const cli::Arguments& arguments)
 
 // The files a run made, replaced and removed, listed with --verbose.
 struct Changes {
-    std::vector<std::string> made;      // made or replaced, in the order they were written
-    std::vector<bool> replaced;         // for each of `made`: it replaced a file
+    std::vector<std::string> made;  // made or replaced, in the order they were written
+    std::vector<bool> replaced;     // for each of `made`: it replaced a file
     std::vector<std::string> removed;
 };
 
@@ -109,7 +109,8 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
 void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunKind kind)
 {
     const std::string folder = fragmetto::FreeSpaceFolder(target, kind);
-    if (const std::optional<std::string> warning = fragmetto::FreeSpaceWarning(fragmetto::FreeSpace(folder), needed, kind))
+    if (const std::optional<std::string> warning =
+            fragmetto::FreeSpaceWarning(fragmetto::FreeSpace(folder), needed, kind))
         throw fragmetto::Refusal(*warning);
 }
 
@@ -117,17 +118,21 @@ void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunK
 ByteCount SourceSize(const std::string& path)
 {
     switch (fragmetto::KindOf(path)) {
-    case fragmetto::NameKind::RegularFile: break;
+    case fragmetto::NameKind::RegularFile:
+        break;
     case fragmetto::NameKind::Folder:
-        throw fragmetto::FileError(fragmetto::FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
-    case fragmetto::NameKind::Other: throw fragmetto::NotARegularFile(path);
+        throw fragmetto::FileError(fragmetto::FileError::Operation::Open, path,
+                                   std::make_error_code(std::errc::is_a_directory));
+    case fragmetto::NameKind::Other:
+        throw fragmetto::NotARegularFile(path);
     case fragmetto::NameKind::Missing: {
         const fragmetto::SourceFile open(path);  // throws with the system's reason
         break;
     }
     }
     ByteCount size = 0;
-    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) throw fragmetto::Refusal(*problem);
+    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size))
+        throw fragmetto::Refusal(*problem);
     return size;
 }
 
@@ -170,9 +175,9 @@ Plan PlanFor(const std::string& source, ByteCount fileSize, const cli::Arguments
         const ByteCount largest = PartSizeBytes(*arguments.size, folder);
         const fragmetto::MaximumSizePlan bySize = fragmetto::PlanForMaximumSize(fileSize, largest);
         if (bySize.count == 0)
-            throw cli::UsageError(Text(Message::CliTooManyParts,
-                                       {arguments.size->text, std::to_string(largest), std::to_string(bySize.needed),
-                                        std::to_string(bySize.smallest)}));
+            throw cli::UsageError(
+                Text(Message::CliTooManyParts, {arguments.size->text, std::to_string(largest),
+                                                std::to_string(bySize.needed), std::to_string(bySize.smallest)}));
         plan.count = bySize.count;
         plan.partSize = bySize.partSize;
     }
@@ -255,9 +260,11 @@ int Split(const cli::Arguments& arguments)
     request.writeChecksum = arguments.checksum;
     // Which outputs replace a file, seen before the run replaces them.
     Changes changes;
-    for (int number = 1; number <= plan.count; ++number) changes.made.push_back(fragmetto::SplitPartName(folder, source, number));
+    for (int number = 1; number <= plan.count; ++number)
+        changes.made.push_back(fragmetto::SplitPartName(folder, source, number));
     if (arguments.checksum)
-        changes.made.push_back(folder + fragmetto::ExtractFileName(source) + fragmetto::ChecksumFileSuffix(fragmetto::DigestKind::Sha256));
+        changes.made.push_back(folder + fragmetto::ExtractFileName(source) +
+                               fragmetto::ChecksumFileSuffix(fragmetto::DigestKind::Sha256));
     for (const std::string& output : changes.made) changes.replaced.push_back(!fragmetto::NameIsFree(output));
 
     cli::CliObserver observer(size, DrawProgress(arguments));
@@ -297,7 +304,8 @@ int SplitStandardInput(const cli::Arguments& arguments)
     changes.made = outcome.parts;
     if (!outcome.checksum.empty()) changes.made.push_back(outcome.checksum);
     for (const std::string& output : changes.made)
-        changes.replaced.push_back(std::find(outcome.replaced.begin(), outcome.replaced.end(), output) != outcome.replaced.end());
+        changes.replaced.push_back(std::find(outcome.replaced.begin(), outcome.replaced.end(), output) !=
+                                   outcome.replaced.end());
     changes.removed = outcome.removed;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
@@ -325,7 +333,7 @@ int Join(const cli::Arguments& arguments)
 {
     const std::vector<std::string> inputs = JoinInputs(arguments);
     const bool toStream = arguments.JoinsToStandardOutput();
-    const std::string output = toStream ? *arguments.output
+    const std::string output = toStream           ? *arguments.output
                                : arguments.output ? *arguments.output
                                                   : fragmetto::SuggestJoinName(inputs.front()).path;
 
@@ -343,7 +351,8 @@ int Join(const cli::Arguments& arguments)
     cli::CliObserver observer(total, DrawProgress(arguments));
     const fragmetto::JoinOutcome outcome = Observed(observer, [&] {
         if (toStream) {
-            fragmetto::StreamJoinRequest request{inputs, STDOUT_FILENO, output, arguments.verify, arguments.requireChecksum};
+            fragmetto::StreamJoinRequest request{inputs, STDOUT_FILENO, output, arguments.verify,
+                                                 arguments.requireChecksum};
             return fragmetto::JoinToStream(request, observer, CopyOptionsFromEnvironment());
         }
         fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
@@ -358,11 +367,16 @@ int Join(const cli::Arguments& arguments)
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
-    case cli::Command::Help: return Print(Text(Message::CliHelp));
-    case cli::Command::Version: return Print("fragmetto-cli " FRAGMETTO_VERSION "\n");
-    case cli::Command::Plan: return PrintPlan(arguments);
-    case cli::Command::Split: return arguments.SplitsStandardInput() ? SplitStandardInput(arguments) : Split(arguments);
-    case cli::Command::Join: return Join(arguments);
+    case cli::Command::Help:
+        return Print(Text(Message::CliHelp));
+    case cli::Command::Version:
+        return Print("fragmetto-cli " FRAGMETTO_VERSION "\n");
+    case cli::Command::Plan:
+        return PrintPlan(arguments);
+    case cli::Command::Split:
+        return arguments.SplitsStandardInput() ? SplitStandardInput(arguments) : Split(arguments);
+    case cli::Command::Join:
+        return Join(arguments);
     }
     return kFailed;
 }
@@ -392,7 +406,7 @@ int main(int argc, char** argv)
         return kWrongUsage;
     } catch (const fragmetto::RunStopped&) {
         SayError(fragmetto::RunStoppedText(arguments.command == cli::Command::Split ? fragmetto::RunKind::Split
-                                                                                     : fragmetto::RunKind::Join));
+                                                                                    : fragmetto::RunKind::Join));
         const int signal = cli::StopSignal();
         return 128 + (signal != 0 ? signal : SIGINT);
     } catch (const fragmetto::Refusal& refusal) {

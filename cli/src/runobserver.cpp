@@ -101,15 +101,17 @@ void CliObserver::Draw()
     if (now - lastRate_ >= kRateInterval) {
         lastRate_ = now;
         if (needed_ == kUnknownSize) {
-            if (seconds > 0) rate_ = fragmetto::FormatSize(static_cast<fragmetto::ByteCount>(static_cast<double>(done_) / seconds));
+            if (seconds > 0)
+                rate_ = fragmetto::FormatSize(static_cast<fragmetto::ByteCount>(static_cast<double>(done_) / seconds));
         } else if (const std::string rate = fragmetto::RateText(done_, needed_, seconds); !rate.empty()) {
             rate_ = rate;
         }
     }
     std::string line;
     if (needed_ == kUnknownSize) {
-        line = rate_.empty() ? fragmetto::FormatSize(done_)
-                             : fragmetto::Text(fragmetto::Message::StreamProgress, {fragmetto::FormatSize(done_), rate_});
+        line = rate_.empty()
+                   ? fragmetto::FormatSize(done_)
+                   : fragmetto::Text(fragmetto::Message::StreamProgress, {fragmetto::FormatSize(done_), rate_});
     } else {
         line = std::to_string(fragmetto::Percent(position_, scale_.max())) + "%";
         if (checking_) line += "  ·  " + fragmetto::Text(fragmetto::Message::CheckingChecksum);

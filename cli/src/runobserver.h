@@ -19,7 +19,6 @@ void CatchStopSignals();
 // The signal that asked the run to stop; 0 when none has.
 int StopSignal();
 
-
 // The observer of a run: it answers stop requests from the signals, and on a terminal draws one
 // line on standard error, redrawn at most every 200 ms: "42%  ·  180,00 MB/s  ·  zostało 12 s",
 // or for a stream of unknown size "wczytano 1,20 GB  ·  180,00 MB/s".
@@ -57,11 +56,11 @@ private:
     Clock::time_point start_;
     Clock::time_point lastDraw_;
     Clock::time_point lastRate_;
-    std::string rate_;         // "180,00 MB/s  ·  zostało 12 s" (or "180,00 MB"), once a second
+    std::string rate_;            // "180,00 MB/s  ·  zostało 12 s" (or "180,00 MB"), once a second
     std::size_t shownWidth_ = 0;  // the characters of the line last drawn
     bool drawn_ = false;
     bool checking_ = false;  // the run reads back to check
-    int pauseMs_ = 0;             // the test seam below
+    int pauseMs_ = 0;        // the test seam below
 };
 
 }  // namespace cli

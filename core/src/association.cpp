@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,11 +44,21 @@ bool IsValidUtf8(std::string_view text)
         const auto byte = static_cast<unsigned char>(text[i]);
         std::size_t length = 0;
         char32_t code = 0;
-        if (byte < 0x80) { ++i; continue; }
-        if ((byte & 0xE0) == 0xC0) { length = 2; code = byte & 0x1F; }
-        else if ((byte & 0xF0) == 0xE0) { length = 3; code = byte & 0x0F; }
-        else if ((byte & 0xF8) == 0xF0) { length = 4; code = byte & 0x07; }
-        else return false;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((byte & 0xE0) == 0xC0) {
+            length = 2;
+            code = byte & 0x1F;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3;
+            code = byte & 0x0F;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4;
+            code = byte & 0x07;
+        } else
+            return false;
         if (i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
@@ -66,14 +76,16 @@ bool IsValidUtf8(std::string_view text)
 std::string HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
     return "/";
 }
 
 // $variable when it holds an absolute path, else `fallback` under the home folder.
 std::string XdgFolder(const char* variable, std::string_view fallback)
 {
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return WithoutTrailingSlashes(value);
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
+        return WithoutTrailingSlashes(value);
     return JoinPath(HomeFolder(), fallback);
 }
 
@@ -87,7 +99,9 @@ void MakeFolders(const std::string& folder)
         if (!part.empty() && part.back() != '/') {
             struct stat info {};
             if (::stat(part.c_str(), &info) == 0) {
-                if (!S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::CreateFolder, part, std::make_error_code(std::errc::not_a_directory));
+                if (!S_ISDIR(info.st_mode))
+                    throw FileError(FileError::Operation::CreateFolder, part,
+                                    std::make_error_code(std::errc::not_a_directory));
             } else if (errno != ENOENT) {
                 throw FileError(FileError::Operation::CreateFolder, part, LastError());
             } else if (::mkdir(part.c_str(), 0755) != 0) {
@@ -151,7 +165,8 @@ PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::str
         throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::not_a_directory));
     struct stat info {};
     if (::stat(file.target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::is_a_directory));
+        if (S_ISDIR(info.st_mode))
+            throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::is_a_directory));
         if (!S_ISREG(info.st_mode)) throw NotARegularFile(file.target);
     }
     return file;
@@ -265,24 +280,28 @@ AssociationFolders UserAssociationFolders()
 {
     AssociationFolders folders{XdgFolder("XDG_DATA_HOME", ".local/share"), XdgFolder("XDG_CONFIG_HOME", ".config"), {}};
     const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view list = dirs != nullptr && dirs[0] != '\0' ? std::string_view(dirs) : "/usr/local/share/:/usr/share/";
+    std::string_view list =
+        dirs != nullptr && dirs[0] != '\0' ? std::string_view(dirs) : "/usr/local/share/:/usr/share/";
     while (!list.empty()) {
         const auto colon = list.find(':');
         const std::string_view folder = list.substr(0, colon);
-        if (!folder.empty() && folder.front() == '/') folders.systemData.push_back(WithoutTrailingSlashes(std::string(folder)));
+        if (!folder.empty() && folder.front() == '/')
+            folders.systemData.push_back(WithoutTrailingSlashes(std::string(folder)));
         if (colon == std::string_view::npos) break;
         list.remove_prefix(colon + 1);
     }
     return folders;
 }
 
-std::optional<std::string> InstalledDataFolder(const std::string& programPath, const std::vector<std::string>& systemData)
+std::optional<std::string> InstalledDataFolder(const std::string& programPath,
+                                               const std::vector<std::string>& systemData)
 {
     const std::optional<FileIdentity> program = IdentityOf(programPath);
     if (!program) return std::nullopt;
     for (const std::string& folder : systemData) {
         if (KindOf(JoinPath(JoinPath(folder, "applications"), kDesktopEntryName)) != NameKind::RegularFile) continue;
-        if (IdentityOf(JoinPath(JoinPath(FolderForCalls(folder), "bin"), ExtractFileName(programPath))) == program) return folder;
+        if (IdentityOf(JoinPath(JoinPath(FolderForCalls(folder), "bin"), ExtractFileName(programPath))) == program)
+            return folder;
     }
     return std::nullopt;
 }
@@ -297,9 +316,16 @@ std::string DesktopExecArgument(std::string_view argument)
         case '"':
         case '`':
         case '$':
-        case '\\': quoted += '\\'; quoted += c; break;
-        case '%': quoted += "%%"; break;
-        default: quoted += c; break;
+        case '\\':
+            quoted += '\\';
+            quoted += c;
+            break;
+        case '%':
+            quoted += "%%";
+            break;
+        default:
+            quoted += c;
+            break;
         }
     }
     quoted += '"';
@@ -308,17 +334,28 @@ std::string DesktopExecArgument(std::string_view argument)
     std::string value;
     for (const char c : quoted) {
         switch (c) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        default: value += c; break;
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
+            break;
         }
     }
     return value;
 }
 
-std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType, std::string_view desktopEntry)
+std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType,
+                                   std::string_view desktopEntry)
 {
     std::vector<std::string> lines;
     bool endsWithNewline = false;
@@ -382,8 +419,7 @@ std::string WithDefaultApplication(std::string_view mimeappsList, std::string_vi
 
 void WriteAssociation(const std::string& programPath, const std::string& iconSvg, const AssociationFolders& folders)
 {
-    if (!IsValidUtf8(programPath))
-        throw Refusal(Text(Message::ProgramPathNotUtf8, {programPath}));
+    if (!IsValidUtf8(programPath)) throw Refusal(Text(Message::ProgramPathNotUtf8, {programPath}));
     const std::string mimeFolder = JoinPath(folders.dataHome, "mime");
     const std::string packages = JoinPath(mimeFolder, "packages");
     const std::string icons = JoinPath(folders.dataHome, "icons/hicolor/scalable/apps");

@@ -24,10 +24,14 @@ namespace {
 const EVP_MD* EvpDigest(DigestKind kind)
 {
     switch (kind) {
-    case DigestKind::Sha256: return EVP_sha256();
-    case DigestKind::Sha1: return EVP_sha1();
-    case DigestKind::Md5: return EVP_md5();
-    case DigestKind::Crc32: break;
+    case DigestKind::Sha256:
+        return EVP_sha256();
+    case DigestKind::Sha1:
+        return EVP_sha1();
+    case DigestKind::Md5:
+        return EVP_md5();
+    case DigestKind::Crc32:
+        break;
     }
     return nullptr;
 }
@@ -123,10 +127,17 @@ std::optional<std::string> Unescape(std::string_view name)
         }
         if (++i == name.size()) return std::nullopt;
         switch (name[i]) {
-        case '\\': plain += '\\'; break;
-        case 'n': plain += '\n'; break;
-        case 'r': plain += '\r'; break;
-        default: return std::nullopt;
+        case '\\':
+            plain += '\\';
+            break;
+        case 'n':
+            plain += '\n';
+            break;
+        case 'r':
+            plain += '\r';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return plain;
@@ -218,14 +229,16 @@ ExpectedChecksum ReadSfv(std::string_view text, const std::string& path, const s
         const std::optional<std::string> inFolder = NameInChecksumFolder(name);
         const std::string shown = inFolder ? *inFolder : std::string(name);
         const auto valid = ValidDigest(crc, DigestKind::Crc32);
-        if (!valid) throw ChecksumFileError(ChecksumFileError::Problem::Malformed, path, shown, DigestKind::Crc32, number);
+        if (!valid)
+            throw ChecksumFileError(ChecksumFileError::Problem::Malformed, path, shown, DigestKind::Crc32, number);
         expected.parts.push_back({shown, *valid, inFolder ? folder + *inFolder : std::string()});
         return true;
     });
-    const bool firstListed = std::any_of(expected.parts.begin(), expected.parts.end(), [&](const ExpectedChecksum::Part& part) {
-        return !part.path.empty() && part.name == firstPartName;
-    });
-    if (!firstListed) throw ChecksumFileError(ChecksumFileError::Problem::NoEntry, path, firstPartName, DigestKind::Crc32);
+    const bool firstListed = std::any_of(
+        expected.parts.begin(), expected.parts.end(),
+        [&](const ExpectedChecksum::Part& part) { return !part.path.empty() && part.name == firstPartName; });
+    if (!firstListed)
+        throw ChecksumFileError(ChecksumFileError::Problem::NoEntry, path, firstPartName, DigestKind::Crc32);
     return expected;
 }
 
@@ -234,10 +247,14 @@ std::string DescribeProblem(ChecksumFileError::Problem problem, const std::strin
 {
     using Problem = ChecksumFileError::Problem;
     switch (problem) {
-    case Problem::Unreadable: return Text(Message::ChecksumUnreadable, {path, SystemReason(code)});
-    case Problem::NotRegular: return Text(Message::ChecksumNotRegular, {path});
-    case Problem::TooLarge: return Text(Message::ChecksumTooLarge, {path, FormatSize(kMaxChecksumFileSize)});
-    case Problem::NoEntry: return Text(Message::ChecksumNoEntry, {path, name});
+    case Problem::Unreadable:
+        return Text(Message::ChecksumUnreadable, {path, SystemReason(code)});
+    case Problem::NotRegular:
+        return Text(Message::ChecksumNotRegular, {path});
+    case Problem::TooLarge:
+        return Text(Message::ChecksumTooLarge, {path, FormatSize(kMaxChecksumFileSize)});
+    case Problem::NoEntry:
+        return Text(Message::ChecksumNoEntry, {path, name});
     case Problem::Malformed:
         return Text(Message::ChecksumMalformed, {path, std::to_string(line), DigestName(kind), name});
     }
@@ -249,10 +266,14 @@ std::string DescribeProblem(ChecksumFileError::Problem problem, const std::strin
 const char* DigestName(DigestKind kind)
 {
     switch (kind) {
-    case DigestKind::Sha256: return "SHA-256";
-    case DigestKind::Sha1: return "SHA-1";
-    case DigestKind::Md5: return "MD5";
-    case DigestKind::Crc32: return "CRC32";
+    case DigestKind::Sha256:
+        return "SHA-256";
+    case DigestKind::Sha1:
+        return "SHA-1";
+    case DigestKind::Md5:
+        return "MD5";
+    case DigestKind::Crc32:
+        return "CRC32";
     }
     return "";
 }
@@ -260,10 +281,14 @@ const char* DigestName(DigestKind kind)
 std::size_t DigestHexLength(DigestKind kind)
 {
     switch (kind) {
-    case DigestKind::Sha256: return 64;
-    case DigestKind::Sha1: return 40;
-    case DigestKind::Md5: return 32;
-    case DigestKind::Crc32: return 8;
+    case DigestKind::Sha256:
+        return 64;
+    case DigestKind::Sha1:
+        return 40;
+    case DigestKind::Md5:
+        return 32;
+    case DigestKind::Crc32:
+        return 8;
     }
     return 0;
 }
@@ -271,10 +296,14 @@ std::size_t DigestHexLength(DigestKind kind)
 const char* ChecksumFileSuffix(DigestKind kind)
 {
     switch (kind) {
-    case DigestKind::Sha256: return ".sha256";
-    case DigestKind::Sha1: return ".sha1";
-    case DigestKind::Md5: return ".md5";
-    case DigestKind::Crc32: return ".sfv";
+    case DigestKind::Sha256:
+        return ".sha256";
+    case DigestKind::Sha1:
+        return ".sha1";
+    case DigestKind::Md5:
+        return ".md5";
+    case DigestKind::Crc32:
+        return ".sfv";
     }
     return "";
 }
@@ -410,10 +439,14 @@ std::string ChecksumLine(std::string_view hex, std::string_view fileName)
     line += hex;
     line += "  ";
     for (const char c : fileName) {
-        if (c == '\\') line += "\\\\";
-        else if (c == '\n') line += "\\n";
-        else if (c == '\r') line += "\\r";
-        else line += c;
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
     }
     line += '\n';
     return line;

@@ -45,7 +45,9 @@ std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int
     std::int64_t copied = 0;
     while (!length || copied < *length) {
         const std::size_t want =
-            length ? static_cast<std::size_t>(std::min<std::int64_t>(*length - copied, static_cast<std::int64_t>(chunk))) : chunk;
+            length
+                ? static_cast<std::size_t>(std::min<std::int64_t>(*length - copied, static_cast<std::int64_t>(chunk)))
+                : chunk;
         std::size_t got = 0;
         bool atEnd = false;
         if (kernel) {

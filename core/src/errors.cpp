@@ -8,12 +8,18 @@ namespace {
 Message MessageOf(FileError::Operation operation)
 {
     switch (operation) {
-    case FileError::Operation::Open: return Message::CannotOpen;
-    case FileError::Operation::Create: return Message::CannotCreate;
-    case FileError::Operation::CreateFolder: return Message::CannotCreateFolder;
-    case FileError::Operation::Read: return Message::ReadFailed;
-    case FileError::Operation::Write: return Message::WriteFailed;
-    case FileError::Operation::Remove: return Message::CannotRemove;
+    case FileError::Operation::Open:
+        return Message::CannotOpen;
+    case FileError::Operation::Create:
+        return Message::CannotCreate;
+    case FileError::Operation::CreateFolder:
+        return Message::CannotCreateFolder;
+    case FileError::Operation::Read:
+        return Message::ReadFailed;
+    case FileError::Operation::Write:
+        return Message::WriteFailed;
+    case FileError::Operation::Remove:
+        return Message::CannotRemove;
     }
     return Message::CannotOpen;
 }

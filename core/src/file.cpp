@@ -72,7 +72,8 @@ FileIdentity CheckRegularFile(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISREG(info.st_mode)) return IdentityOfStat(info);
-        if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+        if (S_ISDIR(info.st_mode))
+            throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path);
     }
     // Opening gives the system's own reason.

@@ -84,7 +84,7 @@ unsigned long long DivideUp(unsigned long long a, unsigned long long b)
 ByteCount BlockMappedLimit(int bits)
 {
     using Count = unsigned long long;
-    const Count perBlock = Count{1} << (bits - 2);  // block numbers in one indirect block
+    const Count perBlock = Count{1} << (bits - 2);           // block numbers in one indirect block
     Count sectorCap = ((Count{1} << 32) - 1) >> (bits - 9);  // in blocks
     Count blocks = 12 + perBlock + perBlock * perBlock + perBlock * perBlock * perBlock;
     const Count treeMeta = 1 + (1 + perBlock) + (1 + perBlock + perBlock * perBlock);
@@ -221,7 +221,8 @@ std::optional<FileSizeLimit> FileSizeLimitOf(const FileSystemFacts& facts)
     const std::string_view type = WithoutFusePrefix(facts.mountType);
     Family family = Family::Unknown;
     std::string shown;
-    const auto known = std::find_if(kKnownTypes.begin(), kKnownTypes.end(), [type](const Known& k) { return k.type == type; });
+    const auto known =
+        std::find_if(kKnownTypes.begin(), kKnownTypes.end(), [type](const Known& k) { return k.type == type; });
     if (known != kKnownTypes.end()) {
         family = known->family;
         shown = known->shown;
@@ -285,10 +286,12 @@ std::optional<FileSizeLimit> LargestFileIn(const std::string& folder)
     facts.statfsType = static_cast<std::uint32_t>(system.f_type);
     facts.blockSize = static_cast<ByteCount>(system.f_bsize);
     facts.fileSizeBits = bits;
-    const unsigned __int128 volume = static_cast<unsigned __int128>(system.f_blocks) * static_cast<unsigned long>(system.f_frsize);
+    const unsigned __int128 volume =
+        static_cast<unsigned __int128>(system.f_blocks) * static_cast<unsigned long>(system.f_frsize);
     facts.volumeBytes = volume > static_cast<unsigned __int128>(kMaxBytes) ? kMaxBytes : static_cast<ByteCount>(volume);
     if (const std::optional<std::string> real = RealPath(path))
-        facts.mountType = MountTypeIn(ReadAll("/proc/self/mountinfo"), ::major(info.st_dev), ::minor(info.st_dev), *real);
+        facts.mountType =
+            MountTypeIn(ReadAll("/proc/self/mountinfo"), ::major(info.st_dev), ::minor(info.st_dev), *real);
     return FileSizeLimitOf(facts);
 }
 
@@ -299,8 +302,12 @@ std::string FileTooLargeText(OversizedFile what, ByteCount size, const FileSizeL
                  ExactByteText(limit.bytes)});
 }
 
-FileTooLargeForFolder::FileTooLargeForFolder(OversizedFile what, ByteCount size, FileSizeLimit limit, std::string folder)
-    : Refusal(FileTooLargeText(what, size, limit, folder)), kind_(what), size_(size), limit_(std::move(limit)),
+FileTooLargeForFolder::FileTooLargeForFolder(OversizedFile what, ByteCount size, FileSizeLimit limit,
+                                             std::string folder)
+    : Refusal(FileTooLargeText(what, size, limit, folder)),
+      kind_(what),
+      size_(size),
+      limit_(std::move(limit)),
       folder_(std::move(folder))
 {
 }

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -116,7 +116,8 @@ RunLocks::FolderChoice RunLocks::FindLockFolder(uid_t user, const Places& places
     // Else a folder of the user's own in the shared temporary folder, where another user may have
     // taken a name first: then the next one.
     for (int number = 0; number <= 15; ++number) {
-        const std::string candidate = places.shared + "fragmetto-" + id + (number == 0 ? "" : "." + std::to_string(number));
+        const std::string candidate =
+            places.shared + "fragmetto-" + id + (number == 0 ? "" : "." + std::to_string(number));
         const std::error_code problem = UsableFolder(candidate, user);
         if (!problem) {
             choice.folder = candidate;
@@ -167,14 +168,17 @@ UniqueFd RunLocks::OpenLockFile(const std::string& name)
     struct stat info {};
     if (!folder || ::fstat(folder.get(), &info) != 0) return fail(choice.folder, LastError());
     if (!IsPrivateFolder(info, user)) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
-    UniqueFd fd(RetryOnInterrupt(
-        [&] { return ::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600); }));
+    UniqueFd fd(RetryOnInterrupt([&] {
+        return ::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    }));
     if (!fd || ::fstat(fd.get(), &info) != 0) return fail(choice.folder, LastError());  // full: ENOSPC
-    if (!S_ISREG(info.st_mode) || info.st_uid != user) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
+    if (!S_ISREG(info.st_mode) || info.st_uid != user)
+        return fail(choice.folder, std::make_error_code(std::errc::file_exists));
     return fd;
 }
 
-bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path)
+bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode,
+                    const std::string& path)
 {
     return LockRange(kind, device, key, 1, mode, [&path](unsigned long long) { return path; });
 }
@@ -199,8 +203,9 @@ bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned l
             // Which key is held: the first the other run's lock covers.
             struct flock held = lock;
             const bool known = ::fcntl(found->second.get(), F_OFD_GETLK, &held) == 0 && held.l_type != F_UNLCK;
-            const unsigned long long at =
-                known && static_cast<unsigned long long>(held.l_start) > key ? static_cast<unsigned long long>(held.l_start) : key;
+            const unsigned long long at = known && static_cast<unsigned long long>(held.l_start) > key
+                                              ? static_cast<unsigned long long>(held.l_start)
+                                              : key;
             throw FileInUse(pathOf(std::min(at, key + length - 1)));
         }
         // The lock file cannot hold locks (ENOLCK): the run goes on without them, and says so.
@@ -232,9 +237,10 @@ void RunLocks::HoldPartsForWriting(const std::string& folder, const std::string&
     if (first > last) return;
     const std::optional<FileIdentity> identity = Folder(FolderForCalls(folder + "x"));
     if (!identity) return;
-    LockRange("names", identity->device, PartKey(identity->inode, base, first), static_cast<unsigned long long>(last - first + 1),
-              Mode::Exclusive, [&](unsigned long long key) {
-                  return folder + base + PartSuffix(first + static_cast<int>(key - PartKey(identity->inode, base, first)));
+    LockRange("names", identity->device, PartKey(identity->inode, base, first),
+              static_cast<unsigned long long>(last - first + 1), Mode::Exclusive, [&](unsigned long long key) {
+                  return folder + base +
+                         PartSuffix(first + static_cast<int>(key - PartKey(identity->inode, base, first)));
               });
 }
 

@@ -148,11 +148,15 @@ std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree, bool na
         if (!exists && errno != ENOENT) throw FileError(FileError::Operation::Create, path, LastError());
     }
     if (exists) {
-        if (S_ISLNK(existing.st_mode) && PassesThroughDescriptorLinks(path)) throw Refusal(Text(Message::DescriptorPath, {path}));
+        if (S_ISLNK(existing.st_mode) && PassesThroughDescriptorLinks(path))
+            throw Refusal(Text(Message::DescriptorPath, {path}));
         switch (KindOf(path)) {
-        case NameKind::Folder: throw FileError(FileError::Operation::Create, path, std::make_error_code(std::errc::is_a_directory));
-        case NameKind::Other: throw NotARegularFile(path);
-        default: break;
+        case NameKind::Folder:
+            throw FileError(FileError::Operation::Create, path, std::make_error_code(std::errc::is_a_directory));
+        case NameKind::Other:
+            throw NotARegularFile(path);
+        default:
+            break;
         }
         if (const std::error_code problem = MayReplace(path, existing, folder))
             throw FileError(FileError::Operation::Create, path, problem);
@@ -214,7 +218,8 @@ void OutputSet::StartWriteBack(std::size_t index, long long offset, long long le
 void OutputSet::Close(std::size_t index)
 {
     Output& output = outputs_.at(index);
-    if (const std::error_code failure = output.fd.Close()) throw FileError(FileError::Operation::Write, output.target, failure);
+    if (const std::error_code failure = output.fd.Close())
+        throw FileError(FileError::Operation::Write, output.target, failure);
 }
 
 void OutputSet::Flush(Output& output)
@@ -233,8 +238,8 @@ void OutputSet::Flush(Output& output)
             }
             struct stat info {};
             if (!reopened || ::fstat(reopened.get(), &info) != 0) throw failed(LastError());
-            if (FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)} !=
-                output.identity)
+            if (FileIdentity{static_cast<unsigned long long>(info.st_dev),
+                             static_cast<unsigned long long>(info.st_ino)} != output.identity)
                 throw failed(Reason(ESTALE));
         }
         const int fd = output.fd ? output.fd.get() : reopened.get();
@@ -256,7 +261,8 @@ void OutputSet::Place(Output& output)
         const int error = errno;
         if (error == ENOENT) {
             // Nothing has the name: the new file takes it, unless something else took it meanwhile.
-            if (Step(steps_, [&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE); }) == 0) {
+            if (Step(steps_, [&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE); }) ==
+                0) {
                 output.placement = Placement::Renamed;
                 return;
             }
@@ -284,7 +290,8 @@ void OutputSet::TakeBack(Output& output) noexcept
     const char* temporary = output.temporary.c_str();
     const char* target = output.target.c_str();
     switch (output.placement) {
-    case Placement::None: return;
+    case Placement::None:
+        return;
     case Placement::Exchanged:
         if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE) != 0) output.temporaryHoldsOld = true;
         break;
@@ -320,16 +327,19 @@ void OutputSet::RemoveStaleTemporaries() noexcept
     if (!locks_.Active()) return;
     std::map<std::string, std::set<std::string>> prefixes;  // folder -> temporary prefixes of its names held
     for (const Output& output : outputs_)
-        prefixes[FolderForCalls(output.target)].insert(TemporaryPrefix(ExtractFileName(output.target), output.folder->nameMax));
+        prefixes[FolderForCalls(output.target)].insert(
+            TemporaryPrefix(ExtractFileName(output.target), output.folder->nameMax));
     for (const Removal& removal : removals_)
-        prefixes[FolderForCalls(removal.path)].insert(TemporaryPrefix(ExtractFileName(removal.path), removal.folder->nameMax));
+        prefixes[FolderForCalls(removal.path)].insert(
+            TemporaryPrefix(ExtractFileName(removal.path), removal.folder->nameMax));
     const uid_t user = ::geteuid();
     for (const auto& [folder, names] : prefixes) {
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr) continue;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
-            if (!IsTemporaryName(name) || names.count(std::string(name.substr(0, name.size() - kTemporaryRandomLength))) == 0)
+            if (!IsTemporaryName(name) ||
+                names.count(std::string(name.substr(0, name.size() - kTemporaryRandomLength))) == 0)
                 continue;
             struct stat info {};
             if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&

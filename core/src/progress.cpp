@@ -25,7 +25,8 @@ void ProgressScale::Begin(ByteCount needed)
 
 std::int32_t ProgressScale::Advance(std::int32_t bytes)
 {
-    scaled_ = static_cast<float>(static_cast<double>(bytes) * static_cast<double>(factor_) + static_cast<double>(scaled_));
+    scaled_ =
+        static_cast<float>(static_cast<double>(bytes) * static_cast<double>(factor_) + static_cast<double>(scaled_));
     // Compared as a double: a single-precision Scaled may overshoot the exact value and Max.
     const double position = static_cast<double>(scaled_);
     if (!(position > 0)) return 0;

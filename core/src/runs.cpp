@@ -41,7 +41,8 @@ ChunkDone WritingBack(OutputSet& outputs, std::size_t index, const std::int64_t&
 // Writes all of `text` at the start of the new output `fd`, named `path` in errors.
 void WriteText(int fd, const std::string& path, const std::string& text)
 {
-    if (const std::error_code failure = WriteAllAt(fd, text, 0)) throw FileError(FileError::Operation::Write, path, failure);
+    if (const std::error_code failure = WriteAllAt(fd, text, 0))
+        throw FileError(FileError::Operation::Write, path, failure);
 }
 
 }  // namespace
@@ -73,8 +74,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     }
     // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B) is
     // refused before anything is written.
-    RefuseIfTooLargeForFolder(OversizedFile::Part, LargestSplitPart(source.CurrentSize(), request.count, request.partSize),
-                              request.folder);
+    RefuseIfTooLargeForFolder(OversizedFile::Part,
+                              LargestSplitPart(source.CurrentSize(), request.count, request.partSize), request.folder);
     OutputSet outputs(locks);
     // The names of all the parts with one lock, then each file that has one of them.
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
@@ -113,7 +114,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             return !observer.StopRequested();
         };
         const std::string digest = HashFile(source.fd(), source.path(), DigestKind::Sha256, goOn);
-        WriteText(outputs.Create(checksumIndex), outcome.checksum, ChecksumLine(digest, ExtractFileName(request.source)));
+        WriteText(outputs.Create(checksumIndex), outcome.checksum,
+                  ChecksumLine(digest, ExtractFileName(request.source)));
         outputs.Close(checksumIndex);
     }
     StopIfRequested(observer);
@@ -131,9 +133,11 @@ std::string SfvListDiffers(const ExpectedChecksum& expected, const std::vector<s
     const std::vector<ExpectedChecksum::Part>& parts = expected.parts;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string& input = inputs[i];
-        if (std::find(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(i), input) != inputs.begin() + static_cast<std::ptrdiff_t>(i))
+        if (std::find(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(i), input) !=
+            inputs.begin() + static_cast<std::ptrdiff_t>(i))
             return Text(Message::ListedTwice, {input});
-        const auto listed = std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.path == input; });
+        const auto listed =
+            std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.path == input; });
         if (listed == parts.end()) return Text(Message::NotInChecksumFile, {expected.path, input});
         if (i >= parts.size() || parts[i].path != input) return Text(Message::OrderDiffers, {expected.path, input});
     }
@@ -165,8 +169,8 @@ std::string NotTheWholeSeries(const ExpectedChecksum& expected, const std::vecto
 // file's digest, or for an SFV the CRC32 of each input's range (`lengths`: the bytes each input
 // gave). A difference is put to the observer, who keeps the output or ends the run with
 // ChecksumMismatch.
-void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int output, const std::vector<std::int64_t>& lengths,
-            RunObserver& observer, JoinOutcome& outcome)
+void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int output,
+            const std::vector<std::int64_t>& lengths, RunObserver& observer, JoinOutcome& outcome)
 {
     observer.Checking();
     const ChunkCallback goOn = [&observer](std::size_t bytes) {
@@ -183,7 +187,8 @@ void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int ou
         for (std::size_t i = 0; i < lengths.size() && !mismatch; ++i) {
             Digest crc(DigestKind::Crc32);
             for (std::int64_t left = lengths[i]; left > 0;) {
-                const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+                const auto want =
+                    static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
                 const ssize_t n = RetryOnInterrupt([&] { return ::pread(output, buffer.data(), want, offset); });
                 if (n < 0) throw FileError(FileError::Operation::Read, request.output, LastError());
                 if (n == 0) break;
@@ -192,7 +197,8 @@ void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int ou
                 left -= n;
                 if (!goOn(static_cast<std::size_t>(n))) throw RunStopped();
             }
-            if (crc.HexFinal() != expected.parts[i].crc) mismatch.emplace(DigestKind::Crc32, request.inputs[i], expected.path);
+            if (crc.HexFinal() != expected.parts[i].crc)
+                mismatch.emplace(DigestKind::Crc32, request.inputs[i], expected.path);
         }
     }
     if (!mismatch) {
@@ -218,7 +224,7 @@ JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify)
     }
     if (!plan.expected) return plan;
     plan.reason = plan.expected->kind == DigestKind::Crc32 ? SfvListDiffers(*plan.expected, inputs)
-                                                            : NotTheWholeSeries(*plan.expected, inputs);
+                                                           : NotTheWholeSeries(*plan.expected, inputs);
     if (!plan.reason.empty()) plan.expected.reset();
     return plan;
 }
@@ -234,8 +240,8 @@ void JoinCheck::RefuseUnlessChecked(const std::vector<std::string>& inputs) cons
     std::string why = reason;
     if (why.empty() && !inputs.empty()) {
         const std::string& first = inputs.front();
-        why = Text(Message::NoChecksumFile,
-                   {first, ExtractFilePath(first) + SuggestJoinName(first).name + ChecksumFileSuffix(DigestKind::Sha256)});
+        why = Text(Message::NoChecksumFile, {first, ExtractFilePath(first) + SuggestJoinName(first).name +
+                                                        ChecksumFileSuffix(DigestKind::Sha256)});
     }
     throw Refusal(Text(Message::ChecksumRequired, {why}));
 }

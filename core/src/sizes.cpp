@@ -31,12 +31,21 @@ std::optional<std::uint64_t> UnitFactorOf(std::string_view unit)
     int power = 0;
     switch (unit.front()) {
     case 'k':
-    case 'K': power = 1; break;
+    case 'K':
+        power = 1;
+        break;
     case 'm':
-    case 'M': power = 2; break;
-    case 'G': power = 3; break;
-    case 'T': power = 4; break;
-    default: return std::nullopt;
+    case 'M':
+        power = 2;
+        break;
+    case 'G':
+        power = 3;
+        break;
+    case 'T':
+        power = 4;
+        break;
+    default:
+        return std::nullopt;
     }
     const std::string_view rest = unit.substr(1);
     std::uint64_t base = 0;
@@ -76,7 +85,8 @@ SizeReading ReadSize(std::string_view text)
     if (!text.empty() && text.front() == '-') {
         const SizeReading rest = ReadSize(text.substr(1));
         const bool blankAfterSign = text.size() > 1 && IsBlank(text[1]);
-        return {0, rest.problem == SizeProblem::NotASize || blankAfterSign ? SizeProblem::NotASize : SizeProblem::NotPositive};
+        return {0, rest.problem == SizeProblem::NotASize || blankAfterSign ? SizeProblem::NotASize
+                                                                           : SizeProblem::NotPositive};
     }
 
     std::size_t i = 0;

@@ -74,7 +74,8 @@ public:
     {
         while (!bytes.empty()) {
             if (fd_ < 0 || filled_ == request_.partSize) Begin();
-            const auto room = static_cast<std::size_t>(std::min<ByteCount>(request_.partSize - filled_, ByteCount{1} << 30));
+            const auto room =
+                static_cast<std::size_t>(std::min<ByteCount>(request_.partSize - filled_, ByteCount{1} << 30));
             const std::string_view piece = bytes.substr(0, std::min(room, bytes.size()));
             if (const std::error_code failure = WriteAll(fd_, piece))
                 throw FileError(FileError::Operation::Write, outputs_.path(index_), failure);
@@ -220,7 +221,8 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<FileIdentity> output = IdentityOfDescriptor(request.output)) {
         for (std::size_t i = 0; i < held.size(); ++i)
-            if (held[i] == *output) throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));
+            if (held[i] == *output)
+                throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));
     }
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
     StreamCheck check(request, outcome);

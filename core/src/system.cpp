@@ -78,7 +78,8 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ca
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw FileError(FileError::Operation::Open, path, LastError());
-    if (S_ISDIR(info.st_mode)) throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+    if (S_ISDIR(info.st_mode))
+        throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
     if (!S_ISREG(info.st_mode)) throw NotARegularFile(path);
     const auto tooLarge = [&path] {
         return FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));

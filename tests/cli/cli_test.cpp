@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JoinTest, TheFirstPartFindsItsSeriesAndFilesAreJoinedInTheOrderGiven)
 {
     TempFolder folder;
-    for (int number = 1; number <= 12; ++number) folder.Write("x.bin" + PartSuffix(number), "<" + std::to_string(number) + ">");
+    for (int number = 1; number <= 12; ++number)
+        folder.Write("x.bin" + PartSuffix(number), "<" + std::to_string(number) + ">");
     const Result series = Cli({"join", folder.Path("x.bin.001")});
     ASSERT_EQ(series.status, 0) << series.err;
     EXPECT_EQ(series.err, "") << "silent on success in a script";
@@ -171,7 +172,8 @@ using Args = std::vector<std::string>;
 std::string NotASize(const std::string& size)
 {
     return "Rozmiar części \"" + size +
-           "\" nie jest liczbą z jednostką K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB albo B (lub bez jednostki).";
+           "\" nie jest liczbą z jednostką K, M, G, T, KiB, MiB, GiB, TiB, kB, KB, MB, GB, TB albo B (lub bez "
+           "jednostki).";
 }
 auto Text(std::string text)
 {
@@ -187,7 +189,8 @@ Args SeriesWithAWrongChecksum(TempFolder& f)
 {
     f.Write("s.001", "abc");
     f.Write("s.002", "def");
-    f.Write("s.sha256", ChecksumLine(HashFile(SourceFile(f.Write("other", "abcdeX")).fd(), "other", DigestKind::Sha256), "s"));
+    f.Write("s.sha256",
+            ChecksumLine(HashFile(SourceFile(f.Write("other", "abcdeX")).fd(), "other", DigestKind::Sha256), "s"));
     return {"join", "s.001"};
 }
 
@@ -311,7 +314,8 @@ TEST_P(InterruptTest, LeavesEverythingAsItWas)
     folder.Write("big.001", "old part 1");
     folder.Write("big.004", "old part 4");
     folder.Write("big.sha256", "old sum");
-    for (int number = 1; number <= 3; ++number) folder.Write("j" + PartSuffix(number), RandomBytes(700000, static_cast<unsigned>(number)));
+    for (int number = 1; number <= 3; ++number)
+        folder.Write("j" + PartSuffix(number), RandomBytes(700000, static_cast<unsigned>(number)));
     folder.Write("j", "an earlier join");
     const auto before = Snapshot(folder.path());
 
@@ -329,9 +333,12 @@ TEST_P(InterruptTest, LeavesEverythingAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, InterruptTest,
-    ::testing::Values(InterruptCase{"SplitByCtrlC", {"split", "big", "-n", "3", "--checksum"}, SIGINT, 130, "Przerwano dzielenie plików"},
-                      InterruptCase{"JoinByCtrlC", {"join", "j.001"}, SIGINT, 130, "Przerwano łączenie plików"},
-                      InterruptCase{"SplitByTerm", {"split", "big", "-s", "512KB", "-q"}, SIGTERM, 143, "Przerwano dzielenie plików"}),
+    ::testing::Values(
+        InterruptCase{
+            "SplitByCtrlC", {"split", "big", "-n", "3", "--checksum"}, SIGINT, 130, "Przerwano dzielenie plików"},
+        InterruptCase{"JoinByCtrlC", {"join", "j.001"}, SIGINT, 130, "Przerwano łączenie plików"},
+        InterruptCase{
+            "SplitByTerm", {"split", "big", "-s", "512KB", "-q"}, SIGTERM, 143, "Przerwano dzielenie plików"}),
     [](const ::testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
 
 // --- What a completed run says -----------------------------------------------------------------------
@@ -389,7 +396,8 @@ TEST(MessagesTest, AChecksumFileThatCannotServeIsSaidEvenWhenQuiet)
     folder.Write("s.001", "abc");
     folder.Write("s.002", "def");
     folder.Write("s.md5", ChecksumLine(std::string(32, '0'), "another file"));
-    const std::string problem = "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
+    const std::string problem =
+        "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
     Result result = Cli({"join", "s.001", "-v"}, In(folder.path()));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Utworzono \"s\".\nZakończono łączenie plików\n" + problem + "\n");
@@ -456,32 +464,57 @@ TEST_P(PrintedPlanTest, PrintsTheNumbersAndWritesNothing)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "a file was written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "a file was written";
     EXPECT_EQ(fs::file_size(source), static_cast<std::uintmax_t>(c.fileSize));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Plan, PrintedPlanTest,
     ::testing::Values(
-        PrintedPlanCase{"ByCount", 10, {"-n", "3"}, "Rozmiar : 10 B\nIlość plików : 3\nRozmiar części : 4 B\nOstatnia część : 2 B\n", ""},
-        PrintedPlanCase{"ByCountTheLastPartEmpty", 10, {"-n", "6"},
-                        "Rozmiar : 10 B\nIlość plików : 6\nRozmiar części : 2 B\nOstatnia część : 0 B\n", ""},
-        PrintedPlanCase{"ALargeFileByCount", 3000000000, {"-n", "3"},
-                        "Rozmiar : 3000000000 B (2.79 GiB)\nIlość plików : 3\nRozmiar części : 1000000000 B (953.67 MiB)\n"
-                        "Ostatnia część : 1000000000 B (953.67 MiB)\n",
+        PrintedPlanCase{"ByCount",
+                        10,
+                        {"-n", "3"},
+                        "Rozmiar : 10 B\nIlość plików : 3\nRozmiar części : 4 B\nOstatnia część : 2 B\n",
                         ""},
-        PrintedPlanCase{"BySizeInPowersOf1024", 10000, {"-s", "1K"},
-                        "Rozmiar : 10000 B (9.77 KiB)\nIlość plików : 10\nRozmiar części : 1024 B (1.00 KiB)\n"
+        PrintedPlanCase{"ByCountTheLastPartEmpty",
+                        10,
+                        {"-n", "6"},
+                        "Rozmiar : 10 B\nIlość plików : 6\nRozmiar części : 2 B\nOstatnia część : 0 B\n",
+                        ""},
+        PrintedPlanCase{
+            "ALargeFileByCount",
+            3000000000,
+            {"-n", "3"},
+            "Rozmiar : 3000000000 B (2.79 GiB)\nIlość plików : 3\nRozmiar części : 1000000000 B (953.67 MiB)\n"
+            "Ostatnia część : 1000000000 B (953.67 MiB)\n",
+            ""},
+        PrintedPlanCase{"BySizeInPowersOf1024",
+                        10000,
+                        {"-s", "1K"},
+                        "Rozmiar : 10000 B (9.77 KiB)\n"
+                        "Ilość plików : 10\n"
+                        "Rozmiar części : 1024 B (1.00 KiB)\n"
                         "Ostatnia część : 784 B\n",
                         ""},
-        PrintedPlanCase{"BySizeInPowersOf1000", 10000, {"-s", "1KB"},
-                        "Rozmiar : 10000 B (9.77 KiB)\nIlość plików : 10\nRozmiar części : 1000 B\nOstatnia część : 1000 B\n", ""},
-        PrintedPlanCase{"ADvdOf4Point7GB", 10000000000, {"-s", "4.7GB"},
-                        "Rozmiar : 10000000000 B (9.31 GiB)\nIlość plików : 3\nRozmiar części : 4700000000 B (4.38 GiB)\n"
-                        "Ostatnia część : 600000000 B (572.20 MiB)\n",
-                        ""},
-        PrintedPlanCase{"TheSmallestSizeThatFitsIn999Parts", 5000, {"-s", "6"},
-                        "Rozmiar : 5000 B (4.88 KiB)\nIlość plików : 834\nRozmiar części : 6 B\nOstatnia część : 2 B\n", ""}),
+        PrintedPlanCase{
+            "BySizeInPowersOf1000",
+            10000,
+            {"-s", "1KB"},
+            "Rozmiar : 10000 B (9.77 KiB)\nIlość plików : 10\nRozmiar części : 1000 B\nOstatnia część : 1000 B\n",
+            ""},
+        PrintedPlanCase{
+            "ADvdOf4Point7GB",
+            10000000000,
+            {"-s", "4.7GB"},
+            "Rozmiar : 10000000000 B (9.31 GiB)\nIlość plików : 3\nRozmiar części : 4700000000 B (4.38 GiB)\n"
+            "Ostatnia część : 600000000 B (572.20 MiB)\n",
+            ""},
+        PrintedPlanCase{"TheSmallestSizeThatFitsIn999Parts",
+                        5000,
+                        {"-s", "6"},
+                        "Rozmiar : 5000 B (4.88 KiB)\nIlość plików : 834\nRozmiar części : 6 B\nOstatnia część : 2 B\n",
+                        ""}),
     [](const ::testing::TestParamInfo<PrintedPlanCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

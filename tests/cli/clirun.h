@@ -40,10 +40,10 @@ struct Result {
 
 // What standard input is.
 enum class Input {
-    Null,      // /dev/null
-    Bytes,     // a pipe carrying `Launch::bytes`, then its end (or no end, with `Launch::holdInput`)
-    File,      // the file `Launch::inputFile`, opened for reading
-    Held,      // a pipe that carries nothing and stays open until the program ends
+    Null,   // /dev/null
+    Bytes,  // a pipe carrying `Launch::bytes`, then its end (or no end, with `Launch::holdInput`)
+    File,   // the file `Launch::inputFile`, opened for reading
+    Held,   // a pipe that carries nothing and stays open until the program ends
 };
 
 struct Launch {
@@ -52,10 +52,10 @@ struct Launch {
     bool terminal = false;                 // standard error on a pseudo-terminal
     std::string program = FRAGMETTO_CLI;
     Input input = Input::Null;
-    std::string bytes;                     // Input::Bytes
-    bool holdInput = false;                // Input::Bytes: the pipe stays open until the program ends
-    std::string inputFile;                 // Input::File
-    std::string outputFile;                // standard output into this file (created, emptied) instead of a pipe
+    std::string bytes;       // Input::Bytes
+    bool holdInput = false;  // Input::Bytes: the pipe stays open until the program ends
+    std::string inputFile;   // Input::File
+    std::string outputFile;  // standard output into this file (created, emptied) instead of a pipe
 };
 
 // A program started with its arguments, its output and errors collected.
@@ -69,7 +69,8 @@ public:
         if ((launch.input == Input::Bytes || launch.input == Input::Held) && ::pipe2(in, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
         int terminal = -1;
-        if (launch.terminal && ::openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        if (launch.terminal && ::openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string entry(*variable);
@@ -103,7 +104,8 @@ public:
             if (in[0] >= 0) {
                 ::dup2(in[0], STDIN_FILENO);
             } else {
-                const int input = ::open(launch.input == Input::File ? launch.inputFile.c_str() : "/dev/null", O_RDONLY);
+                const int input =
+                    ::open(launch.input == Input::File ? launch.inputFile.c_str() : "/dev/null", O_RDONLY);
                 ::dup2(input, STDIN_FILENO);
             }
             if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) ::_exit(126);
@@ -184,8 +186,7 @@ private:
             }
             written_ += static_cast<std::size_t>(n);
         }
-        if (holdInput_ && written_ == bytes_.size())
-            std::swap(in_, held_);
+        if (holdInput_ && written_ == bytes_.size()) std::swap(in_, held_);
         Close(in_);
     }
 
@@ -230,7 +231,8 @@ inline Launch Piped(std::string bytes, const std::string& folder = {})
 inline Launch Slowly(int pauseMs)
 {
     Launch launch;
-    launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536", "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
+    launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536",
+                          "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
     return launch;
 }
 

@@ -24,7 +24,7 @@ struct LanguageCase {
     bool polishReasons = false;            // it needs the C library's Polish texts too
     std::string missingFile;               // the error of a file that does not exist
     std::string helpFirstLine;
-    std::string wrongUsage;                // the two lines of an unknown command
+    std::string wrongUsage;  // the two lines of an unknown command
 };
 
 bool LocaleInstalled(const char* name)
@@ -79,18 +79,38 @@ const std::string kEnglishUsage =
     "fragmetto-cli: Unknown command \"cut\" (split, join or plan).\nTry 'fragmetto-cli --help' for more information.\n";
 const std::string kEnglishMissing = "Cannot open the file \"nope\". No such file or directory.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, LanguageTest,
-    ::testing::Values(
-        // Nothing asked for a language: Polish, the system's reason as the C library gives it.
-        LanguageCase{"C", {"LC_ALL=", "LANG=C"}, nullptr, false, "Nie można otworzyć pliku \"nope\". No such file or directory.",
-                     kPolishHelp, kPolishUsage},
-        LanguageCase{"English", {"LC_ALL=", "LANG=en_US.UTF-8"}, "en_US.UTF-8", false, kEnglishMissing, kEnglishHelp, kEnglishUsage},
-        // The C library alone would give its Polish text here, the second language of the list.
-        LanguageCase{"EnglishBeforePolish", {"LC_ALL=", "LANGUAGE=en:pl", "LANG=en_US.UTF-8"}, "en_US.UTF-8", false, kEnglishMissing,
-                     kEnglishHelp, kEnglishUsage},
-        LanguageCase{"Polish", {"LC_ALL=", "LANG=pl_PL.UTF-8"}, "pl_PL.UTF-8", true,
-                     "Nie można otworzyć pliku \"nope\". Nie ma takiego pliku ani katalogu.", kPolishHelp, kPolishUsage}),
-    [](const ::testing::TestParamInfo<LanguageCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
+                         ::testing::Values(
+                             // Nothing asked for a language: Polish, the system's reason as the C library gives it.
+                             LanguageCase{"C",
+                                          {"LC_ALL=", "LANG=C"},
+                                          nullptr,
+                                          false,
+                                          "Nie można otworzyć pliku \"nope\". No such file or directory.",
+                                          kPolishHelp,
+                                          kPolishUsage},
+                             LanguageCase{"English",
+                                          {"LC_ALL=", "LANG=en_US.UTF-8"},
+                                          "en_US.UTF-8",
+                                          false,
+                                          kEnglishMissing,
+                                          kEnglishHelp,
+                                          kEnglishUsage},
+                             // The C library alone would give its Polish text here, the second language of the list.
+                             LanguageCase{"EnglishBeforePolish",
+                                          {"LC_ALL=", "LANGUAGE=en:pl", "LANG=en_US.UTF-8"},
+                                          "en_US.UTF-8",
+                                          false,
+                                          kEnglishMissing,
+                                          kEnglishHelp,
+                                          kEnglishUsage},
+                             LanguageCase{"Polish",
+                                          {"LC_ALL=", "LANG=pl_PL.UTF-8"},
+                                          "pl_PL.UTF-8",
+                                          true,
+                                          "Nie można otworzyć pliku \"nope\". Nie ma takiego pliku ani katalogu.",
+                                          kPolishHelp,
+                                          kPolishUsage}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST_F(FitTest, PartsFitTheFolderOrAreRefusedBeforeTheFirstByte)
     EXPECT_EQ(PlannedPartSize(plan), Limit());
     EXPECT_NE(plan.out.find("\"folder_limit\": " + std::to_string(Limit())), std::string::npos) << plan.out;
     const Result shown = Cli({"plan", film, "-n", "3", "-d", folder()});
-    EXPECT_NE(shown.out.find("Największy plik w katalogu : " + std::to_string(Limit()) + " B"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Największy plik w katalogu : " + std::to_string(Limit()) + " B"), std::string::npos)
+        << shown.out;
 
     const auto before = Snapshot(folder());
     for (const Args& asked : {Args{"-n", "1"}, Args{"-s", "4GB"}}) {

@@ -4,8 +4,8 @@
 // join that a script can tell checked from unchecked.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <clocale>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -54,20 +54,31 @@ TEST_P(ReportTest, SaysWhatItShould)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ReportTest,
-    ::testing::Values(
-        ReportCase{"SplitInAScript", {"split", "f", "-n", "4"}, false, ""},
-        ReportCase{"JoinInAScript", {"join", "s.001"}, false, ""},
-        ReportCase{"OldPartsRemovedInAScript", {"split", "f", "-n", "2"}, false,
-                   "fragmetto-cli: Usunięto stare części od \"f.003\" do \"f.004\".\n"},
-        ReportCase{"OldPartsRemovedWhenQuiet", {"split", "f", "-n", "3", "-q"}, false, "fragmetto-cli: Usunięto starą część \"f.004\".\n"},
-        ReportCase{"OnATerminal", {"join", "s.001"}, true, "\r100%\r\nZakończono łączenie plików\r\n"},
-        ReportCase{"QuietOnATerminal", {"join", "s.001", "-q"}, true, ""},
-        ReportCase{"VerboseSplit", {"split", "f", "-n", "2", "-v"}, false,
-                   "Zastąpiono \"f.001\".\nZastąpiono \"f.002\".\nUsunięto starą część \"f.003\".\n"
-                   "Usunięto starą część \"f.004\".\nZakończono dzielenie plików\n"},
-        ReportCase{"VerboseJoinThatMakesItsOutput", {"join", "s.001", "--verbose"}, false, "Utworzono \"s\".\nZakończono łączenie plików\n"},
-        ReportCase{"VerboseJoinThatReplacesItsOutput", {"join", "s.001", "s.002", "-o", "f", "-qv"}, false,
-                   "Zastąpiono \"f\".\nZakończono łączenie plików\n"}),
+    ::testing::Values(ReportCase{"SplitInAScript", {"split", "f", "-n", "4"}, false, ""},
+                      ReportCase{"JoinInAScript", {"join", "s.001"}, false, ""},
+                      ReportCase{"OldPartsRemovedInAScript",
+                                 {"split", "f", "-n", "2"},
+                                 false,
+                                 "fragmetto-cli: Usunięto stare części od \"f.003\" do \"f.004\".\n"},
+                      ReportCase{"OldPartsRemovedWhenQuiet",
+                                 {"split", "f", "-n", "3", "-q"},
+                                 false,
+                                 "fragmetto-cli: Usunięto starą część \"f.004\".\n"},
+                      ReportCase{"OnATerminal", {"join", "s.001"}, true, "\r100%\r\nZakończono łączenie plików\r\n"},
+                      ReportCase{"QuietOnATerminal", {"join", "s.001", "-q"}, true, ""},
+                      ReportCase{"VerboseSplit",
+                                 {"split", "f", "-n", "2", "-v"},
+                                 false,
+                                 "Zastąpiono \"f.001\".\nZastąpiono \"f.002\".\nUsunięto starą część \"f.003\".\n"
+                                 "Usunięto starą część \"f.004\".\nZakończono dzielenie plików\n"},
+                      ReportCase{"VerboseJoinThatMakesItsOutput",
+                                 {"join", "s.001", "--verbose"},
+                                 false,
+                                 "Utworzono \"s\".\nZakończono łączenie plików\n"},
+                      ReportCase{"VerboseJoinThatReplacesItsOutput",
+                                 {"join", "s.001", "s.002", "-o", "f", "-qv"},
+                                 false,
+                                 "Zastąpiono \"f\".\nZakończono łączenie plików\n"}),
     [](const ::testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.name); });
 
 // --- Checked and unchecked joins ------------------------------------------------------------
@@ -105,13 +116,15 @@ TEST_P(CheckTest, AScriptCanTellACheckedJoin)
 std::string Sha256Line(TempFolder& f, const std::string& bytes, const std::string& name)
 {
     const std::string file = f.Write("hashed", bytes);
-    const std::string line =
-        fragmetto::ChecksumLine(fragmetto::HashFile(fragmetto::SourceFile(file).fd(), file, fragmetto::DigestKind::Sha256), name);
+    const std::string line = fragmetto::ChecksumLine(
+        fragmetto::HashFile(fragmetto::SourceFile(file).fd(), file, fragmetto::DigestKind::Sha256), name);
     fs::remove(file);
     return line;
 }
 
-void NoChecksumFile(TempFolder&) {}
+void NoChecksumFile(TempFolder&)
+{
+}
 void GoodSha256(TempFolder& f)
 {
     f.Write("s.sha256", Sha256Line(f, "abcdef", "s"));
@@ -129,27 +142,46 @@ void SfvWithoutThePart2(TempFolder& f)
     f.Write("s.sfv", "s.001 352441c2\n");
 }
 
-const char* const kMd5Problem = "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
+const char* const kMd5Problem =
+    "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"s.md5\" nie zawiera sumy pliku \"s\".";
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, CheckTest,
     ::testing::Values(
         CheckCase{"Matching", GoodSha256, {}, 0, true, ""},
         CheckCase{"MatchingAndRequired", GoodSha256, {"--require-checksum"}, 0, true, ""},
-        CheckCase{"AMismatchWritesNothing", WrongSha256, {}, 1, false,
+        CheckCase{"AMismatchWritesNothing",
+                  WrongSha256,
+                  {},
+                  1,
+                  false,
                   "Suma kontrolna SHA-256 pliku \"s\" nie zgadza się z plikiem \"s.sha256\"."},
         CheckCase{"AMismatchNotLookedAt", WrongSha256, {"--no-verify"}, 0, true, ""},
         CheckCase{"NoChecksumFile", NoChecksumFile, {}, 0, true, ""},
-        CheckCase{"NoChecksumFileWhereOneIsRequired", NoChecksumFile, {"--require-checksum"}, 1, false,
+        CheckCase{"NoChecksumFileWhereOneIsRequired",
+                  NoChecksumFile,
+                  {"--require-checksum"},
+                  1,
+                  false,
                   "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Obok \"s.001\" nie ma pliku sum "
                   "kontrolnych \"s.sha256\" (ani .sha1, .md5, .sfv)."},
         CheckCase{"AChecksumFileThatCannotServe", Md5OfAnotherFile, {}, 0, true, kMd5Problem},
-        CheckCase{"AChecksumFileThatCannotServeWhereOneIsRequired", Md5OfAnotherFile, {"--require-checksum"}, 1, false,
-                  "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Plik sum kontrolnych \"s.md5\" nie "
-                  "zawiera sumy pliku \"s\"."},
-        CheckCase{"AnSfvThatMissesAPartWhereOneIsRequired", SfvWithoutThePart2, {"--require-checksum"}, 1, false,
-                  "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Plik sum kontrolnych \"s.sfv\" nie "
-                  "wymienia pliku \"s.002\"."}),
+        CheckCase{
+            "AChecksumFileThatCannotServeWhereOneIsRequired",
+            Md5OfAnotherFile,
+            {"--require-checksum"},
+            1,
+            false,
+            "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Plik sum kontrolnych \"s.md5\" nie "
+            "zawiera sumy pliku \"s\"."},
+        CheckCase{
+            "AnSfvThatMissesAPartWhereOneIsRequired",
+            SfvWithoutThePart2,
+            {"--require-checksum"},
+            1,
+            false,
+            "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Plik sum kontrolnych \"s.sfv\" nie "
+            "wymienia pliku \"s.002\"."}),
     [](const ::testing::TestParamInfo<CheckCase>& row) { return std::string(row.param.name); });
 
 // --- plan --json -----------------------------------------------------------------------------
@@ -162,12 +194,12 @@ TEST(JsonTest, StringsAreValidJsonForAnyBytes)
     EXPECT_EQ(JsonString("zażółć"), "\"zażółć\"");
     EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
     EXPECT_EQ(JsonString("a\nb\tc\r\x01\x1f\x7f"), "\"a\\nb\\tc\\r\\u0001\\u001f\x7f\"");
-    EXPECT_EQ(JsonString("\xE9t\xE9"), "\"\\u00e9t\\u00e9\"");            // Latin-1
-    EXPECT_EQ(JsonString("\xC3"), "\"\\u00c3\"");                        // a sequence cut short
-    EXPECT_EQ(JsonString("\xC0\xAF"), "\"\\u00c0\\u00af\"");             // an overlong "/"
-    EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
+    EXPECT_EQ(JsonString("\xE9t\xE9"), "\"\\u00e9t\\u00e9\"");                      // Latin-1
+    EXPECT_EQ(JsonString("\xC3"), "\"\\u00c3\"");                                   // a sequence cut short
+    EXPECT_EQ(JsonString("\xC0\xAF"), "\"\\u00c0\\u00af\"");                        // an overlong "/"
+    EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\\u00ed\\u00a0\\u0080\"");             // a surrogate
     EXPECT_EQ(JsonString("\xF4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\"");  // above U+10FFFF
-    EXPECT_EQ(JsonString("\xF0\x9F\x8E\xAC"), "\"\xF0\x9F\x8E\xAC\"");  // U+1F3AC as it is
+    EXPECT_EQ(JsonString("\xF0\x9F\x8E\xAC"), "\"\xF0\x9F\x8E\xAC\"");              // U+1F3AC as it is
 
     EXPECT_EQ(cli::Base64(""), "");
     EXPECT_EQ(cli::Base64("f"), "Zg==");
@@ -236,8 +268,8 @@ TEST_P(PlanJsonTest, AJsonReaderTakesItAndGetsTheExactNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlanJsonTest,
-                         ::testing::Values("film.avi", "zażółć gęślą.bin", "a \"quoted\" \\ name\twith\ncontrols", "\xE9t\xE9 1997.zip",
-                                           "\xC3 cut short"),
+                         ::testing::Values("film.avi", "zażółć gęślą.bin", "a \"quoted\" \\ name\twith\ncontrols",
+                                           "\xE9t\xE9 1997.zip", "\xC3 cut short"),
                          PlanJsonName);
 
 // A name without a folder plans parts in the current folder.
@@ -246,9 +278,10 @@ TEST(PlanJsonTest, TheCurrentFolder)
     TempFolder folder;
     folder.Write("x", "12345");
     const Result plan = Cli({"plan", "x", "-n", "2", "--json"}, In(folder.path()));
-    EXPECT_EQ(plan.out,
-              "{\n  \"source\": \"x\",\n  \"size\": 5,\n  \"folder\": \"./\",\n  \"count\": 2,\n  \"part_size\": 3,\n"
-              "  \"parts\": [\n    {\"name\": \"x.001\", \"bytes\": 3},\n    {\"name\": \"x.002\", \"bytes\": 2}\n  ]\n}\n");
+    EXPECT_EQ(
+        plan.out,
+        "{\n  \"source\": \"x\",\n  \"size\": 5,\n  \"folder\": \"./\",\n  \"count\": 2,\n  \"part_size\": 3,\n"
+        "  \"parts\": [\n    {\"name\": \"x.001\", \"bytes\": 3},\n    {\"name\": \"x.002\", \"bytes\": 2}\n  ]\n}\n");
 }
 
 // --- Sizes as split -b reads them ------------------------------------------------------------
@@ -285,7 +318,9 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SizeAsSplitTest,
                                            SplitSizeCase{"LowerKB", 5000, "1kB"}, SplitSizeCase{"M", 2600000, "1M"},
                                            SplitSizeCase{"MiB", 2600000, "1MiB"}, SplitSizeCase{"MB", 2600000, "1MB"},
                                            SplitSizeCase{"Bytes", 2600000, "700000"}),
-                         [](const ::testing::TestParamInfo<SplitSizeCase>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<SplitSizeCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // A fraction with a point or a comma means the same bytes whatever the locale; the plan shows
 // them with the locale's own decimal separator.

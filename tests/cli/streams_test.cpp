@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamSplitCase{"NoEmptyPartAfterAPartsEnd", 2048, {"-s", "1K"}, {1024, 1024}},
                       StreamSplitCase{"LessThanAPart", 10, {"-s", "1M"}, {10}},
                       StreamSplitCase{"PowersOf1000", 2500, {"--size=1KB"}, {1000, 1000, 500}},
-                      StreamSplitCase{"PartsAcrossManyReads", 1000000, {"-s", "300000"}, {300000, 300000, 300000, 100000}},
+                      StreamSplitCase{
+                          "PartsAcrossManyReads", 1000000, {"-s", "300000"}, {300000, 300000, 300000, 100000}},
                       StreamSplitCase{"ReadsAcrossManyParts", 200000, {"-s", "300"}, Repeated(300, 666, 200)},
                       StreamSplitCase{"Exactly999Parts", 999 * 3, {"-s", "3"}, Repeated(3, 999)}),
     [](const ::testing::TestParamInfo<StreamSplitCase>& row) { return std::string(row.param.name); });
@@ -103,11 +104,19 @@ TEST_P(StreamRefusalTest, LeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, StreamRefusalTest,
-    ::testing::Values(StreamRefusalCase{"OneByteMoreThan999Parts", 999 * 3 + 1, {"-s", "3"},
-                                        "Dane ze standardowego wejścia nie mieszczą się w 999 częściach po 3 B: nic nie zostało zapisane."},
-                      StreamRefusalCase{"FarMoreThan999Parts", 200000, {"-s", "7"},
-                                        "Dane ze standardowego wejścia nie mieszczą się w 999 częściach po 7 B: nic nie zostało zapisane."},
-                      StreamRefusalCase{"Empty", 0, {"-s", "1M"}, "Standardowe wejście nie dało żadnych danych: nic nie zostało zapisane."}),
+    ::testing::Values(
+        StreamRefusalCase{
+            "OneByteMoreThan999Parts",
+            999 * 3 + 1,
+            {"-s", "3"},
+            "Dane ze standardowego wejścia nie mieszczą się w 999 częściach po 3 B: nic nie zostało zapisane."},
+        StreamRefusalCase{
+            "FarMoreThan999Parts",
+            200000,
+            {"-s", "7"},
+            "Dane ze standardowego wejścia nie mieszczą się w 999 częściach po 7 B: nic nie zostało zapisane."},
+        StreamRefusalCase{
+            "Empty", 0, {"-s", "1M"}, "Standardowe wejście nie dało żadnych danych: nic nie zostało zapisane."}),
     [](const ::testing::TestParamInfo<StreamRefusalCase>& row) { return std::string(row.param.name); });
 
 // With --checksum the stream's SHA-256 comes with the parts, and a join checks itself against it;
@@ -117,10 +126,12 @@ TEST(StreamSplitTest, ChecksumOldPartsAndTheListOfFiles)
     TempFolder folder, elsewhere;
     for (int number = 1; number <= 4; ++number) folder.Write("b" + fragmetto::PartSuffix(number), "old");
     const std::string bytes = RandomBytes(5000);
-    const Result split =
-        Cli({"split", "-", "-s", "3K", "--name=b", "--checksum", "-v", "-d", folder.path()}, Piped(bytes, elsewhere.path()));
+    const Result split = Cli({"split", "-", "-s", "3K", "--name=b", "--checksum", "-v", "-d", folder.path()},
+                             Piped(bytes, elsewhere.path()));
     ASSERT_EQ(split.status, 0) << split.err;
-    const auto named = [&](const char* text, const char* name) { return std::string(text) + " \"" + folder.Path(name) + "\".\n"; };
+    const auto named = [&](const char* text, const char* name) {
+        return std::string(text) + " \"" + folder.Path(name) + "\".\n";
+    };
     EXPECT_EQ(split.err, named("Zastąpiono", "b.001") + named("Zastąpiono", "b.002") + named("Utworzono", "b.sha256") +
                              named("Usunięto starą część", "b.003") + named("Usunięto starą część", "b.004") +
                              "Zakończono dzielenie plików\n");
@@ -145,7 +156,9 @@ TEST(StreamSplitTest, AnInputThatIsOneOfThePartsIsRefused)
     launch.inputFile = folder.Path("x.001");
     const Result result = Cli({"split", "-", "-s", "1K", "--name", "x"}, launch);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "fragmetto-cli: Część \"x.001\" jest tym samym plikiem co dzielony plik \"-\". Nic nie zostało zapisane.\n");
+    EXPECT_EQ(
+        result.err,
+        "fragmetto-cli: Część \"x.001\" jest tym samym plikiem co dzielony plik \"-\". Nic nie zostało zapisane.\n");
     EXPECT_EQ(Snapshot(folder.path()), before);
 }
 
@@ -196,7 +209,8 @@ struct Series {
     Series()
     {
         for (int number = 1; number <= 3; ++number)
-            folder.Write("x" + fragmetto::PartSuffix(number), bytes.substr(static_cast<std::size_t>(number - 1) * 100000, 100000));
+            folder.Write("x" + fragmetto::PartSuffix(number),
+                         bytes.substr(static_cast<std::size_t>(number - 1) * 100000, 100000));
     }
     void Checksum(const std::string& of)
     {
@@ -210,11 +224,11 @@ struct Series {
 
 struct StreamJoinCase {
     const char* name;
-    Args options;             // after "join x.001"
-    const char* checksumOf;   // the bytes x.sha256 is the sum of: "" none, "*" the series'
-    bool toFile;              // standard output redirected into a file rather than a pipe
+    Args options;            // after "join x.001"
+    const char* checksumOf;  // the bytes x.sha256 is the sum of: "" none, "*" the series'
+    bool toFile;             // standard output redirected into a file rather than a pipe
     int status;
-    std::size_t written;      // the bytes of the series written, from its start
+    std::size_t written;  // the bytes of the series written, from its start
     const char* err;
 };
 
@@ -248,14 +262,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StreamJoinCase{"ToAPipe", {"-o", "-"}, "", false, 0, 250000, ""},
         StreamJoinCase{"DevStdoutIntoAFile", {"-o", "/dev/stdout"}, "", true, 0, 250000, ""},
-        StreamJoinCase{"Checked", {"-o", "-", "-v"}, "*", false, 0, 250000, "Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.\n"},
+        StreamJoinCase{"Checked",
+                       {"-o", "-", "-v"},
+                       "*",
+                       false,
+                       0,
+                       250000,
+                       "Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.\n"},
         // A stream cannot take back what it wrote: the difference is an error after the bytes.
-        StreamJoinCase{"ADifferenceIsAnErrorAfterTheBytes", {"-o", "-"}, "not the series", false, 1, 250000,
+        StreamJoinCase{"ADifferenceIsAnErrorAfterTheBytes",
+                       {"-o", "-"},
+                       "not the series",
+                       false,
+                       1,
+                       250000,
                        "fragmetto-cli: Suma kontrolna SHA-256 pliku \"-\" nie zgadza się z plikiem \"x.sha256\".\n"},
         StreamJoinCase{"NotCheckedWhenAskedNotTo", {"-o", "-", "--no-verify"}, "not the series", false, 0, 250000, ""},
-        StreamJoinCase{"RequiredChecksumMissing", {"-o", "-", "--require-checksum"}, "", false, 1, 0,
-                       "fragmetto-cli: Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Obok \"x.001\" nie ma "
-                       "pliku sum kontrolnych \"x.sha256\" (ani .sha1, .md5, .sfv).\n"}),
+        StreamJoinCase{
+            "RequiredChecksumMissing",
+            {"-o", "-", "--require-checksum"},
+            "",
+            false,
+            1,
+            0,
+            "fragmetto-cli: Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Obok \"x.001\" nie ma "
+            "pliku sum kontrolnych \"x.sha256\" (ani .sha1, .md5, .sfv).\n"}),
     [](const ::testing::TestParamInfo<StreamJoinCase>& row) { return std::string(row.param.name); });
 
 // An SFV checks each part as it passes: the join ends with the part that differs, the parts after
@@ -266,7 +297,8 @@ TEST(StreamJoinTest, AnSfvStopsAtThePartThatDiffers)
     std::string sfv;
     for (int number = 1; number <= 3; ++number) {
         const std::string part = series.folder.Path("x" + fragmetto::PartSuffix(number));
-        const std::string crc = fragmetto::HashFile(fragmetto::SourceFile(part).fd(), part, fragmetto::DigestKind::Crc32);
+        const std::string crc =
+            fragmetto::HashFile(fragmetto::SourceFile(part).fd(), part, fragmetto::DigestKind::Crc32);
         sfv += "x" + fragmetto::PartSuffix(number) + " " + (number == 2 ? std::string("00000000") : crc) + "\n";
     }
     series.folder.Write("x.sfv", sfv);

@@ -1,8 +1,8 @@
 #include "fragmetto/association.h"
 #include "fragmetto/outputs.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,18 +133,18 @@ TEST_P(AssociationExecArgumentTest, QuotesAndEscapesForTheDesktopFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationExecArgumentTest,
-    ::testing::Values(
-        ExecCase{"plain", "/usr/bin/fragmetto", R"("/usr/bin/fragmetto")"},
-        ExecCase{"blanks", "/opt/My Apps/fragmetto", R"("/opt/My Apps/fragmetto")"},
-        ExecCase{"single_quote", "/home/it's/fragmetto", R"("/home/it's/fragmetto")"},
-        ExecCase{"double_quotes", R"(/home/say "hi"/fragmetto)", R"("/home/say \\"hi\\"/fragmetto")"},
-        ExecCase{"dollar", "/home/$USER/fragmetto", R"("/home/\\$USER/fragmetto")"},
-        ExecCase{"backslash", R"(/home/back\slash/fragmetto)", R"("/home/back\\\\slash/fragmetto")"},
-        ExecCase{"backtick", "/home/`id`/fragmetto", R"("/home/\\`id\\`/fragmetto")"},
-        ExecCase{"percent", "/home/100%f/fragmetto", R"("/home/100%%f/fragmetto")"},
-        ExecCase{"tab_and_newline", "/home/a\tb\nc\rd/fragmetto", R"("/home/a\tb\nc\rd/fragmetto")"},
-        ExecCase{"shell_operators", "/home/a;b|c&d<e>f~g*h?i#j/fragmetto", R"("/home/a;b|c&d<e>f~g*h?i#j/fragmetto")"},
-        ExecCase{"utf8", "/home/zażółć gęślą/fragmetto", R"("/home/zażółć gęślą/fragmetto")"}),
+    ::testing::Values(ExecCase{"plain", "/usr/bin/fragmetto", R"("/usr/bin/fragmetto")"},
+                      ExecCase{"blanks", "/opt/My Apps/fragmetto", R"("/opt/My Apps/fragmetto")"},
+                      ExecCase{"single_quote", "/home/it's/fragmetto", R"("/home/it's/fragmetto")"},
+                      ExecCase{"double_quotes", R"(/home/say "hi"/fragmetto)", R"("/home/say \\"hi\\"/fragmetto")"},
+                      ExecCase{"dollar", "/home/$USER/fragmetto", R"("/home/\\$USER/fragmetto")"},
+                      ExecCase{"backslash", R"(/home/back\slash/fragmetto)", R"("/home/back\\\\slash/fragmetto")"},
+                      ExecCase{"backtick", "/home/`id`/fragmetto", R"("/home/\\`id\\`/fragmetto")"},
+                      ExecCase{"percent", "/home/100%f/fragmetto", R"("/home/100%%f/fragmetto")"},
+                      ExecCase{"tab_and_newline", "/home/a\tb\nc\rd/fragmetto", R"("/home/a\tb\nc\rd/fragmetto")"},
+                      ExecCase{"shell_operators", "/home/a;b|c&d<e>f~g*h?i#j/fragmetto",
+                               R"("/home/a;b|c&d<e>f~g*h?i#j/fragmetto")"},
+                      ExecCase{"utf8", "/home/zażółć gęślą/fragmetto", R"("/home/zażółć gęślą/fragmetto")"}),
     [](const ::testing::TestParamInfo<ExecCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FoldersCase {
     const char* name;
-    std::optional<std::string> dataHome;  // $XDG_DATA_HOME, none for unset
+    std::optional<std::string> dataHome;    // $XDG_DATA_HOME, none for unset
     std::optional<std::string> configHome;  // $XDG_CONFIG_HOME
     std::string expectedData;
     std::string expectedConfig;
@@ -165,8 +165,14 @@ TEST_P(AssociationFoldersTest, FollowsXdgVariablesOrTheHomeFolder)
     const FoldersCase& c = GetParam();
     ScopedEnvironment environment;
     environment.Set("HOME", "/home/ala");
-    if (c.dataHome) environment.Set("XDG_DATA_HOME", *c.dataHome); else environment.Unset("XDG_DATA_HOME");
-    if (c.configHome) environment.Set("XDG_CONFIG_HOME", *c.configHome); else environment.Unset("XDG_CONFIG_HOME");
+    if (c.dataHome)
+        environment.Set("XDG_DATA_HOME", *c.dataHome);
+    else
+        environment.Unset("XDG_DATA_HOME");
+    if (c.configHome)
+        environment.Set("XDG_CONFIG_HOME", *c.configHome);
+    else
+        environment.Unset("XDG_CONFIG_HOME");
 
     const AssociationFolders folders = UserAssociationFolders();
     EXPECT_EQ(folders.dataHome, c.expectedData);
@@ -184,12 +190,11 @@ TEST(AssociationDataDirsTest, SystemDataFoldersFollowXdgDataDirs)
 
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationFoldersTest,
-    ::testing::Values(
-        FoldersCase{"set", "/srv/data", "/srv/conf", "/srv/data", "/srv/conf"},
-        FoldersCase{"unset", std::nullopt, std::nullopt, "/home/ala/.local/share", "/home/ala/.config"},
-        FoldersCase{"empty", "", "", "/home/ala/.local/share", "/home/ala/.config"},
-        FoldersCase{"relative", "data", "conf/x", "/home/ala/.local/share", "/home/ala/.config"},
-        FoldersCase{"only_data_set", "/srv/data", std::nullopt, "/srv/data", "/home/ala/.config"}),
+    ::testing::Values(FoldersCase{"set", "/srv/data", "/srv/conf", "/srv/data", "/srv/conf"},
+                      FoldersCase{"unset", std::nullopt, std::nullopt, "/home/ala/.local/share", "/home/ala/.config"},
+                      FoldersCase{"empty", "", "", "/home/ala/.local/share", "/home/ala/.config"},
+                      FoldersCase{"relative", "data", "conf/x", "/home/ala/.local/share", "/home/ala/.config"},
+                      FoldersCase{"only_data_set", "/srv/data", std::nullopt, "/srv/data", "/home/ala/.config"}),
     [](const ::testing::TestParamInfo<FoldersCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -207,42 +212,52 @@ TEST_P(AssociationMimeappsTest, SetsOnlyOurDefault)
 {
     const std::string once = WithDefaultApplication(GetParam().before, kPartMimeType, kDesktopEntryName);
     EXPECT_EQ(once, GetParam().after);
-    EXPECT_EQ(WithDefaultApplication(once, kPartMimeType, kDesktopEntryName), once) << "a second time must change nothing";
+    EXPECT_EQ(WithDefaultApplication(once, kPartMimeType, kDesktopEntryName), once)
+        << "a second time must change nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationMimeappsTest,
     ::testing::Values(
         MimeappsCase{"missing_file", "", "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
-        MimeappsCase{"added_after_the_groups_last_entry",
-                     "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\n\n[Added Associations]\ntext/plain=vim.desktop;\n",
-                     "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n\n"
-                     "[Added Associations]\ntext/plain=vim.desktop;\n"},
+        MimeappsCase{
+            "added_after_the_groups_last_entry",
+            "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\n\n[Added "
+            "Associations]\ntext/plain=vim.desktop;\n",
+            "[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n\n"
+            "[Added Associations]\ntext/plain=vim.desktop;\n"},
         MimeappsCase{"replaced_in_place",
                      "# mine\n[Default Applications]\napplication/x-fragmetto=old.desktop\ntext/plain=gedit.desktop\n",
-                     "# mine\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\ntext/plain=gedit.desktop\n"},
+                     "# mine\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY
+                     "\ntext/plain=gedit.desktop\n"},
         MimeappsCase{"replaced_with_blanks_around_equals",
                      "[Default Applications]\n  application/x-fragmetto = old.desktop\n",
                      "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"other_groups_with_our_key_untouched",
-                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=" OUR_ENTRY ";\n",
-                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed Associations]\napplication/x-fragmetto=" OUR_ENTRY ";\n"
+                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed "
+                     "Associations]\napplication/x-fragmetto=" OUR_ENTRY ";\n",
+                     "[Added Associations]\napplication/x-fragmetto=old.desktop;\n[Removed "
+                     "Associations]\napplication/x-fragmetto=" OUR_ENTRY ";\n"
                      "\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
-        MimeappsCase{"similar_keys_and_comments_kept",
-                     "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n",
-                     "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n"
-                     "application/x-fragmetto=" OUR_ENTRY "\n"},
+        MimeappsCase{
+            "similar_keys_and_comments_kept",
+            "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n",
+            "[Default Applications]\n#application/x-fragmetto=old.desktop\napplication/x-fragmetto-extra=x.desktop\n"
+            "application/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"key_in_a_repeated_group",
-                     "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default Applications]\napplication/x-fragmetto=old.desktop\n",
+                     "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default "
+                     "Applications]\napplication/x-fragmetto=old.desktop\n",
                      "[Default Applications]\ntext/plain=a.desktop\n[Added Associations]\n[Default Applications]\n"
                      "application/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"group_last_without_final_newline", "[Default Applications]\ntext/plain=a.desktop",
                      "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n"},
         MimeappsCase{"no_group_without_final_newline", "# nothing yet",
                      "# nothing yet\n\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
-        MimeappsCase{"no_group_after_a_blank_line", "[Added Associations]\nx/y=z.desktop;\n\n",
-                     "[Added Associations]\nx/y=z.desktop;\n\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
-        MimeappsCase{"crlf_lines", "[Default Applications]\r\napplication/x-fragmetto=old.desktop\r\ntext/plain=a.desktop\r\n",
+        MimeappsCase{
+            "no_group_after_a_blank_line", "[Added Associations]\nx/y=z.desktop;\n\n",
+            "[Added Associations]\nx/y=z.desktop;\n\n[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"},
+        MimeappsCase{"crlf_lines",
+                     "[Default Applications]\r\napplication/x-fragmetto=old.desktop\r\ntext/plain=a.desktop\r\n",
                      "[Default Applications]\r\napplication/x-fragmetto=" OUR_ENTRY "\r\ntext/plain=a.desktop\r\n"}),
     [](const ::testing::TestParamInfo<MimeappsCase>& row) { return std::string(row.param.name); });
 
@@ -260,9 +275,9 @@ protected:
         // The freedesktop tools run by the tests look here, and in no desktop's own settings.
         environment_.Set("XDG_DATA_HOME", folders_.dataHome);
         environment_.Set("XDG_CONFIG_HOME", folders_.configHome);
-        for (const char* variable : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                     "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "DISPLAY",
-                                     "WAYLAND_DISPLAY"}) {
+        for (const char* variable : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                                     "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID",
+                                     "MATE_DESKTOP_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"}) {
             environment_.Unset(variable);
         }
     }
@@ -299,7 +314,8 @@ protected:
 
 TEST_F(AssociationTest, PartsAreRecognisedAsTheType)
 {
-    if (const auto missing = MissingTool({"update-mime-database", "xdg-mime", "mimetype"})) GTEST_SKIP() << *missing << " is not installed";
+    if (const auto missing = MissingTool({"update-mime-database", "xdg-mime", "mimetype"}))
+        GTEST_SKIP() << *missing << " is not installed";
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
     WriteFile(At("film.avi.001"), "first part of a film");
 
@@ -307,7 +323,8 @@ TEST_F(AssociationTest, PartsAreRecognisedAsTheType)
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_EQ(Trimmed(query.output), kPartMimeType);
     // The database made from our package carries the type's Polish name.
-    EXPECT_NE(ReadFile(At("data/mime/application/x-fragmetto.xml")).find(std::string(kPartTypeComment)), std::string::npos);
+    EXPECT_NE(ReadFile(At("data/mime/application/x-fragmetto.xml")).find(std::string(kPartTypeComment)),
+              std::string::npos);
 }
 
 // A desktop shows the entry's comment and the type's description in its user's language: English
@@ -317,15 +334,18 @@ TEST_F(AssociationTest, EntryAndTypeAreDescribedInEnglishAndInPolish)
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
     const std::string entry = ReadFile(At(kEntryFile));
     EXPECT_NE(entry.find("\nComment=Split files into parts and join them back\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nComment[pl]=Dzielenie plików na części i łączenie ich z powrotem\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nComment[pl]=Dzielenie plików na części i łączenie ich z powrotem\n"), std::string::npos)
+        << entry;
     const std::string package = ReadFile(At(kPackageFile));
-    EXPECT_NE(package.find("<comment>" + std::string(kPartTypeEnglishComment) + "</comment>"), std::string::npos) << package;
+    EXPECT_NE(package.find("<comment>" + std::string(kPartTypeEnglishComment) + "</comment>"), std::string::npos)
+        << package;
     EXPECT_NE(package.find("<comment xml:lang=\"pl\">Pliki do połączenia</comment>"), std::string::npos) << package;
 }
 
 TEST_F(AssociationTest, EntryIsTheTypesDefaultApplication)
 {
-    if (const auto missing = MissingTool({"update-desktop-database", "xdg-mime"})) GTEST_SKIP() << *missing << " is not installed";
+    if (const auto missing = MissingTool({"update-desktop-database", "xdg-mime"}))
+        GTEST_SKIP() << *missing << " is not installed";
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
 
     const ProgramRun query = RunProgram({"xdg-mime", "query", "default", std::string(kPartMimeType)});
@@ -376,9 +396,9 @@ TEST_F(AssociationTest, KeepsTheUsersOtherLinesAndRepeatsExactly)
 
 struct LinkCase {
     const char* name;
-    std::string linkText;  // where config/mimeapps.list points
+    std::string linkText;                   // where config/mimeapps.list points
     std::optional<std::string> targetText;  // the target's text before, none for a missing target
-    std::string expectedTarget;  // the target's text after
+    std::string expectedTarget;             // the target's text after
 };
 
 class AssociationLinkTest : public AssociationTest, public ::testing::WithParamInterface<LinkCase> {};
@@ -401,7 +421,8 @@ TEST_P(AssociationLinkTest, WritesThroughALinkedMimeapps)
 
 INSTANTIATE_TEST_SUITE_P(
     Association, AssociationLinkTest,
-    ::testing::Values(LinkCase{"existing_target", "../dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=a.desktop\n",
+    ::testing::Values(LinkCase{"existing_target", "../dotfiles/mimeapps.list",
+                               "[Default Applications]\ntext/plain=a.desktop\n",
                                "[Default Applications]\ntext/plain=a.desktop\napplication/x-fragmetto=" OUR_ENTRY "\n"},
                       LinkCase{"missing_target_in_an_existing_folder", "../dotfiles/mimeapps.list", std::nullopt,
                                "[Default Applications]\napplication/x-fragmetto=" OUR_ENTRY "\n"}),
@@ -418,14 +439,15 @@ class AssociationLaunchTest : public AssociationTest, public ::testing::WithPara
 
 TEST_P(AssociationLaunchTest, DesktopEntryStartsTheProgramWithThePart)
 {
-    if (const auto missing = MissingTool({"gio", "desktop-file-validate"})) GTEST_SKIP() << *missing << " is not installed";
+    if (const auto missing = MissingTool({"gio", "desktop-file-validate"}))
+        GTEST_SKIP() << *missing << " is not installed";
     if (RunProgram({"gio", "help", "launch"}).status != 0) GTEST_SKIP() << "this gio has no \"launch\" command";
 
     const fs::path program = At(GetParam().program);
     const fs::path record = At("record");
     // Each argument, "$0" first, ended by a NUL; the record appears whole or not at all.
-    const std::string script = "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + record.string() + ".tmp' && mv '" + record.string() +
-                               ".tmp' '" + record.string() + "'\n";
+    const std::string script = "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + record.string() + ".tmp' && mv '" +
+                               record.string() + ".tmp' '" + record.string() + "'\n";
     WriteFile(program, script);
     ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
     // GLib checks that the program exists before it turns "%%" into "%", so it looks for the path
@@ -450,7 +472,8 @@ TEST_P(AssociationLaunchTest, DesktopEntryStartsTheProgramWithThePart)
     ASSERT_EQ(launch.status, 0) << launch.output;
     // The launcher does not wait for the program; give it ample time to finish.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(record)) << "the program did not run";
 
     std::vector<std::string> arguments;
@@ -463,7 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
     Association, AssociationLaunchTest,
     ::testing::Values(LaunchCase{"plain", "bin/fragmetto"},
                       LaunchCase{"blanks_and_quotes", "my programs/it's \"the\" one/fragmetto run"},
-                      LaunchCase{"shell_characters", R"($HOME `id` $(id)/back\slash \\ \"/a;b|c&d<e>f~g*h?i#j/fragmetto)"},
+                      LaunchCase{"shell_characters",
+                                 R"($HOME `id` $(id)/back\slash \\ \"/a;b|c&d<e>f~g*h?i#j/fragmetto)"},
                       LaunchCase{"field_codes", "100% sure/%f %u %%/fragmetto %F"},
                       LaunchCase{"tab_and_newline", "tab\there/new\nline/fragmetto"},
                       LaunchCase{"utf8", "zażółć gęślą jaźń/fragmetto"}),
@@ -477,7 +501,8 @@ TEST_F(AssociationTest, AnInstalledProgramOnlyBecomesTheDefault)
     WriteFile(At("system/bin/fragmetto"), "#!/bin/sh\n");
     WriteFile(At("system/share/applications/" + std::string(kDesktopEntryName)), "[Desktop Entry]\n");
     WriteFile(At("build/fragmetto"), "#!/bin/sh\n");
-    EXPECT_EQ(InstalledDataFolder(At("system/bin/fragmetto").string(), folders_.systemData), At("system/share").string());
+    EXPECT_EQ(InstalledDataFolder(At("system/bin/fragmetto").string(), folders_.systemData),
+              At("system/share").string());
     EXPECT_EQ(InstalledDataFolder(At("build/fragmetto").string(), folders_.systemData), std::nullopt);
     EXPECT_EQ(InstalledDataFolder(At("system/bin/missing").string(), folders_.systemData), std::nullopt);
 
@@ -486,13 +511,16 @@ TEST_F(AssociationTest, AnInstalledProgramOnlyBecomesTheDefault)
     EXPECT_TRUE(fs::exists(At(kEntryFile)));
     // Then installed: the user entry that pointed at the build goes, nothing else is added.
     WriteAssociation(At("system/bin/fragmetto").string(), kIcon, folders_);
-    std::set<std::string> expected{kPackageFile, kIconFile, kMimeappsFile, "system/bin/fragmetto", "build/fragmetto",
-                                   "system/share/applications/" + std::string(kDesktopEntryName)};
+    std::set<std::string> expected{kPackageFile,      kIconFile,
+                                   kMimeappsFile,     "system/bin/fragmetto",
+                                   "build/fragmetto", "system/share/applications/" + std::string(kDesktopEntryName)};
     std::set<std::string> files = AllFiles();
-    for (auto it = files.begin(); it != files.end();) it = it->find("mime/") != std::string::npos && *it != kPackageFile ? files.erase(it) : std::next(it);
+    for (auto it = files.begin(); it != files.end();)
+        it = it->find("mime/") != std::string::npos && *it != kPackageFile ? files.erase(it) : std::next(it);
     files.erase("data/applications/mimeinfo.cache");
     EXPECT_EQ(files, expected);
-    EXPECT_EQ(ReadFile(At(kMimeappsFile)), "[Default Applications]\n" + std::string(kPartMimeType) + "=" + std::string(kDesktopEntryName) + "\n");
+    EXPECT_EQ(ReadFile(At(kMimeappsFile)),
+              "[Default Applications]\n" + std::string(kPartMimeType) + "=" + std::string(kDesktopEntryName) + "\n");
 }
 
 // Whatever stops the writing, the error names the file, and the association is all or nothing:
@@ -543,7 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
     Association, AssociationFailureTest,
     ::testing::Values(
         FailureCase{"mime_folder_is_a_file", [](const fs::path& r) { Blocker(r / "data/mime", false); }, "data/mime"},
-        FailureCase{"icon_folder_is_a_file", [](const fs::path& r) { Blocker(r / "data/icons/hicolor", false); }, "data/icons/hicolor"},
+        FailureCase{"icon_folder_is_a_file", [](const fs::path& r) { Blocker(r / "data/icons/hicolor", false); },
+                    "data/icons/hicolor"},
         FailureCase{"entry_is_a_folder", [](const fs::path& r) { Blocker(r / kEntryFile, true); }, kEntryFile},
         FailureCase{"config_folder_is_a_file", [](const fs::path& r) { Blocker(r / "config", false); }, "config"},
         FailureCase{"mimeapps_is_a_folder", [](const fs::path& r) { Blocker(r / kMimeappsFile, true); }, kMimeappsFile},

@@ -32,23 +32,22 @@ TEST_P(FormatSizeTest, CommaAndPointDifferOnlyInTheSeparator)
     EXPECT_EQ(FormatSize(c.count, "."), point);
 }
 
-INSTANTIATE_TEST_SUITE_P(DisplayTable, FormatSizeTest,
-                         ::testing::Values(SizeCase{0, "0,00 B"}, SizeCase{1023, "1023,00 B"}, SizeCase{1024, "1,00 KB"},
-                                           SizeCase{1152, "1,13 KB"},  // exactly halfway: rounds up
-                                           SizeCase{1664, "1,63 KB"},  // exactly halfway: rounds up
-                                           SizeCase{1536, "1,50 KB"}, SizeCase{1048575, "1024,00 KB"},
-                                           SizeCase{1048576, "1,00 MB"}, SizeCase{1073741823, "1024,00 MB"},
-                                           SizeCase{1073741824, "1,00 GB"}, SizeCase{5000000000, "4,66 GB"},
-                                           SizeCase{1099511627776, "1024,00 GB"},  // no unit above GB
-                                           SizeCase{-1, ""}, SizeCase{INT64_MIN, ""},
-                                           SizeCase{INT64_MAX, "8589934592,00 GB"}),
-                         // "1152_bytes", "minus_1_bytes"
-                         [](const ::testing::TestParamInfo<SizeCase>& row) {
-                             const ByteCount count = row.param.count;
-                             return (count < 0 ? "minus_" + std::to_string(0 - static_cast<unsigned long long>(count))
-                                               : std::to_string(count)) +
-                                    "_bytes";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DisplayTable, FormatSizeTest,
+    ::testing::Values(SizeCase{0, "0,00 B"}, SizeCase{1023, "1023,00 B"}, SizeCase{1024, "1,00 KB"},
+                      SizeCase{1152, "1,13 KB"},  // exactly halfway: rounds up
+                      SizeCase{1664, "1,63 KB"},  // exactly halfway: rounds up
+                      SizeCase{1536, "1,50 KB"}, SizeCase{1048575, "1024,00 KB"}, SizeCase{1048576, "1,00 MB"},
+                      SizeCase{1073741823, "1024,00 MB"}, SizeCase{1073741824, "1,00 GB"},
+                      SizeCase{5000000000, "4,66 GB"}, SizeCase{1099511627776, "1024,00 GB"},  // no unit above GB
+                      SizeCase{-1, ""}, SizeCase{INT64_MIN, ""}, SizeCase{INT64_MAX, "8589934592,00 GB"}),
+    // "1152_bytes", "minus_1_bytes"
+    [](const ::testing::TestParamInfo<SizeCase>& row) {
+        const ByteCount count = row.param.count;
+        return (count < 0 ? "minus_" + std::to_string(0 - static_cast<unsigned long long>(count))
+                          : std::to_string(count)) +
+               "_bytes";
+    });
 
 TEST(TwoDecimalsTest, RoundsHalvesAwayFromZeroAndNeverGroups)
 {

@@ -30,7 +30,8 @@ TEST(RunTextsTest, DoneStoppedAndTheQuestionByKind)
               "Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.");
     EXPECT_EQ(RemovedPartsNote({}), "");
     EXPECT_EQ(RemovedPartsNote({"/d/x.004"}), "Usunięto starą część \"/d/x.004\".");
-    EXPECT_EQ(RemovedPartsNote({"/d/x.004", "/d/x.005", "/d/x.006"}), "Usunięto stare części od \"/d/x.004\" do \"/d/x.006\".");
+    EXPECT_EQ(RemovedPartsNote({"/d/x.004", "/d/x.005", "/d/x.006"}),
+              "Usunięto stare części od \"/d/x.004\" do \"/d/x.006\".");
 }
 
 TEST(FreeSpaceCheckTest, EqualIsEnoughAndUnknownGoesOn)
@@ -43,9 +44,11 @@ TEST(FreeSpaceCheckTest, EqualIsEnoughAndUnknownGoesOn)
     EXPECT_EQ(FreeSpaceWarning(100, 100, RunKind::Split), std::nullopt);
     EXPECT_EQ(FreeSpaceWarning(std::nullopt, 100, RunKind::Join), std::nullopt);
     EXPECT_EQ(FreeSpaceWarning(99, 1536, RunKind::Split),
-              "Na wybranym dysku jest 99,00 B wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest 1,50 KB");
-    EXPECT_EQ(FreeSpaceWarning(0, 1, RunKind::Join),
-              "Na wybranym dysku jest 0,00 B wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest 1,00 B");
+              "Na wybranym dysku jest 99,00 B wolnego dla użytkownika miejsca.\n"
+              "Do podzielenia plików potrzebne jest 1,50 KB");
+    EXPECT_EQ(
+        FreeSpaceWarning(0, 1, RunKind::Join),
+        "Na wybranym dysku jest 0,00 B wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest 1,00 B");
     SetDecimalSeparator(".");
 }
 
@@ -60,7 +63,8 @@ TEST(SplitSourceCheckTest, SpecialAndEmptyFilesAreRefused)
     ByteCount size = -1;
     EXPECT_EQ(SplitSourceProblem(file, size), std::nullopt);
     EXPECT_EQ(size, 5);
-    EXPECT_EQ(SplitSourceProblem(folder.Path("fifo"), size), "Plik \"" + folder.Path("fifo") + "\" nie jest zwykłym plikiem.");
+    EXPECT_EQ(SplitSourceProblem(folder.Path("fifo"), size),
+              "Plik \"" + folder.Path("fifo") + "\" nie jest zwykłym plikiem.");
     EXPECT_EQ(size, 0);
     for (const std::string& unusable : {empty, folder.Path("missing"), folder.Path("sub")})
         EXPECT_EQ(SplitSourceProblem(unusable, size), "Błąd otwarcia pliku\nPlik jest pusty") << unusable;
@@ -105,9 +109,9 @@ TEST(OutputIsInputTest, NamesTheInputTheOutputWouldReplace)
     const std::string b = folder.Write("b", "2");
     std::filesystem::create_symlink(b, folder.Path("link"));
     EXPECT_EQ(OutputIsInputProblem(folder.Path("new"), {a, b}), std::nullopt);
-    EXPECT_EQ(OutputIsInputProblem(folder.Path("link"), {a, b}),
-              "Plik wyjściowy \"" + folder.Path("link") + "\" jest jednym z plików do połączenia (\"" + b +
-                  "\").\nWybierz inną nazwę pliku wyjściowego.");
+    EXPECT_EQ(OutputIsInputProblem(folder.Path("link"), {a, b}), "Plik wyjściowy \"" + folder.Path("link") +
+                                                                     "\" jest jednym z plików do połączenia (\"" + b +
+                                                                     "\").\nWybierz inną nazwę pliku wyjściowego.");
 }
 
 }  // namespace

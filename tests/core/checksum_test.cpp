@@ -60,7 +60,8 @@ TEST(DigestTest, KnownVectorsNamesAndLengths)
         std::string abc;
     };
     const Vector vectors[] = {
-        {DigestKind::Sha256, "SHA-256", 64, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", kSha256Abc},
+        {DigestKind::Sha256, "SHA-256", 64, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+         kSha256Abc},
         {DigestKind::Sha1, "SHA-1", 40, "da39a3ee5e6b4b0d3255bfef95601890afd80709", kSha1Abc},
         {DigestKind::Md5, "MD5", 32, "d41d8cd98f00b204e9800998ecf8427e", kMd5Abc},
         {DigestKind::Crc32, "CRC32", 8, "00000000", kCrc32Abc},
@@ -102,7 +103,12 @@ TEST_F(HashFileTest, ChunksGiveTheOneShotDigestFromOffsetZero)
         Digest oneShot(kind);
         oneShot.Update(bytes.data(), bytes.size());
         std::vector<std::size_t> chunks;
-        EXPECT_EQ(HashFile(file.fd, path, kind, [&](std::size_t n) { chunks.push_back(n); return true; }), oneShot.HexFinal());
+        EXPECT_EQ(HashFile(file.fd, path, kind,
+                           [&](std::size_t n) {
+                               chunks.push_back(n);
+                               return true;
+                           }),
+                  oneShot.HexFinal());
         EXPECT_EQ(chunks, (std::vector<std::size_t>{kHashChunkSize, kHashChunkSize, 12345}));
         EXPECT_EQ(::lseek(file.fd, 0, SEEK_CUR), 1000);
     }
@@ -214,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted("binary_mode", ".sha256", kSha256Abc + " *film.avi\n", DigestKind::Sha256, kSha256Abc),
         Accepted("one_blank", ".sha256", kSha256Abc + " film.avi\n", DigestKind::Sha256, kSha256Abc),
         Accepted("upper_case_digits", ".sha256", Upper(kSha256Abc) + "  film.avi\n", DigestKind::Sha256, kSha256Abc),
-        Accepted("crlf_and_no_last_line_end", ".sha256", "# x\r\n" + kSha256Abc + "  film.avi", DigestKind::Sha256, kSha256Abc),
+        Accepted("crlf_and_no_last_line_end", ".sha256", "# x\r\n" + kSha256Abc + "  film.avi", DigestKind::Sha256,
+                 kSha256Abc),
         Accepted("byte_order_mark_and_leading_blanks", ".sha256", "\xEF\xBB\xBF \t" + kSha256Abc + "  film.avi\n",
                  DigestKind::Sha256, kSha256Abc),
         Accepted("among_comments_blanks_and_other_files", ".sha256",
@@ -237,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                  DigestKind::Sha256, kSha256Abc, "a\nb\r.avi"),
         Accepted("sha1_list", ".sha1", kSha1Abc + "  film.avi\n", DigestKind::Sha1, kSha1Abc),
         Accepted("md5_list", ".md5", kMd5Abc + " *film.avi\n", DigestKind::Md5, kMd5Abc),
-        Accepted("tagged_sha256", ".sha256", "SHA256 (film.avi) = " + kSha256Abc + "\n", DigestKind::Sha256, kSha256Abc),
+        Accepted("tagged_sha256", ".sha256", "SHA256 (film.avi) = " + kSha256Abc + "\n", DigestKind::Sha256,
+                 kSha256Abc),
         Accepted("tagged_sha1", ".sha1", "SHA1 (film.avi) = " + kSha1Abc + "\n", DigestKind::Sha1, kSha1Abc),
         Accepted("tagged_md5", ".md5", "MD5 (film.avi) = " + kMd5Abc + "\n", DigestKind::Md5, kMd5Abc),
         Accepted("tagged_without_blanks", ".sha256", "SHA256(film.avi)=" + kSha256Abc, DigestKind::Sha256, kSha256Abc),
@@ -260,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected("tag_of_another_kind", ".sha256", "SHA512 (film.avi) = " + kSha256Abc + kSha256Abc, Problem::NoEntry),
         Rejected("digest_too_short", ".sha256", kSha256Abc.substr(1) + "  film.avi\n", Problem::Malformed, 1),
         Rejected("digest_too_long", ".sha256", kSha256Abc + "0  film.avi\n", Problem::Malformed, 1),
-        Rejected("digest_not_hexadecimal", ".sha256", "# x\n\ng" + kSha256Abc.substr(1) + "  film.avi\n", Problem::Malformed, 3),
+        Rejected("digest_not_hexadecimal", ".sha256", "# x\n\ng" + kSha256Abc.substr(1) + "  film.avi\n",
+                 Problem::Malformed, 3),
         Rejected("md5_digest_in_a_sha256_list", ".sha256", kMd5Abc + "  film.avi\n", Problem::Malformed, 1),
         Rejected("tagged_digest_of_another_length", ".sha1", "SHA1 (film.avi) = " + kSha256Abc, Problem::Malformed, 1),
         Rejected("tagged_digest_with_a_trailing_blank", ".sha256", "SHA256 (film.avi) = " + kSha256Abc + " ",
@@ -280,8 +289,8 @@ struct SfvCase {
     const char* name;
     std::string text;
     std::string firstPart;
-    std::vector<SfvPart> parts;  // accepted: every part listed
-    Problem problem = Problem::NoEntry;         // rejected (no parts): the problem, its name and line
+    std::vector<SfvPart> parts;          // accepted: every part listed
+    Problem problem = Problem::NoEntry;  // rejected (no parts): the problem, its name and line
     std::string problemName = {};
     int line = 0;
 };
@@ -329,15 +338,26 @@ INSTANTIATE_TEST_SUITE_P(
         SfvCase{"names_with_blanks_and_folders",
                 "  ./mój film.avi.001   352441c2  \nkopie/mój film.avi.002 0000000a\n/d/x.003 0000000b\n",
                 "mój film.avi.001",
-                {{"mój film.avi.001", "352441c2"}, {"kopie/mój film.avi.002", "0000000a"}, {"/d/x.003", "0000000b", false}}},
-        SfvCase{"the_first_part_in_another_folder_is_not_it", "../film.avi.001 352441c2\n", "film.avi.001", {},
-                Problem::NoEntry, "film.avi.001"},
+                {{"mój film.avi.001", "352441c2"},
+                 {"kopie/mój film.avi.002", "0000000a"},
+                 {"/d/x.003", "0000000b", false}}},
+        SfvCase{"the_first_part_in_another_folder_is_not_it",
+                "../film.avi.001 352441c2\n",
+                "film.avi.001",
+                {},
+                Problem::NoEntry,
+                "film.avi.001"},
         SfvCase{"first_part_missing", "film.avi.002 352441c2\n", "film.avi.001", {}, Problem::NoEntry, "film.avi.001"},
         SfvCase{"empty", "", "film.avi.001", {}, Problem::NoEntry, "film.avi.001"},
         SfvCase{"crc_too_short", "film.avi.001 352441c\n", "film.avi.001", {}, Problem::Malformed, "film.avi.001", 1},
         SfvCase{"crc_missing", "; x\nfilm.avi.001\n", "film.avi.001", {}, Problem::Malformed, "film.avi.001", 2},
-        SfvCase{"a_bad_line_elsewhere", "film.avi.001 352441c2\ninny.avi zzzzzzzz\n", "film.avi.001", {},
-                Problem::Malformed, "inny.avi", 2}),
+        SfvCase{"a_bad_line_elsewhere",
+                "film.avi.001 352441c2\ninny.avi zzzzzzzz\n",
+                "film.avi.001",
+                {},
+                Problem::Malformed,
+                "inny.avi",
+                2}),
     [](const ::testing::TestParamInfo<SfvCase>& row) { return std::string(row.param.name); });
 
 TEST(NameInChecksumFolderTest, RelativeToTheChecksumFilesFolder)
@@ -433,7 +453,8 @@ TEST_F(FindChecksumFileTest, AFileThatCannotBeOpenedGivesTheSystemsReason)
     } catch (const ChecksumFileError& e) {
         EXPECT_EQ(e.problem(), Problem::Unreadable);
         EXPECT_EQ(e.code(), std::errc::too_many_symbolic_link_levels);
-        EXPECT_EQ(std::string(e.what()), "Nie można odczytać pliku sum kontrolnych \"" + list + "\". " + e.code().message());
+        EXPECT_EQ(std::string(e.what()),
+                  "Nie można odczytać pliku sum kontrolnych \"" + list + "\". " + e.code().message());
     }
 }
 
@@ -445,14 +466,17 @@ TEST(ChecksumTextTest, ProblemsMatchesAndMismatches)
     const std::string p = "/d/film.avi.sha256";
     EXPECT_EQ(std::string(ChecksumFileError(Problem::NotRegular, p).what()),
               "Plik sum kontrolnych \"/d/film.avi.sha256\" nie jest zwykłym plikiem.");
-    EXPECT_EQ(std::string(ChecksumFileError(Problem::TooLarge, p).what()),
-              "Plik sum kontrolnych \"/d/film.avi.sha256\" jest za duży (ponad " + FormatSize(kMaxChecksumFileSize) + ").");
+    EXPECT_EQ(
+        std::string(ChecksumFileError(Problem::TooLarge, p).what()),
+        "Plik sum kontrolnych \"/d/film.avi.sha256\" jest za duży (ponad " + FormatSize(kMaxChecksumFileSize) + ").");
     EXPECT_EQ(std::string(ChecksumFileError(Problem::NoEntry, p, "film.avi").what()),
               "Plik sum kontrolnych \"/d/film.avi.sha256\" nie zawiera sumy pliku \"film.avi\".");
-    EXPECT_EQ(std::string(ChecksumFileError(Problem::Malformed, p, "film.avi", DigestKind::Sha256, 3).what()),
-              "Plik sum kontrolnych \"/d/film.avi.sha256\" zawiera w wierszu 3 błędną sumę SHA-256 pliku \"film.avi\".");
-    EXPECT_EQ(std::string(ChecksumFileError(Problem::NoEntry, "/d/film.avi.sfv", "film.avi.004", DigestKind::Crc32).what()),
-              "Plik sum kontrolnych \"/d/film.avi.sfv\" nie zawiera sumy pliku \"film.avi.004\".");
+    EXPECT_EQ(
+        std::string(ChecksumFileError(Problem::Malformed, p, "film.avi", DigestKind::Sha256, 3).what()),
+        "Plik sum kontrolnych \"/d/film.avi.sha256\" zawiera w wierszu 3 błędną sumę SHA-256 pliku \"film.avi\".");
+    EXPECT_EQ(
+        std::string(ChecksumFileError(Problem::NoEntry, "/d/film.avi.sfv", "film.avi.004", DigestKind::Crc32).what()),
+        "Plik sum kontrolnych \"/d/film.avi.sfv\" nie zawiera sumy pliku \"film.avi.004\".");
 
     EXPECT_EQ(ChecksumMatchText(DigestKind::Sha256), "Suma kontrolna SHA-256 zgodna.");
     EXPECT_EQ(ChecksumMatchText(DigestKind::Sha1), "Suma kontrolna SHA-1 zgodna.");
@@ -490,12 +514,11 @@ TEST_P(ChecksumLineTest, WritesAsCoreutilsAndReadsBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Checksum, ChecksumLineTest,
-    ::testing::Values(
-        LineCase{"plain", "film.avi", kSha256Abc + "  film.avi\n"},
-        LineCase{"blanks_and_letters", "mój film *1*.avi", kSha256Abc + "  mój film *1*.avi\n"},
-        LineCase{"backslash", "kopia\\zapasowa.avi", "\\" + kSha256Abc + "  kopia\\\\zapasowa.avi\n"},
-        LineCase{"line_feed", "dwa\nwiersze.avi", "\\" + kSha256Abc + "  dwa\\nwiersze.avi\n"},
-        LineCase{"carriage_return", "a\rb.avi", "\\" + kSha256Abc + "  a\\rb.avi\n"}),
+    ::testing::Values(LineCase{"plain", "film.avi", kSha256Abc + "  film.avi\n"},
+                      LineCase{"blanks_and_letters", "mój film *1*.avi", kSha256Abc + "  mój film *1*.avi\n"},
+                      LineCase{"backslash", "kopia\\zapasowa.avi", "\\" + kSha256Abc + "  kopia\\\\zapasowa.avi\n"},
+                      LineCase{"line_feed", "dwa\nwiersze.avi", "\\" + kSha256Abc + "  dwa\\nwiersze.avi\n"},
+                      LineCase{"carriage_return", "a\rb.avi", "\\" + kSha256Abc + "  a\\rb.avi\n"}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
 TEST(Sha256sumTest, ChecksWhatChecksumLineWrites)
@@ -509,7 +532,8 @@ TEST(Sha256sumTest, ChecksWhatChecksumLineWrites)
         folder.Write(name + ".sha256", ChecksumLine(HashFile(joined.fd, file, DigestKind::Sha256), name));
         EXPECT_EQ(RunProgram({"sha256sum", "-c", "--strict", name + ".sha256"}, folder.path()).status, 0);
         folder.Write(name, "zawartość " + name + "!");
-        EXPECT_EQ(RunProgram({"sha256sum", "-c", "--strict", name + ".sha256"}, folder.path()).status, 1) << "a changed file must fail";
+        EXPECT_EQ(RunProgram({"sha256sum", "-c", "--strict", name + ".sha256"}, folder.path()).status, 1)
+            << "a changed file must fail";
     }
 }
 

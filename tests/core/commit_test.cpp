@@ -92,64 +92,68 @@ std::string Sha256Line(const std::string& bytes, const std::string& name)
     return ChecksumLine(digest.HexFinal(), name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commit, CommitStepTest,
-    ::testing::Combine(
-        ::testing::Values(
-            // Parts 1 and 3 replace a file and a link, part 2 takes a free name, the checksum
-            // file replaces an old one, and parts 4 and 5 of the earlier series are removed.
-            CommitScenario{"SplitOverAnEarlierSeries",
-                           [](TempFolder& f) -> std::function<void()> {
-                               const std::string source = f.Write("src", kSource);
-                               f.Write("src.001", "old 1");
-                               fs::create_symlink("elsewhere", f.Path("src.003"));
-                               f.Write("src.sha256", "old sum");
-                               f.Write("src.004", "old 4");
-                               f.Write("src.005", "old 5");
-                               return [source, folder = f.path()] {
-                                   Recorder recorder;
-                                   SplitRequest request{source, folder, 3, 1000};
-                                   request.writeChecksum = true;
-                                   SplitFile(request, recorder);
-                               };
-                           },
-                           {{"src.001", kSource.substr(0, 1000)},
-                            {"src.002", kSource.substr(1000, 1000)},
-                            {"src.003", kSource.substr(2000)},
-                            {"src.sha256", Sha256Line(kSource, "src")}},
-                           1 + 2 + 1 + 1 + 2,
-                           2 + 2 + 2 + 2 + 2},
-            CommitScenario{"JoinOverAnExistingOutput",
-                           [](TempFolder& f) -> std::function<void()> {
-                               const std::string a = f.Write("a", "first "), b = f.Write("b", "second");
-                               const std::string out = f.Write("out", "the old output");
-                               return [a, b, out] {
-                                   Recorder recorder;
-                                   JoinFiles({{a, b}, out}, recorder);
-                               };
-                           },
-                           {{"out", "first second"}},
-                           1,
-                           2},
-            CommitScenario{"JoinIntoANewName",
-                           [](TempFolder& f) -> std::function<void()> {
-                               const std::string a = f.Write("a", "first "), b = f.Write("b", "second");
-                               return [a, b, out = f.Path("out")] {
-                                   Recorder recorder;
-                                   JoinFiles({{a, b}, out}, recorder);
-                               };
-                           },
-                           {{"out", "first second"}},
-                           2,
-                           2}),
-        ::testing::Values(CommitWay{"Exchanging", false}, CommitWay{"MovingAside", true})),
-    [](const ::testing::TestParamInfo<std::tuple<CommitScenario, CommitWay>>& row) {
-        return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Commit, CommitStepTest,
+                         ::testing::Combine(::testing::Values(
+                                                // Parts 1 and 3 replace a file and a link, part 2 takes a free name,
+                                                // the checksum file replaces an old one, and parts 4 and 5 of the
+                                                // earlier series are removed.
+                                                CommitScenario{"SplitOverAnEarlierSeries",
+                                                               [](TempFolder& f) -> std::function<void()> {
+                                                                   const std::string source = f.Write("src", kSource);
+                                                                   f.Write("src.001", "old 1");
+                                                                   fs::create_symlink("elsewhere", f.Path("src.003"));
+                                                                   f.Write("src.sha256", "old sum");
+                                                                   f.Write("src.004", "old 4");
+                                                                   f.Write("src.005", "old 5");
+                                                                   return [source, folder = f.path()] {
+                                                                       Recorder recorder;
+                                                                       SplitRequest request{source, folder, 3, 1000};
+                                                                       request.writeChecksum = true;
+                                                                       SplitFile(request, recorder);
+                                                                   };
+                                                               },
+                                                               {{"src.001", kSource.substr(0, 1000)},
+                                                                {"src.002", kSource.substr(1000, 1000)},
+                                                                {"src.003", kSource.substr(2000)},
+                                                                {"src.sha256", Sha256Line(kSource, "src")}},
+                                                               1 + 2 + 1 + 1 + 2,
+                                                               2 + 2 + 2 + 2 + 2},
+                                                CommitScenario{"JoinOverAnExistingOutput",
+                                                               [](TempFolder& f) -> std::function<void()> {
+                                                                   const std::string a = f.Write("a", "first "),
+                                                                                     b = f.Write("b", "second");
+                                                                   const std::string out =
+                                                                       f.Write("out", "the old output");
+                                                                   return [a, b, out] {
+                                                                       Recorder recorder;
+                                                                       JoinFiles({{a, b}, out}, recorder);
+                                                                   };
+                                                               },
+                                                               {{"out", "first second"}},
+                                                               1,
+                                                               2},
+                                                CommitScenario{"JoinIntoANewName",
+                                                               [](TempFolder& f) -> std::function<void()> {
+                                                                   const std::string a = f.Write("a", "first "),
+                                                                                     b = f.Write("b", "second");
+                                                                   return [a, b, out = f.Path("out")] {
+                                                                       Recorder recorder;
+                                                                       JoinFiles({{a, b}, out}, recorder);
+                                                                   };
+                                                               },
+                                                               {{"out", "first second"}},
+                                                               2,
+                                                               2}),
+                                            ::testing::Values(CommitWay{"Exchanging", false},
+                                                              CommitWay{"MovingAside", true})),
+                         [](const ::testing::TestParamInfo<std::tuple<CommitScenario, CommitWay>>& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+                         });
 
 // --- What is checked before anything is written --------------------------------------------------
 
-void ExpectRefused(const std::function<void()>& run, FileError::Operation operation, const std::string& path, std::errc code)
+void ExpectRefused(const std::function<void()>& run, FileError::Operation operation, const std::string& path,
+                   std::errc code)
 {
     try {
         run();
@@ -195,7 +199,8 @@ TEST(CommitCheckTest, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnythingIsWr
     ::chmod(folder.path().c_str(), 01777);
     const std::string source = folder.Write("x", kSource);
     for (int number = 1; number <= 4; ++number) folder.Write("x" + PartSuffix(number), "old " + std::to_string(number));
-    for (const char* name : {"x", "x.001", "x.002"}) ASSERT_EQ(::chown(folder.Path(name).c_str(), kOtherUser, kOtherUser), 0);
+    for (const char* name : {"x", "x.001", "x.002"})
+        ASSERT_EQ(::chown(folder.Path(name).c_str(), kOtherUser, kOtherUser), 0);
     // x.003 and x.004 stay root's.
     const auto split = [&](int count) {
         return AsUser(kOtherUser, places.path(), [&] {
@@ -260,19 +265,24 @@ TEST(CommitCheckTest, ImmutableAndAppendOnlyNamesAreRefusedBeforeAnythingIsWritt
         FileError::Operation operation;
         const char* named;
     };
-    for (const Case& c : {Case{"an immutable part", "x.002", FS_IMMUTABLE_FL, FileError::Operation::Create, "x.002"},
-                          Case{"an append-only part", "x.002", FS_APPEND_FL, FileError::Operation::Create, "x.002"},
-                          Case{"an immutable old part to remove", "x.004", FS_IMMUTABLE_FL, FileError::Operation::Remove, "x.004"},
-                          Case{"an append-only folder", "", FS_APPEND_FL, FileError::Operation::Create, "x.001"}}) {
+    for (const Case& c :
+         {Case{"an immutable part", "x.002", FS_IMMUTABLE_FL, FileError::Operation::Create, "x.002"},
+          Case{"an append-only part", "x.002", FS_APPEND_FL, FileError::Operation::Create, "x.002"},
+          Case{"an immutable old part to remove", "x.004", FS_IMMUTABLE_FL, FileError::Operation::Remove, "x.004"},
+          Case{"an append-only folder", "", FS_APPEND_FL, FileError::Operation::Create, "x.001"}}) {
         TempFolder folder;
         const std::string source = folder.Write("x", kSource);
-        for (int number = 1; number <= 4; ++number) folder.Write("x" + PartSuffix(number), "old " + std::to_string(number));
+        for (int number = 1; number <= 4; ++number)
+            folder.Write("x" + PartSuffix(number), "old " + std::to_string(number));
         const auto before = Snapshot(folder.path());
         const FileFlags flags(folder.Path(c.flagged), c.flags);
         ASSERT_TRUE(flags.set()) << c.what;
         Recorder recorder;
-        ExpectRefused([&] { SplitFile({source, folder.path(), 3, 1000}, recorder); }, c.operation, folder.Path(c.named),
-                      std::errc::operation_not_permitted);
+        ExpectRefused(
+            [&] {
+                SplitFile({source, folder.path(), 3, 1000}, recorder);
+            },
+            c.operation, folder.Path(c.named), std::errc::operation_not_permitted);
         EXPECT_EQ(recorder.total, 0) << c.what;
         EXPECT_EQ(Snapshot(folder.path()), before) << c.what;
     }
@@ -286,13 +296,15 @@ TEST(CommitCheckTest, AFailureTheChecksCouldNotForeseeIsUndone)
     for (const bool noExchange : {false, true}) {
         TempFolder folder;
         const std::string source = folder.Write("x", kSource);
-        for (int number = 1; number <= 4; ++number) folder.Write("x" + PartSuffix(number), "old " + std::to_string(number));
+        for (int number = 1; number <= 4; ++number)
+            folder.Write("x" + PartSuffix(number), "old " + std::to_string(number));
         const auto before = Snapshot(folder.path());
         std::unique_ptr<FileFlags> flags;
         Recorder recorder;
         recorder.onChunk = [&] {
             // Once the first bytes are copied: the checks have passed.
-            if (!flags && recorder.total > 0) flags = std::make_unique<FileFlags>(folder.Path("x.003"), FS_IMMUTABLE_FL);
+            if (!flags && recorder.total > 0)
+                flags = std::make_unique<FileFlags>(folder.Path("x.003"), FS_IMMUTABLE_FL);
         };
         const SeamGuard seam({0, 0, noExchange});
         try {

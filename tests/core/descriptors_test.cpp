@@ -42,7 +42,7 @@ TEST(DescriptorPathTest, TellsPathsThroughAProcesssDescriptors)
     TempFolder folder;
     const std::string file = folder.Write("file", "bytes");
     const OpenFile open(file);
-    fs::create_symlink(open.Link(), folder.Path("stdout"));           // as /dev/stdout
+    fs::create_symlink(open.Link(), folder.Path("stdout"));            // as /dev/stdout
     fs::create_directory_symlink("/proc/self/fd", folder.Path("fd"));  // as /dev/fd
     fs::create_symlink(folder.Path("stdout"), folder.Path("chain"));
     fs::create_symlink(file, folder.Path("plain-link"));
@@ -50,11 +50,12 @@ TEST(DescriptorPathTest, TellsPathsThroughAProcesssDescriptors)
         std::string path;
         bool through;
     };
-    for (const Case& c : {Case{open.Link(), true}, Case{folder.Path("stdout"), true}, Case{folder.Path("chain"), true},
-                          Case{folder.Path("fd/1"), true}, Case{"/proc/self/fd/", true},
-                          Case{"/proc/thread-self/fd/0", true}, Case{"/proc/" + std::to_string(::getpid()) + "/fd/0", true},
-                          Case{file, false}, Case{folder.Path("plain-link"), false}, Case{folder.Path("missing/x"), false},
-                          Case{"/proc/self/status", false}, Case{"relative-name", false}})
+    for (const Case& c :
+         {Case{open.Link(), true}, Case{folder.Path("stdout"), true}, Case{folder.Path("chain"), true},
+          Case{folder.Path("fd/1"), true}, Case{"/proc/self/fd/", true}, Case{"/proc/thread-self/fd/0", true},
+          Case{"/proc/" + std::to_string(::getpid()) + "/fd/0", true}, Case{file, false},
+          Case{folder.Path("plain-link"), false}, Case{folder.Path("missing/x"), false},
+          Case{"/proc/self/status", false}, Case{"relative-name", false}})
         EXPECT_EQ(PassesThroughDescriptorLinks(c.path), c.through) << c.path;
 }
 
@@ -83,7 +84,11 @@ TEST(DescriptorPathTest, RunsRefuseThemBeforeWritingAnything)
     ExpectDescriptorRefusal([&] { JoinFiles({{source}, folder.Path("stdout")}, recorder); }, folder.Path("stdout"));
     ExpectDescriptorRefusal([&] { JoinFiles({{source}, open.Link()}, recorder); }, open.Link());
     // `split /dev/stdin -n 2 < f` would write /dev/stdin.001 into /dev.
-    ExpectDescriptorRefusal([&] { SplitFile({folder.Path("stdin"), folder.path(), 2, 1500}, recorder); }, folder.Path("stdin"));
+    ExpectDescriptorRefusal(
+        [&] {
+            SplitFile({folder.Path("stdin"), folder.path(), 2, 1500}, recorder);
+        },
+        folder.Path("stdin"));
     // A folder reached through a descriptor.
     const int folderFd = ::open(parts.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const std::string through = "/proc/self/fd/" + std::to_string(folderFd) + "/";
@@ -100,8 +105,9 @@ class MemoryFolder {
 public:
     MemoryFolder()
     {
-        std::string pattern = (fs::is_directory("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
-                              "/fragmetto-test-XXXXXX";
+        std::string pattern =
+            (fs::is_directory("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
+            "/fragmetto-test-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern + "/";
     }
     ~MemoryFolder()

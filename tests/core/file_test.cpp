@@ -8,11 +8,11 @@
 
 #include <cerrno>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <fragmetto/file.h>
 
@@ -24,7 +24,8 @@ namespace {
 
 TEST(FileErrorTest, TextNamesThePathAndTheReason)
 {
-    const FileError open(FileError::Operation::Open, "/dane/film.avi", std::make_error_code(std::errc::no_such_file_or_directory));
+    const FileError open(FileError::Operation::Open, "/dane/film.avi",
+                         std::make_error_code(std::errc::no_such_file_or_directory));
     EXPECT_EQ(std::string(open.what()), "Nie można otworzyć pliku \"/dane/film.avi\". " +
                                             std::make_error_code(std::errc::no_such_file_or_directory).message());
     const FileError create(FileError::Operation::Create, "/x", std::make_error_code(std::errc::permission_denied));
@@ -40,7 +41,8 @@ TEST(FileErrorTest, TextNamesThePathAndTheReason)
 TEST(FileErrorTest, RefusalsNameTheFile)
 {
     EXPECT_STREQ(NotARegularFile("/dev/zero").what(), "Plik \"/dev/zero\" nie jest zwykłym plikiem.");
-    EXPECT_STREQ(FileInUse("/d/film.bin").what(), "Plik \"/d/film.bin\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
+    EXPECT_STREQ(FileInUse("/d/film.bin").what(),
+                 "Plik \"/d/film.bin\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
     const FileError remove(FileError::Operation::Remove, "/x", std::make_error_code(std::errc::permission_denied));
     EXPECT_EQ(std::string(remove.what()).rfind("Nie można usunąć pliku \"/x\". ", 0), 0u);
 }
@@ -128,7 +130,8 @@ TEST(CheckRegularFileTest, GivesARegularFilesIdentityAndRefusesTheRest)
     }
 
     // A list is checked in its order, and its first failure is the one told.
-    EXPECT_EQ(CheckRegularFiles({file, folder.Path("link")}), (std::vector<FileIdentity>{*IdentityOf(file), *IdentityOf(file)}));
+    EXPECT_EQ(CheckRegularFiles({file, folder.Path("link")}),
+              (std::vector<FileIdentity>{*IdentityOf(file), *IdentityOf(file)}));
     try {
         CheckRegularFiles({file, folder.Path("missing"), folder.Path("fifo")});
         ADD_FAILURE() << "a list with a missing file was accepted";
@@ -146,7 +149,7 @@ TEST(PrepareProcessForFilesTest, AFileSizeLimitIsAWriteError)
     const pid_t child = ::fork();
     if (child == 0) {
         PrepareProcessForFiles();
-        rlimit limit {};
+        rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 10;
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -211,7 +214,7 @@ TEST(FileQueriesTest, ExistenceFoldersIdentityAndListing)
 
     // Regular files only (links to them included), in name order, whatever order the system lists.
     EXPECT_EQ(FolderFiles(folder.path()), (std::vector<std::string>{folder.Path(".hidden"), folder.Path("file"),
-                                                                     folder.Path("hard"), folder.Path("link")}));
+                                                                    folder.Path("hard"), folder.Path("link")}));
     EXPECT_TRUE(FolderFiles(folder.Path("missing/")).empty());
 
     ASSERT_TRUE(FreeSpace(folder.path()).has_value());

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"KernelMsdos", {kMsdosMagic, "msdos", 4096, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
         // fusefat itself fails a write that starts at 2 GiB or later.
         LimitCase{"Fusefat", {kFuseMagic, "fuse.fusefat", 1024, 32, 8 * kGiB}, Limit(kFusefatLimit, "FAT32 (fusefat)")},
-        LimitCase{"FusefatOnABlockDevice", {kFuseMagic, "fuseblk.fusefat", 1024, 32, 8 * kGiB}, Limit(kFusefatLimit, "FAT32 (fusefat)")},
+        LimitCase{"FusefatOnABlockDevice",
+                  {kFuseMagic, "fuseblk.fusefat", 1024, 32, 8 * kGiB},
+                  Limit(kFusefatLimit, "FAT32 (fusefat)")},
         LimitCase{"FusefatVolumeOf2GiB", {kFuseMagic, "fuse.fusefat", 1024, 32, 2 * kGiB}, std::nullopt},
         LimitCase{"FatWithoutTheMountTable", {kMsdosMagic, "", 4096, 32, 8 * kGiB}, Limit(kFat32Limit, "FAT32")},
         LimitCase{"FatVolumeOneByteLarger", {kMsdosMagic, "vfat", 512, 32, 4 * kGiB}, Limit(kFat32Limit, "FAT32")},
@@ -94,14 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"Ext3With64KiBBlocks", {kExtMagic, "ext3", 65536, 64, 8 * kTiB}, Limit(2198888906752, "ext3")},
         LimitCase{"Ext4With4KiBBlocks", {kExtMagic, "ext4", 4096, 64, 32 * kTiB}, Limit(16 * kTiB - 4096, "ext4")},
         LimitCase{"Ext4With1KiBBlocks", {kExtMagic, "ext4", 1024, 64, 32 * kTiB}, Limit(4 * kTiB - 1024, "ext4")},
-        LimitCase{"ExtWithoutTheMountTableTakesExt4sLimit", {kExtMagic, "", 4096, 64, 32 * kTiB}, Limit(16 * kTiB - 4096, "ext4")},
+        LimitCase{"ExtWithoutTheMountTableTakesExt4sLimit",
+                  {kExtMagic, "", 4096, 64, 32 * kTiB},
+                  Limit(16 * kTiB - 4096, "ext4")},
         LimitCase{"Ext4OnAnOrdinaryDisk", {kExtMagic, "ext4", 4096, 64, 256 * kGiB}, std::nullopt},
         LimitCase{"Ext3OnAVolumeSmallerThanItsLimit", {kExtMagic, "ext3", 1024, 64, 512 * kMiB}, std::nullopt},
         LimitCase{"ExtWithAnOddBlockSize", {kExtMagic, "ext3", 3072, 64, kTiB}, std::nullopt},
         LimitCase{"ExtWithoutABlockSize", {kExtMagic, "ext3", 0, 64, kTiB}, std::nullopt},
         // FILESIZEBITS between 32 and 64 is a limit of its own; the smaller limit wins.
         LimitCase{"FileSizeBits40", {kFuseMagic, "fuse.somefs", 4096, 40, kTiB * 4}, Limit(kTiB - 1, "somefs")},
-        LimitCase{"FileSizeBits40WithoutTheMountTable", {0x1234abcd, "", 4096, 40, kTiB * 4}, Limit(kTiB - 1, "0x1234abcd")},
+        LimitCase{
+            "FileSizeBits40WithoutTheMountTable", {0x1234abcd, "", 4096, 40, kTiB * 4}, Limit(kTiB - 1, "0x1234abcd")},
         LimitCase{"FileSizeBitsBelowExtsLimit", {kExtMagic, "ext4", 4096, 40, 32 * kTiB}, Limit(kTiB - 1, "ext4")},
         LimitCase{"FileSizeBits33", {0x1234abcd, "somefs", 4096, 33, kTiB}, Limit(8 * kGiB - 1, "somefs")},
         LimitCase{"FileSizeBits62", {0x1234abcd, "somefs", 4096, 62, 0}, Limit((ByteCount{1} << 62) - 1, "somefs")},
@@ -144,21 +149,20 @@ TEST_P(MountTypeInTest, FindsTheMountThatHoldsThePath)
     EXPECT_EQ(MountTypeIn(kMountTable, c.major, c.minor, c.path), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, MountTypeInTest,
-    ::testing::Values(MountCase{"Root", "/tmp", 254, 0, "ext4"},
-                      MountCase{"Tmpfs", "/dev/shm", 0, 27, "tmpfs"},
-                      MountCase{"FuseSubtype", "/media/usb/films", 0, 40, "fuse.fusefat"},
-                      MountCase{"MountPointIsAWholeName", "/media/usbstick", 254, 0, "ext4"},
-                      MountCase{"EscapedBlank", "/media/my stick/a", 0, 41, "vfat"},
-                      MountCase{"FuseSubtypeFromTheSource", "/mnt/old", 0, 42, "fuse.fusefat"},
-                      MountCase{"FuseblkFromADevice", "/mnt/ntfs/a", 8, 33, "fuseblk"},
-                      MountCase{"LaterMountOnTheSamePointIsOnTop", "/srv/www", 8, 65, "ext3"},
-                      MountCase{"DeviceBeforePath", "/srv/www", 0, 43, "xfs"},
-                      MountCase{"BindMount", "/bind/user", 254, 0, "ext4"},
-                      MountCase{"DeviceNotInTheTable", "/data/subvolume", 0, 99, "btrfs"},
-                      MountCase{"NoPath", "", 254, 0, ""}),
-    [](const ::testing::TestParamInfo<MountCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, MountTypeInTest,
+                         ::testing::Values(MountCase{"Root", "/tmp", 254, 0, "ext4"},
+                                           MountCase{"Tmpfs", "/dev/shm", 0, 27, "tmpfs"},
+                                           MountCase{"FuseSubtype", "/media/usb/films", 0, 40, "fuse.fusefat"},
+                                           MountCase{"MountPointIsAWholeName", "/media/usbstick", 254, 0, "ext4"},
+                                           MountCase{"EscapedBlank", "/media/my stick/a", 0, 41, "vfat"},
+                                           MountCase{"FuseSubtypeFromTheSource", "/mnt/old", 0, 42, "fuse.fusefat"},
+                                           MountCase{"FuseblkFromADevice", "/mnt/ntfs/a", 8, 33, "fuseblk"},
+                                           MountCase{"LaterMountOnTheSamePointIsOnTop", "/srv/www", 8, 65, "ext3"},
+                                           MountCase{"DeviceBeforePath", "/srv/www", 0, 43, "xfs"},
+                                           MountCase{"BindMount", "/bind/user", 254, 0, "ext4"},
+                                           MountCase{"DeviceNotInTheTable", "/data/subvolume", 0, 99, "btrfs"},
+                                           MountCase{"NoPath", "", 254, 0, ""}),
+                         [](const ::testing::TestParamInfo<MountCase>& row) { return row.param.name; });
 
 TEST(MountTypeInTest, EmptyTableNamesNothing)
 {
@@ -230,16 +234,16 @@ TEST(LargestSplitPartTest, TakesTheLargerOfAFullPartAndTheLast)
     };
     constexpr ByteCount kMax = std::numeric_limits<ByteCount>::max();
     const Case cases[] = {
-        {5 * kGiB, 1, 5 * kGiB, 5 * kGiB},               // one part: the whole file
-        {5 * kGiB, 2, 4 * kGiB, 4 * kGiB},               // "-s 4GB": one byte too big for FAT32
-        {5 * kGiB, 2, 4095 * kMiB, 4095 * kMiB},         // parts that fit FAT32, a short last one
-        {1000, 3, 100, 800},                             // the last part takes the rest
-        {1000, 3, 400, 400},                             // the last part is the shortest
-        {1000, 5, 300, 300},                             // the source ends before the last part
-        {1000, 3, 5000, 1000},                           // a part size beyond the source
-        {10, 999, kMax, 10},                             // no overflow
-        {kMax, 999, 1, kMax - 998},                      // no overflow
-        {0, 5, 10, 0},                                   // an empty source
+        {5 * kGiB, 1, 5 * kGiB, 5 * kGiB},        // one part: the whole file
+        {5 * kGiB, 2, 4 * kGiB, 4 * kGiB},        // "-s 4GB": one byte too big for FAT32
+        {5 * kGiB, 2, 4095 * kMiB, 4095 * kMiB},  // parts that fit FAT32, a short last one
+        {1000, 3, 100, 800},                      // the last part takes the rest
+        {1000, 3, 400, 400},                      // the last part is the shortest
+        {1000, 5, 300, 300},                      // the source ends before the last part
+        {1000, 3, 5000, 1000},                    // a part size beyond the source
+        {10, 999, kMax, 10},                      // no overflow
+        {kMax, 999, 1, kMax - 998},               // no overflow
+        {0, 5, 10, 0},                            // an empty source
     };
     for (const Case& c : cases)
         EXPECT_EQ(LargestSplitPart(c.source, c.count, c.partSize), c.largest)
@@ -279,10 +283,9 @@ TEST(MediaSizeTest, KnowsTheCommonMedia)
         std::optional<ByteCount> bytes;
     };
     const Case cases[] = {
-        {"fat32", kFat32Limit},       {"FAT32", kFat32Limit},       {"cd", 734003200},
-        {"dvd", 4700000000},          {"dvd-dl", 8500000000},       {"DVD-DL", 8500000000},
-        {"bd", 25000000000},          {"fit", std::nullopt},        {"", std::nullopt},
-        {"dvd ", std::nullopt},       {"dvddl", std::nullopt},      {"4GB", std::nullopt},
+        {"fat32", kFat32Limit}, {"FAT32", kFat32Limit}, {"cd", 734003200},       {"dvd", 4700000000},
+        {"dvd-dl", 8500000000}, {"DVD-DL", 8500000000}, {"bd", 25000000000},     {"fit", std::nullopt},
+        {"", std::nullopt},     {"dvd ", std::nullopt}, {"dvddl", std::nullopt}, {"4GB", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(MediaSize(c.name), c.bytes) << '"' << c.name << '"';
 
@@ -355,7 +358,8 @@ TEST_F(Fat32RunTest, SplitWithAPartTooLargeIsRefusedBeforeAnyByte)
             EXPECT_EQ(refusal.size(), c.largest) << c.what;
             EXPECT_EQ(refusal.limit(), VolumeLimit()) << c.what;
             EXPECT_EQ(refusal.folder(), folder()) << c.what;
-            EXPECT_EQ(refusal.what(), FileTooLargeText(OversizedFile::Part, c.largest, refusal.limit(), folder())) << c.what;
+            EXPECT_EQ(refusal.what(), FileTooLargeText(OversizedFile::Part, c.largest, refusal.limit(), folder()))
+                << c.what;
         }
         EXPECT_EQ(recorder.total, 0) << c.what << ": nothing is copied";
         EXPECT_EQ(Snapshot(folder()), before) << c.what;

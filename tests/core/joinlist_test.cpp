@@ -52,17 +52,16 @@ TEST_P(MoveSelectionTest, MovesEachSelectedRowOnePlace)
     EXPECT_EQ(Write(down), GetParam().down);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MoveSelectionTest,
-    ::testing::Values(MoveCase{"Nothing", "abcd", "abcd", "abcd"}, MoveCase{"Empty", "", "", ""},
-                      MoveCase{"OneRow", "A", "A", "A"},
-                      MoveCase{"First", "Abcd", "Abcd", "bAcd"},  // the first cannot go up
-                      MoveCase{"Last", "abcD", "abDc", "abcD"},   // the last cannot go down
-                      MoveCase{"FirstAndAnother", "AbCd", "AbCd", "bAdC"},
-                      MoveCase{"Block", "aBCd", "BCad", "adBC"},
-                      MoveCase{"Alternating", "aBcD", "BaDc", "aBcD"},
-                      MoveCase{"AlternatingFromTheFirst", "AbCd", "AbCd", "bAdC"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, MoveSelectionTest,
+                         ::testing::Values(MoveCase{"Nothing", "abcd", "abcd", "abcd"}, MoveCase{"Empty", "", "", ""},
+                                           MoveCase{"OneRow", "A", "A", "A"},
+                                           MoveCase{"First", "Abcd", "Abcd", "bAcd"},  // the first cannot go up
+                                           MoveCase{"Last", "abcD", "abDc", "abcD"},   // the last cannot go down
+                                           MoveCase{"FirstAndAnother", "AbCd", "AbCd", "bAdC"},
+                                           MoveCase{"Block", "aBCd", "BCad", "adBC"},
+                                           MoveCase{"Alternating", "aBcD", "BaDc", "aBcD"},
+                                           MoveCase{"AlternatingFromTheFirst", "AbCd", "AbCd", "bAdC"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RemoveSelectedTest, KeepsTheOthersInOrderAndUnselected)
 {

@@ -90,63 +90,87 @@ const auto kNothing = [](const std::string&, const std::string&, uid_t, uid_t) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choice, LockFolderTest,
-    ::testing::Values(
-        FolderCase{"TheRuntimeFolderOfTheUser", false,
-                   [](const std::string& run, const std::string&, uid_t me, uid_t) {
-                       MakeFolder(run + std::to_string(me), 0700, me);
-                   },
-                   "run/UID/fragmetto", "", {}},
-        FolderCase{"NoRuntimeFolder", false, kNothing, "tmp/fragmetto-UID", "", {}},
-        FolderCase{"ARuntimeFolderOthersMayEnter", false,
-                   [](const std::string& run, const std::string&, uid_t me, uid_t) {
-                       MakeFolder(run + std::to_string(me), 0755, me);
-                   },
-                   "tmp/fragmetto-UID", "", {}},
-        FolderCase{"ARuntimeFolderThatIsALink", false,
-                   [](const std::string& run, const std::string& tmp, uid_t me, uid_t) {
-                       MakeFolder(tmp + "mine", 0700, me);
-                       fs::create_directory_symlink(tmp + "mine", run + std::to_string(me));
-                   },
-                   "tmp/fragmetto-UID", "", {}},
-        FolderCase{"ARuntimeFolderOfAnotherUser", true,
-                   [](const std::string& run, const std::string&, uid_t me, uid_t other) {
-                       MakeFolder(run + std::to_string(me), 0700, other);
-                   },
-                   "tmp/fragmetto-UID", "", {}},
-        // Root started with the user's runtime folder (su without -) made its own there once.
-        FolderCase{"ALockFolderOfAnotherUserInTheRuntimeFolder", true,
-                   [](const std::string& run, const std::string&, uid_t me, uid_t other) {
-                       MakeFolder(run + std::to_string(me), 0700, me);
-                       MakeFolder(run + std::to_string(me) + "/fragmetto", 0700, other);
-                   },
-                   "tmp/fragmetto-UID", "", {}},
-        FolderCase{"TheSharedNameTakenByAnotherUser", true,
-                   [](const std::string&, const std::string& tmp, uid_t me, uid_t other) {
-                       MakeFolder(tmp + "fragmetto-" + std::to_string(me), 0700, other);
-                   },
-                   "tmp/fragmetto-UID.1", "", {}},
-        FolderCase{"TheSharedNamesTakenByALinkAFileAndAnOpenFolder", false,
-                   [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
-                       const std::string base = tmp + "fragmetto-" + std::to_string(me);
-                       MakeFolder(tmp + "mine", 0700, me);
-                       fs::create_directory_symlink(tmp + "mine", base);
-                       TempFolder::WriteAt(base + ".1", "a file");
-                       MakeFolder(base + ".2", 0755, me);
-                   },
-                   "tmp/fragmetto-UID.3", "", {}},
-        FolderCase{"AFolderMadeEarlierIsUsedAgain", false,
-                   [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
-                       TempFolder::WriteAt(tmp + "fragmetto-" + std::to_string(me), "taken");
-                       MakeFolder(tmp + "fragmetto-" + std::to_string(me) + ".1", 0700, me);
-                   },
-                   "tmp/fragmetto-UID.1", "", {}},
-        FolderCase{"EveryNameTaken", false,
-                   [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
-                       const std::string base = tmp + "fragmetto-" + std::to_string(me);
-                       TempFolder::WriteAt(base, "taken");
-                       for (int n = 1; n <= 15; ++n) TempFolder::WriteAt(base + "." + std::to_string(n), "taken");
-                   },
-                   "", "tmp/fragmetto-UID", std::errc::file_exists}),
+    ::testing::Values(FolderCase{"TheRuntimeFolderOfTheUser",
+                                 false,
+                                 [](const std::string& run, const std::string&, uid_t me, uid_t) {
+                                     MakeFolder(run + std::to_string(me), 0700, me);
+                                 },
+                                 "run/UID/fragmetto",
+                                 "",
+                                 {}},
+                      FolderCase{"NoRuntimeFolder", false, kNothing, "tmp/fragmetto-UID", "", {}},
+                      FolderCase{"ARuntimeFolderOthersMayEnter",
+                                 false,
+                                 [](const std::string& run, const std::string&, uid_t me, uid_t) {
+                                     MakeFolder(run + std::to_string(me), 0755, me);
+                                 },
+                                 "tmp/fragmetto-UID",
+                                 "",
+                                 {}},
+                      FolderCase{"ARuntimeFolderThatIsALink",
+                                 false,
+                                 [](const std::string& run, const std::string& tmp, uid_t me, uid_t) {
+                                     MakeFolder(tmp + "mine", 0700, me);
+                                     fs::create_directory_symlink(tmp + "mine", run + std::to_string(me));
+                                 },
+                                 "tmp/fragmetto-UID",
+                                 "",
+                                 {}},
+                      FolderCase{"ARuntimeFolderOfAnotherUser",
+                                 true,
+                                 [](const std::string& run, const std::string&, uid_t me, uid_t other) {
+                                     MakeFolder(run + std::to_string(me), 0700, other);
+                                 },
+                                 "tmp/fragmetto-UID",
+                                 "",
+                                 {}},
+                      // Root started with the user's runtime folder (su without -) made its own there once.
+                      FolderCase{"ALockFolderOfAnotherUserInTheRuntimeFolder",
+                                 true,
+                                 [](const std::string& run, const std::string&, uid_t me, uid_t other) {
+                                     MakeFolder(run + std::to_string(me), 0700, me);
+                                     MakeFolder(run + std::to_string(me) + "/fragmetto", 0700, other);
+                                 },
+                                 "tmp/fragmetto-UID",
+                                 "",
+                                 {}},
+                      FolderCase{"TheSharedNameTakenByAnotherUser",
+                                 true,
+                                 [](const std::string&, const std::string& tmp, uid_t me, uid_t other) {
+                                     MakeFolder(tmp + "fragmetto-" + std::to_string(me), 0700, other);
+                                 },
+                                 "tmp/fragmetto-UID.1",
+                                 "",
+                                 {}},
+                      FolderCase{"TheSharedNamesTakenByALinkAFileAndAnOpenFolder",
+                                 false,
+                                 [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
+                                     const std::string base = tmp + "fragmetto-" + std::to_string(me);
+                                     MakeFolder(tmp + "mine", 0700, me);
+                                     fs::create_directory_symlink(tmp + "mine", base);
+                                     TempFolder::WriteAt(base + ".1", "a file");
+                                     MakeFolder(base + ".2", 0755, me);
+                                 },
+                                 "tmp/fragmetto-UID.3",
+                                 "",
+                                 {}},
+                      FolderCase{"AFolderMadeEarlierIsUsedAgain",
+                                 false,
+                                 [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
+                                     TempFolder::WriteAt(tmp + "fragmetto-" + std::to_string(me), "taken");
+                                     MakeFolder(tmp + "fragmetto-" + std::to_string(me) + ".1", 0700, me);
+                                 },
+                                 "tmp/fragmetto-UID.1",
+                                 "",
+                                 {}},
+                      FolderCase{"EveryNameTaken", false,
+                                 [](const std::string&, const std::string& tmp, uid_t me, uid_t) {
+                                     const std::string base = tmp + "fragmetto-" + std::to_string(me);
+                                     TempFolder::WriteAt(base, "taken");
+                                     for (int n = 1; n <= 15; ++n)
+                                         TempFolder::WriteAt(base + "." + std::to_string(n), "taken");
+                                 },
+                                 "", "tmp/fragmetto-UID", std::errc::file_exists}),
     [](const ::testing::TestParamInfo<FolderCase>& row) { return std::string(row.param.name); });
 
 // A shared folder where nothing can be made (not writable, as a read-only one): no folder, and
@@ -159,7 +183,8 @@ TEST(LockFolderRulesTest, NoneWhereNothingCanBeMade)
     MakeFolder(places.Path("run"), 0755, 0);
     MakeFolder(places.Path("tmp"), 0555, 0);
     const std::string result = AsUser(kOtherUser, places.path(), [&] {
-        const RunLocks::FolderChoice choice = RunLocks::FindLockFolder(kOtherUser, {places.Path("run/"), places.Path("tmp/")});
+        const RunLocks::FolderChoice choice =
+            RunLocks::FindLockFolder(kOtherUser, {places.Path("run/"), places.Path("tmp/")});
         return choice.folder + "|" + choice.tried + "|" + std::to_string(choice.problem.value());
     });
     EXPECT_EQ(result, "|" + places.Path("tmp/fragmetto-") + std::to_string(kOtherUser) + "|" + std::to_string(EACCES));

@@ -27,7 +27,8 @@ void ExpectInUse(const std::function<void()>& run, const std::string& path)
         run();
         ADD_FAILURE() << "the run went ahead";
     } catch (const Refusal& e) {
-        EXPECT_EQ(std::string(e.what()), "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
     }
 }
 
@@ -47,7 +48,11 @@ TEST(RunLocksTest, RunsOnTheSameFilesRefuseEachOther)
         const auto before = Snapshot(folder.path());
         ExpectInUse([&] { JoinFiles({{folder.Path("film.bin.002")}, film}, recorder); }, film);
         ExpectInUse([&] { SplitFile({film, folder.path(), 2, 5000}, recorder); }, folder.Path("film.bin.001"));
-        ExpectInUse([&] { JoinFiles({{folder.Path("film.bin.001")}, folder.Path("new.bin")}, recorder); }, folder.Path("film.bin.001"));
+        ExpectInUse(
+            [&] {
+                JoinFiles({{folder.Path("film.bin.001")}, folder.Path("new.bin")}, recorder);
+            },
+            folder.Path("film.bin.001"));
         EXPECT_EQ(Snapshot(folder.path()), before);
         // Reading the same source at the same time is allowed.
         JoinFiles({{film}, folder.Path("copy.bin")}, recorder);

@@ -57,7 +57,8 @@ TEST(MessageCatalogueTest, EveryEnglishTextIsEnglishAndEndsAsThePolishOneDoes)
         const std::string_view polish = CatalogText(message, Language::Polish);
         const std::string_view english = CatalogText(message, Language::English);
         for (const std::string_view letter : polishLetters)
-            EXPECT_EQ(english.find(letter), std::string_view::npos) << "message " << i << " has \"" << letter << "\": " << english;
+            EXPECT_EQ(english.find(letter), std::string_view::npos)
+                << "message " << i << " has \"" << letter << "\": " << english;
         EXPECT_EQ(ending(english), ending(polish)) << polish << " | " << english;
     }
 }
@@ -71,11 +72,13 @@ TEST(MessageCatalogueTest, TextReplacesPlaceholdersOnceAndInTheCurrentLanguage)
     EXPECT_EQ(Text(Message::RemovedOldParts, {"/d/%2.004", "/d/%1.006"}),
               "Usunięto stare części od \"/d/%2.004\" do \"/d/%1.006\".");
     // A placeholder without its argument is left to be seen rather than dropped.
-    EXPECT_EQ(Text(Message::OutputIsInput, {"/d/a"}),
-              "Plik wyjściowy \"/d/a\" jest jednym z plików do połączenia (\"%2\").\nWybierz inną nazwę pliku wyjściowego.");
+    EXPECT_EQ(
+        Text(Message::OutputIsInput, {"/d/a"}),
+        "Plik wyjściowy \"/d/a\" jest jednym z plików do połączenia (\"%2\").\nWybierz inną nazwę pliku wyjściowego.");
 
     SetLanguage(Language::English);
-    EXPECT_EQ(Text(Message::MissingPart, {"/d/x.003"}), "The part \"/d/x.003\" is missing. The list ends with the part before it.");
+    EXPECT_EQ(Text(Message::MissingPart, {"/d/x.003"}),
+              "The part \"/d/x.003\" is missing. The list ends with the part before it.");
     SetLanguage(Language::Polish);
     EXPECT_EQ(Text(Message::JoinDone), "Zakończono łączenie plików");
 }
@@ -182,16 +185,24 @@ TEST_F(LanguageEnvironmentTest, SystemReasonsComeInTheLanguageOfTheMessages)
         {"the C locale", {{"LANG", "C"}, {"LANGUAGE", "en"}}, Language::Polish, {}},
         {"neither language", {{"LANG", "de_DE.UTF-8"}}, Language::Polish, {}},
         {"English", {{"LANG", "en_US.UTF-8"}}, Language::English, english},
-        {"English before Polish in LANGUAGE", {{"LANGUAGE", "en:pl"}, {"LANG", "en_US.UTF-8"}}, Language::English, english},
-        {"English over a Polish locale", {{"LANGUAGE", "en_GB:en"}, {"LC_ALL", "pl_PL.UTF-8"}}, Language::English, english},
+        {"English before Polish in LANGUAGE",
+         {{"LANGUAGE", "en:pl"}, {"LANG", "en_US.UTF-8"}},
+         Language::English,
+         english},
+        {"English over a Polish locale",
+         {{"LANGUAGE", "en_GB:en"}, {"LC_ALL", "pl_PL.UTF-8"}},
+         Language::English,
+         english},
     };
     for (const Case& c : cases) {
         Use(c.variables);
         EXPECT_EQ(CurrentLanguage(), c.language) << c.name;
         EXPECT_EQ(SystemReason(missing), c.reason.empty() ? missing.message() : c.reason) << c.name;
         // The whole message as shown: the C library's text ends without a full stop.
-        const std::string lead = c.language == Language::English ? "Cannot open the file \"/d/x\". " : "Nie można otworzyć pliku \"/d/x\". ";
-        EXPECT_EQ(WithFullStop(Text(Message::CannotOpen, {"/d/x", SystemReason(missing)})), lead + SystemReason(missing) + ".")
+        const std::string lead =
+            c.language == Language::English ? "Cannot open the file \"/d/x\". " : "Nie można otworzyć pliku \"/d/x\". ";
+        EXPECT_EQ(WithFullStop(Text(Message::CannotOpen, {"/d/x", SystemReason(missing)})),
+                  lead + SystemReason(missing) + ".")
             << c.name;
     }
     // A reason that is no errno value is its category's own.
@@ -205,7 +216,8 @@ TEST_F(LanguageEnvironmentTest, SystemReasonsComeInTheLanguageOfTheMessages)
     const locale_t polish = ::newlocale(LC_MESSAGES_MASK, "pl_PL.UTF-8", static_cast<locale_t>(nullptr));
     const bool translated = polish != static_cast<locale_t>(nullptr) && english != ::strerror_l(ENOENT, polish);
     if (polish != static_cast<locale_t>(nullptr)) ::freelocale(polish);
-    if (!translated) GTEST_SKIP() << "no pl_PL.UTF-8 locale with the C library's Polish texts here: Polish reasons not tried";
+    if (!translated)
+        GTEST_SKIP() << "no pl_PL.UTF-8 locale with the C library's Polish texts here: Polish reasons not tried";
     Use({{"LANG", "pl_PL.UTF-8"}});
     EXPECT_EQ(CurrentLanguage(), Language::Polish);
     EXPECT_EQ(SystemReason(missing), "Nie ma takiego pliku ani katalogu");

@@ -81,7 +81,7 @@ TEST(ProgressScaleTest, StepMovesOneUnitAndLeavesScaled)
 TEST(RateTextTest, SpeedAndTimeLeftAsTheProgramWritesThem)
 {
     const std::vector<std::pair<std::int64_t, std::string>> durations{
-        {0, "0 s"}, {59, "59 s"}, {60, "1 min 00 s"}, {185, "3 min 05 s"}, {3599, "59 min 59 s"},
+        {0, "0 s"},           {59, "59 s"},         {60, "1 min 00 s"},    {185, "3 min 05 s"}, {3599, "59 min 59 s"},
         {3600, "1 h 00 min"}, {3720, "1 h 02 min"}, {90061, "25 h 01 min"}};
     for (const auto& [seconds, text] : durations) EXPECT_EQ(DurationText(seconds), text) << seconds;
 

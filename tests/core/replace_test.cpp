@@ -74,7 +74,8 @@ TEST_P(ReplacedModeTest, TheNewFileTakesThePermissionBitsOfTheNameItself)
 }
 
 INSTANTIATE_TEST_SUITE_P(Join, ReplacedModeTest,
-                         ::testing::Values(ModeCase{"SetUserId", 04755, false, 0755}, ModeCase{"SetGroupId", 02750, false, 0750},
+                         ::testing::Values(ModeCase{"SetUserId", 04755, false, 0755},
+                                           ModeCase{"SetGroupId", 02750, false, 0750},
                                            ModeCase{"BothAndSticky", 07711, false, 0711},
                                            ModeCase{"PlainBitsCarryOver", 0640, false, 0640},
                                            ModeCase{"ALinkToASetUserIdFile", 04755, true, 0644},
@@ -153,7 +154,8 @@ TEST(ReplacedFileTest, AFileTheUserMayNotWriteIsRefused)
             return std::string(e.what());
         }
     });
-    EXPECT_EQ(result, "Nie można utworzyć pliku \"" + out + "\". " + std::make_error_code(std::errc::permission_denied).message());
+    EXPECT_EQ(result, "Nie można utworzyć pliku \"" + out + "\". " +
+                          std::make_error_code(std::errc::permission_denied).message());
     EXPECT_EQ(Snapshot(folder.path()), before);
 
     Recorder recorder;

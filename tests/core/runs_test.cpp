@@ -21,8 +21,8 @@
 
 #include "fileerror.h"
 #include "filesizelimit.h"
-#include "randombytes.h"
 #include "observers.h"
+#include "randombytes.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     PlanShapes, SplitFileTest,
     ::testing::Combine(
         ::testing::Values(SplitCase{"OnePart", 5000, 1, 5000, {5000}},
-                          SplitCase{"HundredBytesInElevenParts", 100, 11, 10, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0}},
+                          SplitCase{
+                              "HundredBytesInElevenParts", 100, 11, 10, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0}},
                           SplitCase{"SourceRunsOutAfterPartFive", 10, 9, 2, {2, 2, 2, 2, 2, 0, 0, 0, 0}},
                           SplitCase{"TwoPartsOfManyChunks", 50000, 2, 25000, {25000, 25000}},
                           SplitCase{"LastPartLongerThanThePartSize", 100, 2, 30, {30, 70}},
@@ -107,7 +108,8 @@ TEST(SplitSeriesTest, RemovesTheRestOfAnEarlierLongerSeries)
 {
     TempFolder folder;
     const std::string path = folder.Write("film.bin", "abcdef");
-    for (int number = 1; number <= 5; ++number) folder.Write("film.bin" + PartSuffix(number), "old part " + std::to_string(number));
+    for (int number = 1; number <= 5; ++number)
+        folder.Write("film.bin" + PartSuffix(number), "old part " + std::to_string(number));
     folder.Write("film.bin.007", "after a gap");
     folder.Write("film.bin.0004", "not a part name");
     folder.Write("other.bin.004", "another series");
@@ -115,13 +117,16 @@ TEST(SplitSeriesTest, RemovesTheRestOfAnEarlierLongerSeries)
     const SplitOutcome outcome = SplitFile({path, folder.path(), 3, 2}, recorder);
 
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{folder.Path("film.bin.004"), folder.Path("film.bin.005")}));
-    const std::map<std::string, std::string> expected{
-        {"film.bin", "abcdef"},          {"film.bin.001", "ab"},
-        {"film.bin.002", "cd"},          {"film.bin.003", "ef"},
-        {"film.bin.007", "after a gap"}, {"film.bin.0004", "not a part name"},
-        {"other.bin.004", "another series"}};
+    const std::map<std::string, std::string> expected{{"film.bin", "abcdef"},
+                                                      {"film.bin.001", "ab"},
+                                                      {"film.bin.002", "cd"},
+                                                      {"film.bin.003", "ef"},
+                                                      {"film.bin.007", "after a gap"},
+                                                      {"film.bin.0004", "not a part name"},
+                                                      {"other.bin.004", "another series"}};
     EXPECT_EQ(Contents(folder.path()), expected);
-    EXPECT_EQ(FollowingParts(folder.Path("film.bin.001")), (std::vector<std::string>{folder.Path("film.bin.002"), folder.Path("film.bin.003")}));
+    EXPECT_EQ(FollowingParts(folder.Path("film.bin.001")),
+              (std::vector<std::string>{folder.Path("film.bin.002"), folder.Path("film.bin.003")}));
 }
 
 // A part name held by a link is replaced by the part itself; the file the link led to, or the
@@ -209,14 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         SplitFailure{"AFifoHoldsThePartName", [](TempFolder& f) { ::mkfifo(f.Path("src.002").c_str(), 0600); },
                      [](const std::exception& e, TempFolder& f) {
-                         EXPECT_EQ(std::string(e.what()), "Plik \"" + f.Path("src.002") + "\" nie jest zwykłym plikiem.");
+                         EXPECT_EQ(std::string(e.what()),
+                                   "Plik \"" + f.Path("src.002") + "\" nie jest zwykłym plikiem.");
                      }},
         SplitFailure{"TheSourceIsAFifo",
                      [](TempFolder& f) {
                          fs::remove(f.Path("src"));
                          ::mkfifo(f.Path("src").c_str(), 0600);
                      },
-                     [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const Refusal*>(&e), nullptr) << e.what(); }},
+                     [](const std::exception& e, TempFolder&) {
+                         EXPECT_NE(dynamic_cast<const Refusal*>(&e), nullptr) << e.what();
+                     }},
         SplitFailure{"TheSourceIsALinkToADevice",
                      [](TempFolder& f) {
                          fs::remove(f.Path("src"));
@@ -227,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         SplitFailure{"TheSourceIsMissing", [](TempFolder& f) { fs::remove(f.Path("src")); },
                      [](const std::exception& e, TempFolder& f) {
-                         ExpectFileError(e, FileError::Operation::Open, f.Path("src"), std::errc::no_such_file_or_directory);
+                         ExpectFileError(e, FileError::Operation::Open, f.Path("src"),
+                                         std::errc::no_such_file_or_directory);
                      }}),
     [](const ::testing::TestParamInfo<SplitFailure>& row) { return std::string(row.param.name); });
 
@@ -367,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JoinFailure{"TheSecondInputIsGone", [](TempFolder& f, auto&, auto&, auto&) { fs::remove(f.Path("b")); },
                     [](const std::exception& e, TempFolder& f) {
-                        ExpectFileError(e, FileError::Operation::Open, f.Path("b"), std::errc::no_such_file_or_directory);
+                        ExpectFileError(e, FileError::Operation::Open, f.Path("b"),
+                                        std::errc::no_such_file_or_directory);
                     }},
         JoinFailure{"AnInputIsAFifo",
                     [](TempFolder& f, auto& inputs, auto&, auto&) {
@@ -391,24 +401,33 @@ INSTANTIATE_TEST_SUITE_P(
                         ::mkfifo(output.c_str(), 0600);
                     },
                     [](const std::exception& e, TempFolder& f) {
-                        EXPECT_EQ(std::string(e.what()), "Plik \"" + f.Path("out-fifo") + "\" nie jest zwykłym plikiem.");
+                        EXPECT_EQ(std::string(e.what()),
+                                  "Plik \"" + f.Path("out-fifo") + "\" nie jest zwykłym plikiem.");
                     }},
         JoinFailure{"TheOutputIsALinkToADevice",
                     [](TempFolder& f, auto&, auto& output, auto&) {
                         output = f.Path("out-link");
                         fs::create_symlink("/dev/zero", output);
                     },
-                    [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const Refusal*>(&e), nullptr) << e.what(); }},
-        JoinFailure{"TheOutputIsAnInput", [](TempFolder&, auto& inputs, auto& output, auto&) { inputs.push_back(output); },
-                    [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const SameFileError*>(&e), nullptr) << e.what(); }},
+                    [](const std::exception& e, TempFolder&) {
+                        EXPECT_NE(dynamic_cast<const Refusal*>(&e), nullptr) << e.what();
+                    }},
+        JoinFailure{"TheOutputIsAnInput",
+                    [](TempFolder&, auto& inputs, auto& output, auto&) { inputs.push_back(output); },
+                    [](const std::exception& e, TempFolder&) {
+                        EXPECT_NE(dynamic_cast<const SameFileError*>(&e), nullptr) << e.what();
+                    }},
         JoinFailure{"StoppedHalfWay", [](TempFolder&, auto&, auto&, Recorder& r) { r.stopAfter = 7; },
-                    [](const std::exception& e, TempFolder&) { EXPECT_NE(dynamic_cast<const RunStopped*>(&e), nullptr) << e.what(); }}),
+                    [](const std::exception& e, TempFolder&) {
+                        EXPECT_NE(dynamic_cast<const RunStopped*>(&e), nullptr) << e.what();
+                    }}),
     [](const ::testing::TestParamInfo<JoinFailure>& row) { return std::string(row.param.name); });
 
 TEST(JoinOutputTest, AWriteFailureKeepsTheExistingOutput)
 {
     TempFolder folder;
-    const std::vector<std::string> inputs{folder.Write("a", RandomBytes(80000, 1)), folder.Write("b", RandomBytes(80000, 2))};
+    const std::vector<std::string> inputs{folder.Write("a", RandomBytes(80000, 1)),
+                                          folder.Write("b", RandomBytes(80000, 2))};
     const std::string output = folder.Write("film.bin", "the original film");
     const auto before = Snapshot(folder.path());
     Recorder recorder;
@@ -466,7 +485,8 @@ struct VerifyCase {
     const char* name;
     const char* file;  // the checksum file beside the first part
     // Its text for the joined bytes and the two parts; `right` false spoils one sum.
-    std::function<std::string(const std::string& joined, const std::string& p1, const std::string& p2, bool right)> text;
+    std::function<std::string(const std::string& joined, const std::string& p1, const std::string& p2, bool right)>
+        text;
     std::optional<DigestKind> kind;  // the kind matched; none: no check
     const char* differs;             // the file a mismatch names: "out" or a part's name
 };
@@ -503,30 +523,33 @@ TEST_P(VerifiedJoinTest, AMatchIsSaidAndAMismatchPutsNothingInPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Join, VerifiedJoinTest,
-    ::testing::Values(
-        VerifyCase{"Sha256", "film.avi.sha256",
-                   [](auto& joined, auto&, auto&, bool right) {
-                       return ChecksumLine(right ? Hex(DigestKind::Sha256, joined) : Hex(DigestKind::Sha256, "x"), "film.avi");
-                   },
-                   DigestKind::Sha256, "out"},
-        VerifyCase{"Sha1Tagged", "film.avi.sha1",
-                   [](auto& joined, auto&, auto&, bool right) {
-                       return "SHA1 (film.avi) = " + Hex(DigestKind::Sha1, right ? joined : joined + "!") + "\n";
-                   },
-                   DigestKind::Sha1, "out"},
-        VerifyCase{"Md5AmongOtherLines", "film.avi.md5",
-                   [](auto& joined, auto&, auto&, bool right) {
-                       return Hex(DigestKind::Md5, "other") + "  other.avi\n" +
-                              Hex(DigestKind::Md5, right ? joined : std::string()) + " *film.avi\n";
-                   },
-                   DigestKind::Md5, "out"},
-        VerifyCase{"Sfv", "film.avi.sfv",
-                   [](auto&, auto& p1, auto& p2, bool right) {
-                       return "; made by hand\nfilm.avi.001 " + Hex(DigestKind::Crc32, p1) + "\nfilm.avi.002 " +
-                              Hex(DigestKind::Crc32, right ? p2 : p1) + "\n";
-                   },
-                   DigestKind::Crc32, "film.avi.002"},
-        VerifyCase{"NoChecksumFile", "unrelated.txt", [](auto&, auto&, auto&, bool) { return std::string("x"); }, std::nullopt, ""}),
+    ::testing::Values(VerifyCase{"Sha256", "film.avi.sha256",
+                                 [](auto& joined, auto&, auto&, bool right) {
+                                     return ChecksumLine(
+                                         right ? Hex(DigestKind::Sha256, joined) : Hex(DigestKind::Sha256, "x"),
+                                         "film.avi");
+                                 },
+                                 DigestKind::Sha256, "out"},
+                      VerifyCase{"Sha1Tagged", "film.avi.sha1",
+                                 [](auto& joined, auto&, auto&, bool right) {
+                                     return "SHA1 (film.avi) = " +
+                                            Hex(DigestKind::Sha1, right ? joined : joined + "!") + "\n";
+                                 },
+                                 DigestKind::Sha1, "out"},
+                      VerifyCase{"Md5AmongOtherLines", "film.avi.md5",
+                                 [](auto& joined, auto&, auto&, bool right) {
+                                     return Hex(DigestKind::Md5, "other") + "  other.avi\n" +
+                                            Hex(DigestKind::Md5, right ? joined : std::string()) + " *film.avi\n";
+                                 },
+                                 DigestKind::Md5, "out"},
+                      VerifyCase{"Sfv", "film.avi.sfv",
+                                 [](auto&, auto& p1, auto& p2, bool right) {
+                                     return "; made by hand\nfilm.avi.001 " + Hex(DigestKind::Crc32, p1) +
+                                            "\nfilm.avi.002 " + Hex(DigestKind::Crc32, right ? p2 : p1) + "\n";
+                                 },
+                                 DigestKind::Crc32, "film.avi.002"},
+                      VerifyCase{"NoChecksumFile", "unrelated.txt",
+                                 [](auto&, auto&, auto&, bool) { return std::string("x"); }, std::nullopt, ""}),
     [](const ::testing::TestParamInfo<VerifyCase>& row) { return std::string(row.param.name); });
 
 // A checksum file that cannot serve is said, and the join goes ahead unchecked.
@@ -539,8 +562,8 @@ TEST(UncheckedJoinTest, AChecksumFileThatCannotServeIsSaid)
     folder.Write("film.avi.sha256", ChecksumLine(Hex(DigestKind::Sha256, "abcd"), "other.avi"));
     JoinOutcome outcome = JoinFiles({inputs, folder.Path("out")}, recorder);
     EXPECT_FALSE(outcome.verified);
-    EXPECT_EQ(JoinNote(outcome), "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"" + folder.Path("film.avi.sha256") +
-                                     "\" nie zawiera sumy pliku \"film.avi\".");
+    EXPECT_EQ(JoinNote(outcome), "Nie sprawdzono sumy kontrolnej. Plik sum kontrolnych \"" +
+                                     folder.Path("film.avi.sha256") + "\" nie zawiera sumy pliku \"film.avi\".");
     EXPECT_EQ(TempFolder::Read(folder.Path("out")), "abcd");
 
     // An SFV that does not list every part cannot check the join.
@@ -559,9 +582,9 @@ TEST(UncheckedJoinTest, AChecksumFileThatCannotServeIsSaid)
 
 struct SplitChecksumCase {
     const char* name;
-    const char* source;   // the source's file name
-    bool otherFolder;     // the parts go to another folder than the source's
-    const char* checksum; // the checksum file expected beside the parts
+    const char* source;    // the source's file name
+    bool otherFolder;      // the parts go to another folder than the source's
+    const char* checksum;  // the checksum file expected beside the parts
 };
 
 class SplitChecksumTest : public ::testing::TestWithParam<SplitChecksumCase> {};
@@ -582,7 +605,8 @@ TEST_P(SplitChecksumTest, NamesTheJoinedFileBesideTheParts)
 
     EXPECT_EQ(outcome.checksum, parts.Path(c.checksum));
     EXPECT_EQ(TempFolder::Read(parts.Path(c.checksum)), ChecksumLine(Hex(DigestKind::Sha256, bytes), c.source));
-    EXPECT_EQ(Snapshot(parts.path()).size(), c.otherFolder ? 4u : 5u) << "the parts and the checksum file, no temporary";
+    EXPECT_EQ(Snapshot(parts.path()).size(), c.otherFolder ? 4u : 5u)
+        << "the parts and the checksum file, no temporary";
 
     std::vector<std::string> inputs{outcome.parts.front()};
     for (const std::string& part : FollowingParts(outcome.parts.front())) inputs.push_back(part);

@@ -93,7 +93,8 @@ protected:
         if (!Succeeds({"mkfs.xfs", "-q", "-m", "reflink=1", image})) GTEST_SKIP() << "mkfs.xfs -m reflink=1 failed";
         mountPoint_ = folder_.Path("xfs/");
         ASSERT_EQ(::mkdir(mountPoint_.c_str(), 0700), 0);
-        if (!Succeeds({"mount", "-o", "loop", image, mountPoint_})) GTEST_SKIP() << "cannot mount the XFS image (loop devices?)";
+        if (!Succeeds({"mount", "-o", "loop", image, mountPoint_}))
+            GTEST_SKIP() << "cannot mount the XFS image (loop devices?)";
         mounted_ = true;
     }
 

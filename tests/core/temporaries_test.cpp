@@ -32,10 +32,11 @@ TEST(TemporaryNameTest, TellsTemporariesFromOtherNames)
         const char* name;
         bool temporary;
     };
-    for (const Case& c : {Case{".film.avi.001.fragmetto-k3Zq9a", true}, Case{".x~0123456789abcdef.fragmetto-AAAAAA", true},
-                          Case{"film.avi.001", false}, Case{".hidden", false}, Case{"x.001.fragmetto-k3Zq9a", false},
-                          Case{".x.fragmetto-k3Zq9", false}, Case{".x.fragmetto-k3Zq9!", false},
-                          Case{".x.fragmetto_k3Zq9a", false}, Case{"..fragmetto-k3Zq9a", false}})
+    for (const Case& c :
+         {Case{".film.avi.001.fragmetto-k3Zq9a", true}, Case{".x~0123456789abcdef.fragmetto-AAAAAA", true},
+          Case{"film.avi.001", false}, Case{".hidden", false}, Case{"x.001.fragmetto-k3Zq9a", false},
+          Case{".x.fragmetto-k3Zq9", false}, Case{".x.fragmetto-k3Zq9!", false}, Case{".x.fragmetto_k3Zq9a", false},
+          Case{"..fragmetto-k3Zq9a", false}})
         EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
 }
 

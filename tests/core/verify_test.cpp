@@ -74,7 +74,8 @@ protected:
     {
         std::string text = "; made by hand\n";
         for (const int i : order)
-            text += "film.avi.00" + std::to_string(i + 1) + " " + Hex(DigestKind::Crc32, bytes_[static_cast<std::size_t>(i)]) + "\n";
+            text += "film.avi.00" + std::to_string(i + 1) + " " +
+                    Hex(DigestKind::Crc32, bytes_[static_cast<std::size_t>(i)]) + "\n";
         folder_.Write("film.avi.sfv", text);
     }
 
@@ -85,10 +86,10 @@ protected:
 
 struct ListCase {
     const char* name;
-    const char* checksum;     // "sfv" (listing parts 1 to 3) or "sha256" (of the whole series)
-    std::vector<int> list;    // the parts joined, by index; 3 is a fourth part made for the case
-    const char* note;         // the note's start: "" for a checked join
-    int named;                // the part the note names, by index; -1 for none
+    const char* checksum;   // "sfv" (listing parts 1 to 3) or "sha256" (of the whole series)
+    std::vector<int> list;  // the parts joined, by index; 3 is a fourth part made for the case
+    const char* note;       // the note's start: "" for a checked join
+    int named;              // the part the note names, by index; -1 for none
 };
 
 class JoinListCheckTest : public SeriesFixture, public ::testing::WithParamInterface<ListCase> {};
@@ -117,7 +118,8 @@ TEST_P(JoinListCheckTest, OnlyTheListTheChecksumFileDescribesIsChecked)
     }
     EXPECT_FALSE(outcome.verified) << "called \"" << JoinNote(outcome) << "\"";
     EXPECT_EQ(watcher.checking, 0);
-    EXPECT_TRUE(JoinNote(outcome).starts_with(std::string("Nie sprawdzono sumy kontrolnej. ") + c.note)) << JoinNote(outcome);
+    EXPECT_TRUE(JoinNote(outcome).starts_with(std::string("Nie sprawdzono sumy kontrolnej. ") + c.note))
+        << JoinNote(outcome);
     if (c.named >= 0) {
         EXPECT_NE(JoinNote(outcome).find("\"" + parts_[static_cast<std::size_t>(c.named)] + "\""), std::string::npos)
             << JoinNote(outcome);
@@ -182,7 +184,8 @@ TEST_F(SeriesFixture, ACheckedJoinReportsItsCopyAndItsCheck)
             folder_.Write("film.avi.sha256", ChecksumLine(Hex(DigestKind::Sha256, Joined({0, 1, 2})), "film.avi"));
         }
         Watcher checked;
-        const JoinOutcome outcome = JoinFiles({parts_, folder_.Path(sfv ? "out3" : "out2")}, checked, CopyOptions{true, 7000});
+        const JoinOutcome outcome =
+            JoinFiles({parts_, folder_.Path(sfv ? "out3" : "out2")}, checked, CopyOptions{true, 7000});
         EXPECT_TRUE(outcome.verified);
         EXPECT_EQ(checked.expected, std::vector<std::int64_t>{2 * total});
         EXPECT_EQ(checked.reported, 2 * total) << "every byte of the output was read back";
@@ -208,8 +211,9 @@ TEST_F(SeriesFixture, AJoinThatMustBeCheckedIsRefusedWhenItCannotBe)
                                    "\" nie ma pliku sum kontrolnych \"" + folder_.Path("film.avi.sha256") +
                                    "\" (ani .sha1, .md5, .sfv).");
     folder_.Write("film.avi.sha256", ChecksumLine(Hex(DigestKind::Sha256, Joined({0, 1, 2})), "film.avi"));
-    EXPECT_TRUE(attempt({parts_[0], parts_[1]}).starts_with(
-        "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Lista nie jest całą serią"));
+    EXPECT_TRUE(attempt({parts_[0], parts_[1]})
+                    .starts_with(
+                        "Połączenie nie może zostać sprawdzone, więc nie zostało wykonane. Lista nie jest całą serią"));
     EXPECT_EQ(attempt(parts_), "checked");
 }
 

@@ -67,7 +67,8 @@ public:
         const Answer answer = askAnswers.front();
         askAnswers.pop_front();
         // A question without "Anuluj" cannot be answered with it.
-        if (answer == Answer::Cancel && buttons != Buttons::YesNoCancel) qFatal("\"Anuluj\" given to a question without it");
+        if (answer == Answer::Cancel && buttons != Buttons::YesNoCancel)
+            qFatal("\"Anuluj\" given to a question without it");
         return answer;
     }
 

@@ -22,14 +22,13 @@
 
 // Runs the test class inside the program's own application object, so that exceptions that
 // escape handlers reach the exception display as they do in the program.
-#define FRAGMETTO_GUI_TEST_MAIN(TestClass)                                       \
-    int main(int argc, char** argv)                                              \
-    {                                                                            \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                      \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                             \
-        FragmettoApplication application(argc, argv);                            \
-        TestClass test;                                                          \
-        return QTest::qExec(&test, argc, argv);                                  \
+#define FRAGMETTO_GUI_TEST_MAIN(TestClass)                                                           \
+    int main(int argc, char** argv)                                                                  \
+    {                                                                                                \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
+        FragmettoApplication application(argc, argv);                                                \
+        TestClass test;                                                                              \
+        return QTest::qExec(&test, argc, argv);                                                      \
     }
 
 namespace guitest {
@@ -127,8 +126,8 @@ private:
     std::condition_variable changed_;
     bool arrived_ = false;
     bool open_ = true;
-    int pass_ = 0;    // chunks let through before the next hold
-    int round_ = 0;   // a new round lets a held worker go
+    int pass_ = 0;   // chunks let through before the next hold
+    int round_ = 0;  // a new round lets a held worker go
 };
 
 // Closes the active modal window as soon as it appears (for windows shown with exec()).

@@ -154,16 +154,13 @@ private slots:
         splitting_ = Screenshot(0, QStringLiteral("dark-theme-splitting.png"));
         joining_ = Screenshot(1, QStringLiteral("dark-theme-joining.png"));
     }
-    void cleanupTestCase()
-    {
-        window_.reset();
-    }
+    void cleanupTestCase() { window_.reset(); }
 
     void fieldsAndLabelsShowReadableText_data()
     {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("control");
-        QTest::addColumn<double>("least");  // the contrast the text must have at least
+        QTest::addColumn<double>("least");       // the contrast the text must have at least
         QTest::addColumn<QColor>("background");  // the designed one; the style's shade of the tab where none
         // WCAG's 4.5 for text; 3 for the text of a disabled control.
         QTest::newRow("file name (Edit1)") << 0 << "Edit1" << 4.5 << QColor(201, 250, 225);
@@ -209,7 +206,8 @@ private slots:
         QFETCH(int, row);
         QFETCH(QColor, background);
         QWidget* viewport = window_->form.ListBox1->viewport();
-        const QRect rowRect = window_->form.ListBox1->visualItemRect(window_->form.ListBox1->item(row)).intersected(viewport->rect());
+        const QRect rowRect =
+            window_->form.ListBox1->visualItemRect(window_->form.ListBox1->item(row)).intersected(viewport->rect());
         // Inside the row, away from the focus frame the current row may carry.
         const Shown shown = Look(joining_, InWindow(viewport, rowRect.adjusted(2, 2, -2, -2)));
         const QString description = Describe(QStringLiteral("row %1").arg(row), shown);
@@ -236,10 +234,12 @@ private slots:
         QFETCH(QPalette::ColorRole, background);
         QFETCH(QPalette::ColorRole, text);
         // What the program's widgets get, the themed kinds included.
-        for (const QWidget* widget : std::initializer_list<const QWidget*>{&window_->form, window_->form.Edit1, window_->form.ListBox1,
-                                                                            window_->form.BitBtn1, window_->form.Label2}) {
+        for (const QWidget* widget :
+             std::initializer_list<const QWidget*>{&window_->form, window_->form.Edit1, window_->form.ListBox1,
+                                                   window_->form.BitBtn1, window_->form.Label2}) {
             const QPalette palette = widget->palette();
-            const double contrast = Contrast(palette.color(QPalette::Active, background), palette.color(QPalette::Active, text));
+            const double contrast =
+                Contrast(palette.color(QPalette::Active, background), palette.color(QPalette::Active, text));
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(widget->objectName()).arg(contrast)));
         }
     }

@@ -69,7 +69,10 @@ class DropsTest : public QObject {
 
     QTemporaryDir dir_;
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    QString Make(const QString& name, qsizetype size) const { return guitest::WriteFile(Path(name), guitest::Bytes(size)); }
+    QString Make(const QString& name, qsizetype size) const
+    {
+        return guitest::WriteFile(Path(name), guitest::Bytes(size));
+    }
     QString Folder(const QString& name) const
     {
         QDir(dir_.path()).mkpath(name);
@@ -112,7 +115,8 @@ private slots:
         TForm1& form = window.form;
         FakePlatform& platform = window.platform;
         const QString file = Make(QStringLiteral("film.avi"), 100);
-        QVERIFY(Drop(form, {Folder(QStringLiteral("a")), file, Folder(QStringLiteral("b")), Path(QStringLiteral("missing"))}));
+        QVERIFY(Drop(
+            form, {Folder(QStringLiteral("a")), file, Folder(QStringLiteral("b")), Path(QStringLiteral("missing"))}));
         // A name that cannot be examined counts as a folder.
         QCOMPARE(platform.BoxTexts(), QStringList(3, kFolderRefused));
         for (const FakePlatform::Box& box : platform.boxes) {
@@ -125,23 +129,28 @@ private slots:
 
     void onTheJoiningTab_data()
     {
-        QTest::addColumn<QStringList>("before");      // already on the list
+        QTest::addColumn<QStringList>("before");  // already on the list
         QTest::addColumn<QStringList>("dropped");
-        QTest::addColumn<QStringList>("expected");    // the list afterwards
-        QTest::addColumn<QString>("name");            // the output name afterwards
-        QTest::addColumn<QString>("missing");         // the part the gap notice names; empty: none
+        QTest::addColumn<QStringList>("expected");  // the list afterwards
+        QTest::addColumn<QString>("name");          // the output name afterwards
+        QTest::addColumn<QString>("missing");       // the part the gap notice names; empty: none
 
         QTest::newRow("a lone first part brings its series up to the gap, and names the gap")
-            << QStringList() << QStringList{"X.001"} << QStringList{"X.001", "X.002", "X.003"} << "X" << "X.004";
+            << QStringList() << QStringList{"X.001"} << QStringList{"X.001", "X.002", "X.003"} << "X"
+            << "X.004";
         QTest::newRow("a whole series, no notice")
-            << QStringList() << QStringList{"Y.001"} << QStringList{"Y.001", "Y.002"} << "Y" << "";
+            << QStringList() << QStringList{"Y.001"} << QStringList{"Y.001", "Y.002"} << "Y"
+            << "";
         QTest::newRow("a first part on a filled list comes alone; the name follows the first entry")
-            << QStringList{"Y.001"} << QStringList{"X.001"} << QStringList{"Y.001", "X.001"} << "Y" << "";
+            << QStringList{"Y.001"} << QStringList{"X.001"} << QStringList{"Y.001", "X.001"} << "Y"
+            << "";
         QTest::newRow("several files with a first part: no series")
             << QStringList() << QStringList{"a.txt", "X.001", "b.txt"} << QStringList{"a.txt", "X.001", "b.txt"}
-            << "a_all.txt" << "";
+            << "a_all.txt"
+            << "";
         QTest::newRow("a missing name adds nothing")
-            << QStringList() << QStringList{"missing", "a.txt"} << QStringList{"a.txt"} << "a_all.txt" << "";
+            << QStringList() << QStringList{"missing", "a.txt"} << QStringList{"a.txt"} << "a_all.txt"
+            << "";
     }
     void onTheJoiningTab()
     {
@@ -150,8 +159,7 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(QString, name);
         QFETCH(QString, missing);
-        for (const char* part : {"X.001", "X.002", "X.003", "X.005", "Y.001", "Y.002", "a.txt", "b.txt"})
-            Make(part, 3);
+        for (const char* part : {"X.001", "X.002", "X.003", "X.005", "Y.001", "Y.002", "a.txt", "b.txt"}) Make(part, 3);
 
         MainWindowFixture window;
         TForm1& form = window.form;
@@ -170,17 +178,17 @@ private slots:
         QVERIFY(form.BitBtn6->isEnabled());
         QCOMPARE(form.Label10->text(), QStringLiteral("Ilość plików : %1  Łączny rozmiar : %2")
                                            .arg(expectedPaths.size())
-                                           .arg(QString::fromStdString(fragmetto::FormatSize(
-                                               [&] {
-                                                   qint64 total = 0;
-                                                   for (const QString& p : expectedPaths) total += QFileInfo(p).size();
-                                                   return total;
-                                               }()))));
+                                           .arg(QString::fromStdString(fragmetto::FormatSize([&] {
+                                               qint64 total = 0;
+                                               for (const QString& p : expectedPaths) total += QFileInfo(p).size();
+                                               return total;
+                                           }()))));
         if (missing.isEmpty()) {
             QVERIFY(platform.boxes.empty());
         } else {
             QCOMPARE(platform.BoxTexts(),
-                     QStringList{QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(Path(missing))});
+                     QStringList{QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.")
+                                     .arg(Path(missing))});
             QCOMPARE(platform.boxes[0].caption, QStringLiteral("Informacja"));
             QCOMPARE(platform.boxes[0].icon, Platform::Icon::Information);
         }
@@ -219,7 +227,8 @@ private slots:
         const auto make = [&folder](const QByteArray& name, const QByteArray& bytes) {
             const QByteArray path = folder + '/' + name;
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) qFatal("cannot write");
+            if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+                qFatal("cannot write");
             ::close(fd);
             return path;
         };
@@ -286,7 +295,8 @@ private slots:
         TForm1& form = window.form;
         form.PageControl1->setCurrentIndex(1);
         int countWhileDropping = -1;
-        QVERIFY(DropUris(form, FileUri(QFile::encodeName(file)) + "\r\n", [&] { countWhileDropping = form.ListBox1->count(); }));
+        QVERIFY(DropUris(form, FileUri(QFile::encodeName(file)) + "\r\n",
+                         [&] { countWhileDropping = form.ListBox1->count(); }));
         QCOMPARE(countWhileDropping, 0);
         QCOMPARE(form.ListBox1->count(), 1);
     }
@@ -327,8 +337,9 @@ private slots:
         gate.Open();
         QVERIFY(guitest::WaitForIdle(form));
         QCOMPARE(Hint(form.Edit1), source);
-        QCOMPARE(guitest::ReadFile(source + QStringLiteral(".001")) + guitest::ReadFile(source + QStringLiteral(".002")),
-                 guitest::ReadFile(source));
+        QCOMPARE(
+            guitest::ReadFile(source + QStringLiteral(".001")) + guitest::ReadFile(source + QStringLiteral(".002")),
+            guitest::ReadFile(source));
         QCOMPARE(platform.BoxTexts(), QStringList{QStringLiteral("Zakończono dzielenie plików")});
         // Once the run has ended, drops are taken again.
         QVERIFY(Drop(form, {other}));
@@ -365,7 +376,8 @@ private slots:
         Folder(QStringLiteral("dir.001"));
 
         std::vector<std::string> commandLine{"fragmetto"};
-        for (const QString& argument : arguments) commandLine.push_back(QString(argument).replace("%1", dir_.path()).toStdString());
+        for (const QString& argument : arguments)
+            commandLine.push_back(QString(argument).replace("%1", dir_.path()).toStdString());
         MainWindowFixture window({}, commandLine);
         TForm1& form = window.form;
         FakePlatform& platform = window.platform;
@@ -380,7 +392,8 @@ private slots:
         QVERIFY(platform.boxes.empty());
         bool visibleAtBox = false;
         platform.onMessageBox = [&](const FakePlatform::Box&) { visibleAtBox = form.isVisible(); };
-        const QStringList notice{QStringLiteral("Brakuje części \"%1/X.004\". Lista kończy się na poprzedniej części.").arg(dir_.path())};
+        const QStringList notice{
+            QStringLiteral("Brakuje części \"%1/X.004\". Lista kończy się na poprzedniej części.").arg(dir_.path())};
         QTRY_COMPARE(platform.BoxTexts(), entries.isEmpty() ? QStringList() : notice);
         QCOMPARE(visibleAtBox, !entries.isEmpty());
     }
@@ -397,7 +410,9 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(platform.boxes.empty());
         form.show();
-        QTRY_COMPARE(platform.BoxTexts(), QStringList{QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.").arg(Path(QStringLiteral("X.003")))});
+        QTRY_COMPARE(platform.BoxTexts(),
+                     QStringList{QStringLiteral("Brakuje części \"%1\". Lista kończy się na poprzedniej części.")
+                                     .arg(Path(QStringLiteral("X.003")))});
         QVERIFY(visibleAtBox);
         QCOMPARE(platform.boxes[0].owner, &form);
         // Once.
@@ -411,7 +426,8 @@ private slots:
     void anArgumentThatIsNoUtf8ListsItsOwnSeries()
     {
         const QByteArray folder = QFile::encodeName(dir_.path());
-        for (const QByteArray& name : {QByteArray("s\xff.001"), QByteArray("s\xff.002"), QByteArray("s\xef\xbf\xbd.001")})
+        for (const QByteArray& name :
+             {QByteArray("s\xff.001"), QByteArray("s\xff.002"), QByteArray("s\xef\xbf\xbd.001")})
             ::close(::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0644));
         MainWindowFixture window({}, {"fragmetto", (folder + "/s\xff.001").toStdString()});
         TForm1& form = window.form;

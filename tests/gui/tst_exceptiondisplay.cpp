@@ -103,7 +103,8 @@ private slots:
                     widget->close();
                 }
         });
-        const int code = RunProgram(*static_cast<FragmettoApplication*>(qApp), platform, CreateMainWindow, {"fragmetto"});
+        const int code =
+            RunProgram(*static_cast<FragmettoApplication*>(qApp), platform, CreateMainWindow, {"fragmetto"});
         QCOMPARE(code, 0);
         QVERIFY(shown != nullptr);
         QVERIFY(platform.boxes.empty());

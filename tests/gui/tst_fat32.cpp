@@ -39,8 +39,9 @@ class Fat32Test : public QObject {
     // What the refusal says of the volume: its file system and the largest file it holds.
     QString Holds() const
     {
-        return volume_->throughFusefat() ? QStringLiteral("system plików FAT32 (fusefat) przyjmuje pliki do 2,00 GB (2147483648 B).")
-                                         : QStringLiteral("system plików FAT32 przyjmuje pliki do 4,00 GB (4294967295 B).");
+        return volume_->throughFusefat()
+                   ? QStringLiteral("system plików FAT32 (fusefat) przyjmuje pliki do 2,00 GB (2147483648 B).")
+                   : QStringLiteral("system plików FAT32 przyjmuje pliki do 4,00 GB (4294967295 B).");
     }
 
 private slots:
@@ -82,8 +83,10 @@ private slots:
         const bool fusefat = volume_->throughFusefat();
         const QString offer = fusefat ? QStringLiteral("2048 MB") : QStringLiteral("4095 MB");
         const FakePlatform::Question& question = window.platform.questions[0];
-        QCOMPARE(question.text, QStringLiteral("Część o rozmiarze 5,00 GB (5368709120 B) nie zmieści się w katalogu \"%1\": ").arg(Folder()) +
-                                    Holds() + QStringLiteral(" Podzielić plik na części po %1?").arg(offer));
+        QCOMPARE(question.text,
+                 QStringLiteral("Część o rozmiarze 5,00 GB (5368709120 B) nie zmieści się w katalogu \"%1\": ")
+                         .arg(Folder()) +
+                     Holds() + QStringLiteral(" Podzielić plik na części po %1?").arg(offer));
         QCOMPARE(question.caption, QStringLiteral("Błąd"));
         QCOMPARE(question.buttons, Platform::Buttons::YesNo);
         QCOMPARE(question.owner, &form);
@@ -129,9 +132,11 @@ private slots:
         QTest::mouseClick(form.BitBtn6, Qt::LeftButton);
         QVERIFY(window.WaitForIdle());
 
-        QCOMPARE(window.platform.BoxTexts(),
-                 QStringList{QStringLiteral("Plik o rozmiarze 6,00 GB (6442450944 B) nie zmieści się w katalogu \"%1\": ").arg(Folder()) +
-                             Holds()});
+        QCOMPARE(
+            window.platform.BoxTexts(),
+            QStringList{QStringLiteral("Plik o rozmiarze 6,00 GB (6442450944 B) nie zmieści się w katalogu \"%1\": ")
+                            .arg(Folder()) +
+                        Holds()});
         QCOMPARE(window.platform.boxes[0].caption, QStringLiteral("Błąd"));
         QCOMPARE(window.platform.boxes[0].icon, Platform::Icon::Error);
         QVERIFY(window.platform.questions.empty());

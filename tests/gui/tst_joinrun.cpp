@@ -68,10 +68,7 @@ struct JoinRun : MainWindowFixture {
         return state.height == 385 && !state.barVisible && state.tabsEnabled && !form.IsRunning();
     }
 
-    bool CompletionShown() const
-    {
-        return platform.BoxTexts().contains(QStringLiteral("Zakończono łączenie plików"));
-    }
+    bool CompletionShown() const { return platform.BoxTexts().contains(QStringLiteral("Zakończono łączenie plików")); }
 };
 
 QString ErrorReason(int code)
@@ -117,18 +114,17 @@ private slots:
 
     void joinsTheListInOrder_data()
     {
-        QTest::addColumn<QList<int>>("sizes");    // of the files in0.bin, in1.bin, ...
-        QTest::addColumn<QList<int>>("listed");   // the list, as indexes of those files
+        QTest::addColumn<QList<int>>("sizes");     // of the files in0.bin, in1.bin, ...
+        QTest::addColumn<QList<int>>("listed");    // the list, as indexes of those files
         QTest::addColumn<QByteArray>("existing");  // the output before the run; null: none
 
         QTest::newRow("3, 0 and 5 bytes give 8") << QList<int>{3, 0, 5} << QList<int>{0, 1, 2} << QByteArray();
         QTest::newRow("all inputs empty give an empty output") << QList<int>{0, 0} << QList<int>{0, 1} << QByteArray();
         QTest::newRow("an existing longer output is replaced")
             << QList<int>{3, 5} << QList<int>{0, 1} << guitest::Bytes(100, 99);
-        QTest::newRow("the list order, not the name order") << QList<int>{4, 6, 2} << QList<int>{2, 0, 1}
-                                                            << QByteArray();
-        QTest::newRow("a file listed twice is copied twice") << QList<int>{4, 6} << QList<int>{0, 1, 0}
-                                                             << QByteArray();
+        QTest::newRow("the list order, not the name order")
+            << QList<int>{4, 6, 2} << QList<int>{2, 0, 1} << QByteArray();
+        QTest::newRow("a file listed twice is copied twice") << QList<int>{4, 6} << QList<int>{0, 1, 0} << QByteArray();
         QTest::newRow("inputs of many blocks") << QList<int>{10000, 4096, 1} << QList<int>{0, 1, 2} << QByteArray();
     }
     void joinsTheListInOrder()
@@ -329,7 +325,8 @@ private slots:
         QTest::addColumn<bool>("matches");
         QTest::addColumn<bool>("keep");  // the answer to the question
         QTest::newRow("a match is said in the completion box") << true << false;
-        QTest::newRow("a mismatch kept: the output is put in place, and the box says the check failed") << false << true;
+        QTest::newRow("a mismatch kept: the output is put in place, and the box says the check failed")
+            << false << true;
         QTest::newRow("a mismatch not kept: nothing is put in place, nor said again") << false << false;
     }
     void aChecksumFileBesideTheFirstPartChecksTheJoin()
@@ -338,7 +335,8 @@ private slots:
         QFETCH(bool, keep);
         JoinRun run;
         const QString part1 = SeriesWithChecksum(run, matches);
-        const QByteArray joined = guitest::ReadFile(part1) + guitest::ReadFile(run.Path(QStringLiteral("film.avi.002")));
+        const QByteArray joined =
+            guitest::ReadFile(part1) + guitest::ReadFile(run.Path(QStringLiteral("film.avi.002")));
         run.AddFiles({part1});
         QCOMPARE(run.form.Edit3->text(), QStringLiteral("film.avi"));
         run.platform.askAnswers.push_back(keep ? Platform::Answer::Yes : Platform::Answer::No);
@@ -349,7 +347,8 @@ private slots:
         const QString output = run.Path(QStringLiteral("film.avi"));
         if (matches) {
             QVERIFY(run.platform.questions.empty());
-            QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
+            QCOMPARE(run.platform.BoxTexts(),
+                     QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
             QCOMPARE(guitest::ReadFile(output), joined);
             QVERIFY(run.Idle());
             return;
@@ -362,7 +361,8 @@ private slots:
         QCOMPARE(question.owner, &run.form);
         QVERIFY(runningAtQuestion);
         if (keep) {
-            QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\n") + Mismatch(run)});
+            QCOMPARE(run.platform.BoxTexts(),
+                     QStringList{QStringLiteral("Zakończono łączenie plików\n") + Mismatch(run)});
             QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Informacja"));
             QCOMPARE(guitest::ReadFile(output), joined);
             QCOMPARE(guitest::Names(run.dir.path()).size(), 4);
@@ -386,9 +386,12 @@ private slots:
         const QString stopped = QStringLiteral("Przerwano łączenie plików");
         QTest::newRow("Escape, then Tak") << "escape" << QList<int>{int(A::Yes)} << stopped << false;
         QTest::newRow("\"Przerwij\", then Tak") << "button" << QList<int>{int(A::Yes)} << stopped << false;
-        QTest::newRow("closing and Tak (stop), then Tak") << "close" << QList<int>{int(A::Yes), int(A::Yes)} << QString() << true;
-        QTest::newRow("closing and Nie (finish), then Nie") << "close" << QList<int>{int(A::No), int(A::No)} << QString() << true;
-        QTest::newRow("closing and Anuluj, then Nie") << "close" << QList<int>{int(A::Cancel), int(A::No)} << QString() << false;
+        QTest::newRow("closing and Tak (stop), then Tak")
+            << "close" << QList<int>{int(A::Yes), int(A::Yes)} << QString() << true;
+        QTest::newRow("closing and Nie (finish), then Nie")
+            << "close" << QList<int>{int(A::No), int(A::No)} << QString() << true;
+        QTest::newRow("closing and Anuluj, then Nie")
+            << "close" << QList<int>{int(A::Cancel), int(A::No)} << QString() << false;
     }
     void aPendingQuestionNeverHoldsTheWindow()
     {
@@ -446,7 +449,8 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("99% — Fragmetto v1.2.3"));
         gate.Open();
         QVERIFY(run.WaitForIdle());
-        QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
+        QCOMPARE(run.platform.BoxTexts(),
+                 QStringList{QStringLiteral("Zakończono łączenie plików\nSuma kontrolna SHA-256 zgodna.")});
         QCOMPARE(run.atBoxes[0].barValue, run.atBoxes[0].barMaximum);
         QCOMPARE(form.windowTitle(), QStringLiteral("Fragmetto v1.2.3"));
     }
@@ -458,20 +462,23 @@ private slots:
         QTest::addColumn<QList<int>>("listed");  // the parts on the list, by number
         QTest::addColumn<int>("deleted");        // a part the SFV names that is gone; 0: none
         QTest::addColumn<QString>("note");       // %1: the folder
-        QTest::newRow("the parts it names, in its order") << QList<int>{1, 2, 3} << 0
-                                                          << QStringLiteral("Sumy kontrolne CRC32 zgodne.");
+        QTest::newRow("the parts it names, in its order")
+            << QList<int>{1, 2, 3} << 0 << QStringLiteral("Sumy kontrolne CRC32 zgodne.");
         QTest::newRow("a part it names left off the list")
             << QList<int>{1, 2} << 0
-            << QStringLiteral("Nie sprawdzono sumy kontrolnej. Na liście brakuje pliku \"%1/film.avi.003\", który wymienia "
-                              "plik sum kontrolnych \"%1/film.avi.sfv\".");
+            << QStringLiteral(
+                   "Nie sprawdzono sumy kontrolnej. Na liście brakuje pliku \"%1/film.avi.003\", który wymienia "
+                   "plik sum kontrolnych \"%1/film.avi.sfv\".");
         QTest::newRow("a part it names gone from the folder")
             << QList<int>{1, 3} << 2
-            << QStringLiteral("Nie sprawdzono sumy kontrolnej. Plik \"%1/film.avi.003\" stoi na liście w innym miejscu niż "
-                              "w pliku sum kontrolnych \"%1/film.avi.sfv\".");
+            << QStringLiteral(
+                   "Nie sprawdzono sumy kontrolnej. Plik \"%1/film.avi.003\" stoi na liście w innym miejscu niż "
+                   "w pliku sum kontrolnych \"%1/film.avi.sfv\".");
         QTest::newRow("two parts out of its order")
             << QList<int>{1, 3, 2} << 0
-            << QStringLiteral("Nie sprawdzono sumy kontrolnej. Plik \"%1/film.avi.003\" stoi na liście w innym miejscu niż "
-                              "w pliku sum kontrolnych \"%1/film.avi.sfv\".");
+            << QStringLiteral(
+                   "Nie sprawdzono sumy kontrolnej. Plik \"%1/film.avi.003\" stoi na liście w innym miejscu niż "
+                   "w pliku sum kontrolnych \"%1/film.avi.sfv\".");
     }
     void anSfvChecksOnlyTheListItNames()
     {
@@ -489,7 +496,8 @@ private slots:
             sfv += name.toUtf8() + ' ' + QByteArray::fromStdString(crc.HexFinal()) + '\n';
         }
         run.Write(QStringLiteral("film.avi.sfv"), sfv);
-        if (deleted != 0) QVERIFY(QFile::remove(run.Path(QStringLiteral("film.avi.%1").arg(deleted, 3, 10, QLatin1Char('0')))));
+        if (deleted != 0)
+            QVERIFY(QFile::remove(run.Path(QStringLiteral("film.avi.%1").arg(deleted, 3, 10, QLatin1Char('0')))));
         QStringList paths;
         QByteArray joined;
         for (int number : listed) {
@@ -499,7 +507,8 @@ private slots:
         run.AddFiles(paths);
         run.Join();
 
-        QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\n") + note.arg(run.dir.path())});
+        QCOMPARE(run.platform.BoxTexts(),
+                 QStringList{QStringLiteral("Zakończono łączenie plików\n") + note.arg(run.dir.path())});
         QVERIFY(run.platform.questions.empty());
         QCOMPARE(guitest::ReadFile(run.Path(QStringLiteral("film.avi"))), joined);
     }

@@ -84,10 +84,7 @@ public:
     int count = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        return event->type() == QEvent::Resize && ++count > limit_;
-    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Resize && ++count > limit_; }
 
 private:
     int limit_;
@@ -123,9 +120,9 @@ private slots:
         QTest::newRow("list title") << "Label8" << QRect(QPoint(8, 8), free)
                                     << QStringLiteral("Lista plików do połączenia : ") << QString() << true;
         QTest::newRow("list") << "ListBox1" << QRect(8, 28, 265, 213) << QString() << QString() << true;
-        QTest::newRow("summary before any list") << "Label10" << QRect(QPoint(8, 247), free)
-                                                 << QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B") << QString()
-                                                 << true;
+        QTest::newRow("summary before any list")
+            << "Label10" << QRect(QPoint(8, 247), free) << QStringLiteral("Ilość plików : 0  Łączny rozmiar : 0 B")
+            << QString() << true;
         QTest::newRow("output title") << "Label9" << QRect(QPoint(8, 264), free)
                                       << QStringLiteral("Nazwa pliku wyjściowego : ") << QString() << true;
         QTest::newRow("output name") << "Edit3" << QRect(8, 280, 218, 22) << QString() << QString() << false;
@@ -189,12 +186,18 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("a first part loses its number") << "film.avi.001" << "film.avi";
-        QTest::newRow("another extension goes back after _all") << "raport.txt" << "raport_all.txt";
-        QTest::newRow("a later part keeps its number") << "film.avi.002" << "film.avi_all.002";
-        QTest::newRow("no extension") << "README" << "README_all";
-        QTest::newRow("four digits are not a first part") << "x.0001" << "x_all.0001";
-        QTest::newRow("a dot in the folder is no extension") << "v1.2/README" << "README_all";
+        QTest::newRow("a first part loses its number") << "film.avi.001"
+                                                       << "film.avi";
+        QTest::newRow("another extension goes back after _all") << "raport.txt"
+                                                                << "raport_all.txt";
+        QTest::newRow("a later part keeps its number") << "film.avi.002"
+                                                       << "film.avi_all.002";
+        QTest::newRow("no extension") << "README"
+                                      << "README_all";
+        QTest::newRow("four digits are not a first part") << "x.0001"
+                                                          << "x_all.0001";
+        QTest::newRow("a dot in the folder is no extension") << "v1.2/README"
+                                                             << "README_all";
     }
     void suggestedOutputName()
     {
@@ -226,11 +229,11 @@ private slots:
             << QStringList{"s.001", "s.002", "t.002", "s.txt.002"} << QStringList{"s.001"}
             << QStringList{"s.001", "s.002"} << "s";
         QTest::newRow("a first part with other files brings nothing, the first file names the output")
-            << QStringList{"s.001", "s.002", "b.txt"} << QStringList{"b.txt", "s.001"}
-            << QStringList{"b.txt", "s.001"} << "b_all.txt";
+            << QStringList{"s.001", "s.002", "b.txt"} << QStringList{"b.txt", "s.001"} << QStringList{"b.txt", "s.001"}
+            << "b_all.txt";
         QTest::newRow("a first part given first with other files brings nothing")
-            << QStringList{"s.001", "s.002", "b.txt"} << QStringList{"s.001", "b.txt"}
-            << QStringList{"s.001", "b.txt"} << "s";
+            << QStringList{"s.001", "s.002", "b.txt"} << QStringList{"s.001", "b.txt"} << QStringList{"s.001", "b.txt"}
+            << "s";
         QTest::newRow("a later part alone brings nothing")
             << QStringList{"s.001", "s.002", "s.003"} << QStringList{"s.002"} << QStringList{"s.002"} << "s_all.002";
 
@@ -262,11 +265,9 @@ private slots:
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("a first part added later is not completed")
-            << QString() << QStringList{"s.001"} << "a_all.txt";
+        QTest::newRow("a first part added later is not completed") << QString() << QStringList{"s.001"} << "a_all.txt";
         QTest::newRow("several files") << QString() << QStringList{"c.txt", "d.001"} << "a_all.txt";
-        QTest::newRow("a name chosen in the save dialog stays") << "wynik.bin" << QStringList{"s.001"}
-                                                                << "wynik.bin";
+        QTest::newRow("a name chosen in the save dialog stays") << "wynik.bin" << QStringList{"s.001"} << "wynik.bin";
     }
     void addingToAListKeepsTheOutputName()
     {
@@ -285,7 +286,8 @@ private slots:
         QCOMPARE(tab.Entries(), QStringList{"a.txt"} + added);
         QCOMPARE(tab.form.Edit3->text(), name);
         QCOMPARE(Hint(tab.form.Edit3), tab.Path(name));
-        QCOMPARE(tab.form.Label10->text(), Summary(1 + added.size(), QString::fromStdString(fragmetto::FormatSize(1 + added.size()))));
+        QCOMPARE(tab.form.Label10->text(),
+                 Summary(1 + added.size(), QString::fromStdString(fragmetto::FormatSize(1 + added.size()))));
     }
 
     void summary_data()
@@ -445,8 +447,8 @@ private slots:
 
         QTest::newRow("the first of several keeps the output name") << QList<int>{0} << QStringList{"b.txt", "c.txt"};
         QTest::newRow("scattered entries") << QList<int>{0, 2} << QStringList{"b.txt"};
-        QTest::newRow("nothing selected still recomputes the summary") << QList<int>{}
-                                                                       << QStringList{"a.txt", "b.txt", "c.txt"};
+        QTest::newRow("nothing selected still recomputes the summary")
+            << QList<int>{} << QStringList{"a.txt", "b.txt", "c.txt"};
     }
     void removingSelectedEntries()
     {
@@ -464,8 +466,7 @@ private slots:
         qint64 total = 0;
         for (const QString& name : left) total += QFileInfo(tab.Path(name)).size();
         QCOMPARE(tab.form.TotalSize(), total);
-        QCOMPARE(tab.form.Label10->text(),
-                 Summary(left.size(), QString::fromStdString(fragmetto::FormatSize(total))));
+        QCOMPARE(tab.form.Label10->text(), Summary(left.size(), QString::fromStdString(fragmetto::FormatSize(total))));
         QCOMPARE(tab.form.Edit3->text(), QStringLiteral("a_all.txt"));
         QCOMPARE(Hint(tab.form.Edit3), tab.Path("a_all.txt"));
         QVERIFY(tab.OutputControlsEnabled());
@@ -480,24 +481,24 @@ private slots:
         QTest::addColumn<QList<int>>("selectedAfter");
 
         const QStringList abcd{"A", "B", "C", "D"};
-        QTest::newRow("up: B and D pass A and C") << true << abcd << QList<int>{1, 3} << QStringList{"B", "A", "D", "C"}
-                                                  << QList<int>{0, 2};
-        QTest::newRow("down: A and C pass B and D") << false << abcd << QList<int>{0, 2}
-                                                    << QStringList{"B", "A", "D", "C"} << QList<int>{1, 3};
-        QTest::newRow("up: a block moves together") << true << abcd << QList<int>{2, 3}
-                                                    << QStringList{"A", "C", "D", "B"} << QList<int>{1, 2};
-        QTest::newRow("down: a block moves together") << false << abcd << QList<int>{0, 1}
-                                                      << QStringList{"C", "A", "B", "D"} << QList<int>{1, 2};
-        QTest::newRow("up: nothing while the first is selected") << true << abcd << QList<int>{0, 2} << abcd
-                                                                 << QList<int>{0, 2};
-        QTest::newRow("down: nothing while the last is selected") << false << abcd << QList<int>{1, 3} << abcd
-                                                                  << QList<int>{1, 3};
+        QTest::newRow("up: B and D pass A and C")
+            << true << abcd << QList<int>{1, 3} << QStringList{"B", "A", "D", "C"} << QList<int>{0, 2};
+        QTest::newRow("down: A and C pass B and D")
+            << false << abcd << QList<int>{0, 2} << QStringList{"B", "A", "D", "C"} << QList<int>{1, 3};
+        QTest::newRow("up: a block moves together")
+            << true << abcd << QList<int>{2, 3} << QStringList{"A", "C", "D", "B"} << QList<int>{1, 2};
+        QTest::newRow("down: a block moves together")
+            << false << abcd << QList<int>{0, 1} << QStringList{"C", "A", "B", "D"} << QList<int>{1, 2};
+        QTest::newRow("up: nothing while the first is selected")
+            << true << abcd << QList<int>{0, 2} << abcd << QList<int>{0, 2};
+        QTest::newRow("down: nothing while the last is selected")
+            << false << abcd << QList<int>{1, 3} << abcd << QList<int>{1, 3};
         QTest::newRow("up: nothing without a selection") << true << abcd << QList<int>{} << abcd << QList<int>{};
         QTest::newRow("down: nothing without a selection") << false << abcd << QList<int>{} << abcd << QList<int>{};
-        QTest::newRow("up: nothing with a single entry") << true << QStringList{"A"} << QList<int>{0}
-                                                         << QStringList{"A"} << QList<int>{0};
-        QTest::newRow("down: nothing with a single entry") << false << QStringList{"A"} << QList<int>{0}
-                                                           << QStringList{"A"} << QList<int>{0};
+        QTest::newRow("up: nothing with a single entry")
+            << true << QStringList{"A"} << QList<int>{0} << QStringList{"A"} << QList<int>{0};
+        QTest::newRow("down: nothing with a single entry")
+            << false << QStringList{"A"} << QList<int>{0} << QStringList{"A"} << QList<int>{0};
     }
     void moving()
     {
@@ -527,12 +528,11 @@ private slots:
         QTest::newRow("numbers compared digit by digit")
             << QStringList{"x.101", "x.1000", "x.99", "x.100", "x.2"}
             << QStringList{"x.100", "x.1000", "x.101", "x.2", "x.99"} << "x_all.100";
-        QTest::newRow("letter case ignored")
-            << QStringList{"b.txt", "C.txt", "a.txt", "B2.txt"}
-            << QStringList{"a.txt", "b.txt", "B2.txt", "C.txt"} << "a_all.txt";
+        QTest::newRow("letter case ignored") << QStringList{"b.txt", "C.txt", "a.txt", "B2.txt"}
+                                             << QStringList{"a.txt", "b.txt", "B2.txt", "C.txt"} << "a_all.txt";
         QTest::newRow("a first part coming first names the output")
-            << QStringList{"Zeta.txt", "film.001", "film.002"}
-            << QStringList{"film.001", "film.002", "Zeta.txt"} << "film";
+            << QStringList{"Zeta.txt", "film.001", "film.002"} << QStringList{"film.001", "film.002", "Zeta.txt"}
+            << "film";
     }
     void sorting()
     {
@@ -604,16 +604,16 @@ private slots:
         const QColor alternate(208, 255, 232);
         const QColor white(255, 255, 255);
         const QColor selectedOdd(248, 248, 248);
-        QTest::newRow("unselected rows alternate") << green << QList<int>{}
-                                                   << QList<QColor>{alternate, green, alternate, green};
+        QTest::newRow("unselected rows alternate")
+            << green << QList<int>{} << QList<QColor>{alternate, green, alternate, green};
         QTest::newRow("selected rows white and near white")
             << green << QList<int>{1, 2} << QList<QColor>{alternate, selectedOdd, white, green};
-        QTest::newRow("a red of 0xFA wraps alone") << QColor(250, 250, 225) << QList<int>{3}
-                                                   << QList<QColor>{QColor(1, 255, 232), QColor(250, 250, 225),
-                                                                    QColor(1, 255, 232), selectedOdd};
-        QTest::newRow("every byte wraps on its own") << QColor(252, 251, 249) << QList<int>{0}
-                                                     << QList<QColor>{white, QColor(252, 251, 249), QColor(3, 0, 0),
-                                                                      QColor(252, 251, 249)};
+        QTest::newRow("a red of 0xFA wraps alone")
+            << QColor(250, 250, 225) << QList<int>{3}
+            << QList<QColor>{QColor(1, 255, 232), QColor(250, 250, 225), QColor(1, 255, 232), selectedOdd};
+        QTest::newRow("every byte wraps on its own")
+            << QColor(252, 251, 249) << QList<int>{0}
+            << QList<QColor>{white, QColor(252, 251, 249), QColor(3, 0, 0), QColor(252, 251, 249)};
     }
     void rowColours()
     {
@@ -641,7 +641,8 @@ private slots:
         const QRect first = rects[0];
         bool black = false;
         for (int px = first.left(); px < first.left() + 200 && !black; ++px)
-            for (int py = first.top(); py <= first.bottom() && !black; ++py) black = image.pixel(px, py) == qRgb(0, 0, 0);
+            for (int py = first.top(); py <= first.bottom() && !black; ++py)
+                black = image.pixel(px, py) == qRgb(0, 0, 0);
         QVERIFY(black);
     }
 };

@@ -7,8 +7,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "mainwindowfixture.h"
 #include "fragmetto___.h"
+#include "mainwindowfixture.h"
 #include "programinfo.h"
 #include "widgets.h"
 
@@ -47,10 +47,7 @@ private slots:
         window_->form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window_->form));
     }
-    void cleanup()
-    {
-        window_.reset();
-    }
+    void cleanup() { window_.reset(); }
 
     void tabFollowsTheDesignedOrder_data()
     {
@@ -64,13 +61,13 @@ private slots:
             << 0 << false
             << QStringList{"BitBtn1", "RadioButton1", "Edit4", "Edit2", "BitBtn2", "BitBtn3", "Image4", "Image1", tabs};
         QTest::newRow("splitting by size: the size and its unit, not the count")
-            << 0 << true
-            << QStringList{"BitBtn1", "RadioButton2", "Edit5", "ComboBox1", "Edit2", "BitBtn2", "BitBtn3", "Image4", "Image1", tabs};
+            << 0 << true << QStringList{"BitBtn1", "RadioButton2", "Edit5",  "ComboBox1", "Edit2",
+                                        "BitBtn2", "BitBtn3",      "Image4", "Image1",    tabs};
         // As the controls are seen, top to bottom and left to right: the list, the buttons beside
         // it from the top, the output name's button, the join button, the pictures.
-        QTest::newRow("joining")
-            << 1 << false
-            << QStringList{"ListBox1", "BitBtn9", "BitBtn10", "BitBtn7", "BitBtn8", "BitBtn11", "BitBtn12", "BitBtn5", "BitBtn6", "Image5", "Image2", tabs};
+        QTest::newRow("joining") << 1 << false
+                                 << QStringList{"ListBox1", "BitBtn9", "BitBtn10", "BitBtn7", "BitBtn8", "BitBtn11",
+                                                "BitBtn12", "BitBtn5", "BitBtn6",  "Image5",  "Image2",  tabs};
     }
     void tabFollowsTheDesignedOrder()
     {
@@ -108,7 +105,8 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("windowClass");
-        for (const auto& [key, keyName] : {std::pair{int(Qt::Key_Space), "Space"}, std::pair{int(Qt::Key_Return), "Enter"}}) {
+        for (const auto& [key, keyName] :
+             {std::pair{int(Qt::Key_Space), "Space"}, std::pair{int(Qt::Key_Return), "Enter"}}) {
             QTest::addRow("cog on the splitting tab, %s", keyName) << "Image4" << key << "TForm2";
             QTest::addRow("bubble on the splitting tab, %s", keyName) << "Image1" << key << "TForm3";
             QTest::addRow("cog on the joining tab, %s", keyName) << "Image5" << key << "TForm2";

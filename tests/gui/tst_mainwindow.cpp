@@ -67,7 +67,8 @@ private slots:
             QCOMPARE(image->toolTip(), QStringLiteral("o programie"));
             QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
         }
-        for (TImage* image : {form.Image4, form.Image5}) QCOMPARE(image->toolTip(), QStringLiteral("Ustawienia programu"));
+        for (TImage* image : {form.Image4, form.Image5})
+            QCOMPARE(image->toolTip(), QStringLiteral("Ustawienia programu"));
         QCOMPARE(form.Image1->geometry(), QRect(273, 312, 32, 32));
         QCOMPARE(form.Image2->geometry(), QRect(273, 312, 32, 32));
         QCOMPARE(form.Image4->geometry(), QRect(232, 312, 32, 32));

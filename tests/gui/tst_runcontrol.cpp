@@ -89,17 +89,20 @@ struct Fixture : MainWindowFixture {
 
 QString Stopped(Kind kind)
 {
-    return kind == Kind::Split ? QStringLiteral("Przerwano dzielenie plików") : QStringLiteral("Przerwano łączenie plików");
+    return kind == Kind::Split ? QStringLiteral("Przerwano dzielenie plików")
+                               : QStringLiteral("Przerwano łączenie plików");
 }
 
 QString Question(Kind kind)
 {
-    return kind == Kind::Split ? QStringLiteral("Przerwać dzielenie plików?") : QStringLiteral("Przerwać łączenie plików?");
+    return kind == Kind::Split ? QStringLiteral("Przerwać dzielenie plików?")
+                               : QStringLiteral("Przerwać łączenie plików?");
 }
 
 QString Done(Kind kind)
 {
-    return kind == Kind::Split ? QStringLiteral("Zakończono dzielenie plików") : QStringLiteral("Zakończono łączenie plików");
+    return kind == Kind::Split ? QStringLiteral("Zakończono dzielenie plików")
+                               : QStringLiteral("Zakończono łączenie plików");
 }
 
 // A double click as a widget receives it from the desktop: press, release, press, double click,
@@ -116,7 +119,10 @@ void DoubleClick(QWidget* widget)
 // The desktop's double-click interval for the life of this object.
 class DoubleClickInterval {
 public:
-    explicit DoubleClickInterval(int ms) : saved_(QApplication::doubleClickInterval()) { QApplication::setDoubleClickInterval(ms); }
+    explicit DoubleClickInterval(int ms) : saved_(QApplication::doubleClickInterval())
+    {
+        QApplication::setDoubleClickInterval(ms);
+    }
     ~DoubleClickInterval() { QApplication::setDoubleClickInterval(saved_); }
     DoubleClickInterval(const DoubleClickInterval&) = delete;
     DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
@@ -331,8 +337,9 @@ private slots:
             QTest::keyClick(box, Qt::Key(key));
         });
         QtPlatform platform;
-        const Platform::Answer given = platform.Ask(&owner, QStringLiteral("Przerwać łączenie plików?"), QStringLiteral("Fragmetto"),
-                                                    withCancel ? Platform::Buttons::YesNoCancel : Platform::Buttons::YesNo);
+        const Platform::Answer given =
+            platform.Ask(&owner, QStringLiteral("Przerwać łączenie plików?"), QStringLiteral("Fragmetto"),
+                         withCancel ? Platform::Buttons::YesNoCancel : Platform::Buttons::YesNo);
         QCOMPARE(text, QStringLiteral("Przerwać łączenie plików?"));
         captions.sort();
         const QStringList expected = withCancel ? QStringList{"Anuluj", "Nie", "Tak"} : QStringList{"Nie", "Tak"};
@@ -363,7 +370,9 @@ private slots:
         QPushButton* button = fixture.Prepare(kind);
         fixture.gate.Close();
         switch (gesture) {
-        case Gesture::DoubleClick: DoubleClick(button); break;
+        case Gesture::DoubleClick:
+            DoubleClick(button);
+            break;
         case Gesture::TwoClicks:
             QTest::mouseClick(button, Qt::LeftButton);
             QTest::mouseClick(button, Qt::LeftButton);
@@ -407,16 +416,21 @@ private slots:
         const int tab = form.PageControl1->currentIndex();
         const int other = 1 - tab;
         // Before the run the keyboard is in the plan's count box, or in the list.
-        QWidget* elsewhere = kind == Kind::Split ? static_cast<QWidget*>(form.Edit4) : static_cast<QWidget*>(form.ListBox1);
+        QWidget* elsewhere =
+            kind == Kind::Split ? static_cast<QWidget*>(form.Edit4) : static_cast<QWidget*>(form.ListBox1);
         elsewhere->setFocus(Qt::OtherFocusReason);
         fixture.gate.Close();
         switch (start) {
-        case Start::Click: QTest::mouseClick(button, Qt::LeftButton); break;
+        case Start::Click:
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
         case Start::Space:
             button->setFocus(Qt::TabFocusReason);
             QTest::keyClick(button, Qt::Key_Space);
             break;
-        case Start::Command: button->click(); break;
+        case Start::Command:
+            button->click();
+            break;
         }
         QVERIFY(fixture.gate.WaitForArrival());
 
@@ -427,7 +441,8 @@ private slots:
             {Qt::Key_PageUp, Qt::ControlModifier},
         };
         QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
-        for (QWidget* target : {focused, static_cast<QWidget*>(form.PageControl1), static_cast<QWidget*>(form.PageControl1->tabBar())}) {
+        for (QWidget* target :
+             {focused, static_cast<QWidget*>(form.PageControl1), static_cast<QWidget*>(form.PageControl1->tabBar())}) {
             for (const auto& [key, modifiers] : keys) {
                 QTest::keyClick(target, key, modifiers);
                 QCOMPARE(form.PageControl1->currentIndex(), tab);
@@ -497,15 +512,18 @@ private slots:
         const QString base = places.path() + QStringLiteral("/tmp/fragmetto-%1").arg(::geteuid());
         guitest::WriteFile(base, "taken");
         for (int n = 1; n <= 15; ++n) guitest::WriteFile(base + QStringLiteral(".%1").arg(n), "taken");
-        const LockPlaces lockPlaces({(places.path() + QStringLiteral("/run/")).toStdString(), (places.path() + QStringLiteral("/tmp/")).toStdString()});
+        const LockPlaces lockPlaces({(places.path() + QStringLiteral("/run/")).toStdString(),
+                                     (places.path() + QStringLiteral("/tmp/")).toStdString()});
 
         QTest::mouseClick(fixture.Prepare(kind), Qt::LeftButton);
         QVERIFY(fixture.WaitForIdle());
         const QString locksOff =
-            QStringLiteral("Działano bez blokad: nie można użyć katalogu blokad \"%1\" (%2). Inne okno lub polecenie programu "
-                           "Fragmetto mogło w tym czasie używać tych samych plików.")
+            QStringLiteral(
+                "Działano bez blokad: nie można użyć katalogu blokad \"%1\" (%2). Inne okno lub polecenie programu "
+                "Fragmetto mogło w tym czasie używać tych samych plików.")
                 .arg(base, QString::fromStdString(std::make_error_code(std::errc::file_exists).message()));
-        QCOMPARE(fixture.platform.BoxTexts(), QStringList{Done(kind) + lines.arg(fixture.dir.path()) + u'\n' + locksOff});
+        QCOMPARE(fixture.platform.BoxTexts(),
+                 QStringList{Done(kind) + lines.arg(fixture.dir.path()) + u'\n' + locksOff});
     }
 
     // The worker waits for the answer to its question; a run destroyed meanwhile (its window
@@ -515,7 +533,8 @@ private slots:
         std::atomic<bool> stopped{false};
         auto run = std::make_unique<TRun>(10, [&stopped](fragmetto::RunObserver& observer) {
             try {
-                observer.KeepDespiteMismatch(fragmetto::ChecksumMismatch(fragmetto::DigestKind::Sha256, "/d/f", "/d/f.sha256"));
+                observer.KeepDespiteMismatch(
+                    fragmetto::ChecksumMismatch(fragmetto::DigestKind::Sha256, "/d/f", "/d/f.sha256"));
             } catch (const fragmetto::RunStopped&) {
                 stopped = true;
                 throw;
@@ -549,7 +568,8 @@ private slots:
         other.BitBtn6->click();
         QVERIFY(guitest::WaitForIdle(other));
         // The old parts it would read are being replaced.
-        const QString inUse = QStringLiteral("Plik \"%1\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
+        const QString inUse =
+            QStringLiteral("Plik \"%1\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
         QCOMPARE(otherPlatform.BoxTexts(), QStringList{inUse.arg(fixture.Path(QStringLiteral("film.bin.001")))});
         QCOMPARE(otherPlatform.boxes[0].caption, QStringLiteral("Błąd"));
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "aboutformex.h"
-#include "mainwindowfixture.h"
 #include "fragmetto___.h"
+#include "mainwindowfixture.h"
 #include "programinfo.h"
 #include "widgets.h"
 
@@ -38,10 +38,7 @@ private slots:
         window_ = std::make_unique<MainWindowFixture>();
         QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
     }
-    void cleanup()
-    {
-        window_.reset();
-    }
+    void cleanup() { window_.reset(); }
 
     void settingsLayout()
     {
@@ -78,9 +75,12 @@ private slots:
     {
         TForm2 settings(window_->platform, &window_->form);
         settings.show();
-        window_->platform.associationFailure = [] { throw std::runtime_error("Nie można utworzyć pliku \"/x\". Brak dostępu"); };
+        window_->platform.associationFailure = [] {
+            throw std::runtime_error("Nie można utworzyć pliku \"/x\". Brak dostępu");
+        };
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
-        QCOMPARE(window_->platform.BoxTexts(), QStringList{QStringLiteral("Nie można utworzyć pliku \"/x\". Brak dostępu.")});
+        QCOMPARE(window_->platform.BoxTexts(),
+                 QStringList{QStringLiteral("Nie można utworzyć pliku \"/x\". Brak dostępu.")});
         QCOMPARE(window_->platform.boxes[0].caption, QStringLiteral("Fragmetto"));
         QVERIFY(settings.isVisible());
     }
@@ -90,10 +90,14 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("cog on the splitting tab") << "Image4" << "TForm2" << QSize(281, 88);
-        QTest::newRow("cog on the joining tab") << "Image5" << "TForm2" << QSize(281, 88);
-        QTest::newRow("bubble on the splitting tab") << "Image1" << "TForm3" << QSize(350, 224);
-        QTest::newRow("bubble on the joining tab") << "Image2" << "TForm3" << QSize(350, 224);
+        QTest::newRow("cog on the splitting tab") << "Image4"
+                                                  << "TForm2" << QSize(281, 88);
+        QTest::newRow("cog on the joining tab") << "Image5"
+                                                << "TForm2" << QSize(281, 88);
+        QTest::newRow("bubble on the splitting tab") << "Image1"
+                                                     << "TForm3" << QSize(350, 224);
+        QTest::newRow("bubble on the joining tab") << "Image2"
+                                                   << "TForm3" << QSize(350, 224);
     }
     void sideWindowsOpenCentredFromEitherTabAndCloseForGood()
     {
@@ -202,8 +206,8 @@ private slots:
         QTest::mouseClick(about.Label4, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
         QTest::mouseClick(about.Label5, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
         QCOMPARE(window_->platform.urls, (std::vector<QString>{QStringLiteral("mailto:") + ProgramInfo::kAuthorMail +
-                                                           QStringLiteral("?subject=temacik"),
-                                                       ProgramInfo::kHomePage}));
+                                                                   QStringLiteral("?subject=temacik"),
+                                                               ProgramInfo::kHomePage}));
         // The home page is the settings window's.
         TForm2 settings(window_->platform, &window_->form);
         settings.show();

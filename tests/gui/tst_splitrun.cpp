@@ -106,16 +106,19 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<qint64>("grownBy");  // bytes added to the source after it was chosen
         QTest::addColumn<QList<qint64>>("sizes");
-        QTest::newRow("100 bytes in 11 parts: the last one empty") << qint64(100) << 11 << qint64(0) << Repeat(10, 10) + Repeat(0, 1);
+        QTest::newRow("100 bytes in 11 parts: the last one empty")
+            << qint64(100) << 11 << qint64(0) << Repeat(10, 10) + Repeat(0, 1);
         QTest::newRow("10 bytes in 9 parts: the source runs out after part 5")
             << qint64(10) << 9 << qint64(0) << Repeat(2, 5) + Repeat(0, 4);
-        QTest::newRow("50000 bytes in 2: parts span several blocks") << qint64(50000) << 2 << qint64(0) << Repeat(25000, 2);
-        QTest::newRow("32768 bytes in 2: parts end on a block boundary") << qint64(32768) << 2 << qint64(0) << Repeat(16384, 2);
-        QTest::newRow("5000 bytes in 999 parts") << qint64(5000) << 999 << qint64(0)
-                                                 << Repeat(6, 833) + Repeat(2, 1) + Repeat(0, 165);
+        QTest::newRow("50000 bytes in 2: parts span several blocks")
+            << qint64(50000) << 2 << qint64(0) << Repeat(25000, 2);
+        QTest::newRow("32768 bytes in 2: parts end on a block boundary")
+            << qint64(32768) << 2 << qint64(0) << Repeat(16384, 2);
+        QTest::newRow("5000 bytes in 999 parts")
+            << qint64(5000) << 999 << qint64(0) << Repeat(6, 833) + Repeat(2, 1) + Repeat(0, 165);
         QTest::newRow("one part") << qint64(40000) << 1 << qint64(0) << Repeat(40000, 1);
-        QTest::newRow("bytes added after choosing go into the last part") << qint64(100) << 3 << qint64(50)
-                                                                          << QList<qint64>{34, 34, 82};
+        QTest::newRow("bytes added after choosing go into the last part")
+            << qint64(100) << 3 << qint64(50) << QList<qint64>{34, 34, 82};
         QTest::newRow("a grown source in one part") << qint64(100) << 1 << qint64(40000) << Repeat(40100, 1);
     }
     void parts()
@@ -197,14 +200,17 @@ private slots:
         QTest::addColumn<QString>("text");  // empty: the run goes ahead
         // The file has 1024 bytes.
         const QString comma = QStringLiteral(
-            "Na wybranym dysku jest 1023,00 B wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest 1,00 KB");
+            "Na wybranym dysku jest 1023,00 B wolnego dla użytkownika miejsca.\n"
+            "Do podzielenia plików potrzebne jest 1,00 KB");
         QTest::newRow("one byte short [,]") << QStringLiteral(",") << qint64(1023) << false << comma;
         QTest::newRow("one byte short [.]") << QStringLiteral(".") << qint64(1023) << false
-                                            << QStringLiteral("Na wybranym dysku jest 1023.00 B wolnego dla użytkownika "
-                                                              "miejsca.\nDo podzielenia plików potrzebne jest 1.00 KB");
+                                            << QStringLiteral(
+                                                   "Na wybranym dysku jest 1023.00 B wolnego dla użytkownika "
+                                                   "miejsca.\nDo podzielenia plików potrzebne jest 1.00 KB");
         QTest::newRow("nothing free") << QStringLiteral(",") << qint64(0) << false
-                                      << QStringLiteral("Na wybranym dysku jest 0,00 B wolnego dla użytkownika miejsca.\nDo "
-                                                        "podzielenia plików potrzebne jest 1,00 KB");
+                                      << QStringLiteral(
+                                             "Na wybranym dysku jest 0,00 B wolnego dla użytkownika miejsca.\nDo "
+                                             "podzielenia plików potrzebne jest 1,00 KB");
         QTest::newRow("checked before the source is opened") << QStringLiteral(",") << qint64(1023) << true << comma;
         QTest::newRow("exactly enough") << QStringLiteral(",") << qint64(1024) << false << QString();
         QTest::newRow("the system cannot tell") << QStringLiteral(",") << qint64(-1) << false << QString();
@@ -245,21 +251,24 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<int>("fault");  // 0 source deleted, 1 folder at part 2, 2 file size limit, 3 link at part 2,
-                                         // 4 a FIFO at part 2, 5 the source replaced by a FIFO
+        QTest::addColumn<int>("fault");    // 0 source deleted, 1 folder at part 2, 2 file size limit, 3 link at part 2,
+                                           // 4 a FIFO at part 2, 5 the source replaced by a FIFO
         QTest::addColumn<int>("culprit");  // 0: the source, else the number of the part named
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");  // %1 the culprit's path, %2 the source's
 
         const QString app = QStringLiteral("Fragmetto");
-        QTest::newRow("the source deleted after choosing")
-            << 0 << 0 << app << QStringLiteral("Nie można otworzyć pliku \"%1\". ") + Reason(std::errc::no_such_file_or_directory) + u'.';
+        QTest::newRow("the source deleted after choosing") << 0 << 0 << app
+                                                           << QStringLiteral("Nie można otworzyć pliku \"%1\". ") +
+                                                                  Reason(std::errc::no_such_file_or_directory) + u'.';
         QTest::newRow("a folder holds the name of part 2")
-            << 1 << 2 << app << QStringLiteral("Nie można utworzyć pliku \"%1\". ") + Reason(std::errc::is_a_directory) + u'.';
+            << 1 << 2 << app
+            << QStringLiteral("Nie można utworzyć pliku \"%1\". ") + Reason(std::errc::is_a_directory) + u'.';
         QTest::newRow("a write fails part-way")
             << 2 << 1 << app << QStringLiteral("Błąd zapisu pliku \"%1\". ") + Reason(std::errc::file_too_large) + u'.';
         QTest::newRow("part 2 is the source through a link")
-            << 3 << 2 << QStringLiteral("Błąd") << QStringLiteral("Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.");
+            << 3 << 2 << QStringLiteral("Błąd")
+            << QStringLiteral("Część \"%1\" jest tym samym plikiem co dzielony plik \"%2\". Nic nie zostało zapisane.");
         QTest::newRow("a FIFO holds the name of part 2")
             << 4 << 2 << QStringLiteral("Błąd") << QStringLiteral("Plik \"%1\" nie jest zwykłym plikiem.");
         QTest::newRow("the source became a FIFO")
@@ -301,7 +310,9 @@ private slots:
         }
 
         const QString culpritPath = culprit == 0 ? source : Part(base, culprit);
-        QCOMPARE(window.platform.BoxTexts(), QStringList{QString(text).replace(QStringLiteral("%1"), culpritPath).replace(QStringLiteral("%2"), source)});
+        QCOMPARE(window.platform.BoxTexts(),
+                 QStringList{
+                     QString(text).replace(QStringLiteral("%1"), culpritPath).replace(QStringLiteral("%2"), source)});
         QCOMPARE(window.platform.boxes.front().caption, caption);
         QCOMPARE(window.platform.boxes.front().icon, Platform::Icon::Error);
         CompareIdle(form);

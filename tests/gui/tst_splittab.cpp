@@ -70,22 +70,25 @@ QToolButton* Arrow(const TForm1& form, bool up)
 // Everything the tab shows or keeps, for comparing before and after.
 QStringList State(const TForm1& form)
 {
-    auto flag = [](const QWidget* widget) { return widget->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"); };
-    return {QStringLiteral("Edit1 ") + form.Edit1->text(),
-            QStringLiteral("Edit1 hint ") + Hint(form.Edit1),
-            QStringLiteral("Label2 ") + form.Label2->text(),
-            QStringLiteral("Label4 ") + form.Label4->text(),
-            QStringLiteral("Label6 ") + form.Label6->text(),
-            QStringLiteral("Edit4 ") + form.Edit4->text() + u' ' + flag(form.Edit4),
-            QStringLiteral("UpDown1 ") + flag(form.UpDown1),
-            QStringLiteral("Edit5 ") + form.Edit5->text() + u' ' + flag(form.Edit5),
-            QStringLiteral("ComboBox1 ") + form.ComboBox1->currentText() + u' ' + flag(form.ComboBox1),
-            QStringLiteral("RadioButton1 ") + (form.RadioButton1->isChecked() ? "checked " : "") + flag(form.RadioButton1),
-            QStringLiteral("RadioButton2 ") + (form.RadioButton2->isChecked() ? "checked " : "") + flag(form.RadioButton2),
-            QStringLiteral("Edit2 ") + form.Edit2->text() + u' ' + flag(form.Edit2),
-            QStringLiteral("Edit2 hint ") + Hint(form.Edit2),
-            QStringLiteral("BitBtn2 ") + flag(form.BitBtn2),
-            QStringLiteral("BitBtn3 ") + flag(form.BitBtn3)};
+    auto flag = [](const QWidget* widget) {
+        return widget->isEnabled() ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    return {
+        QStringLiteral("Edit1 ") + form.Edit1->text(),
+        QStringLiteral("Edit1 hint ") + Hint(form.Edit1),
+        QStringLiteral("Label2 ") + form.Label2->text(),
+        QStringLiteral("Label4 ") + form.Label4->text(),
+        QStringLiteral("Label6 ") + form.Label6->text(),
+        QStringLiteral("Edit4 ") + form.Edit4->text() + u' ' + flag(form.Edit4),
+        QStringLiteral("UpDown1 ") + flag(form.UpDown1),
+        QStringLiteral("Edit5 ") + form.Edit5->text() + u' ' + flag(form.Edit5),
+        QStringLiteral("ComboBox1 ") + form.ComboBox1->currentText() + u' ' + flag(form.ComboBox1),
+        QStringLiteral("RadioButton1 ") + (form.RadioButton1->isChecked() ? "checked " : "") + flag(form.RadioButton1),
+        QStringLiteral("RadioButton2 ") + (form.RadioButton2->isChecked() ? "checked " : "") + flag(form.RadioButton2),
+        QStringLiteral("Edit2 ") + form.Edit2->text() + u' ' + flag(form.Edit2),
+        QStringLiteral("Edit2 hint ") + Hint(form.Edit2),
+        QStringLiteral("BitBtn2 ") + flag(form.BitBtn2),
+        QStringLiteral("BitBtn3 ") + flag(form.BitBtn3)};
 }
 
 // The plan the tab shows: count, part size and the number in the size box with its unit.
@@ -125,8 +128,9 @@ private slots:
         QCOMPARE(window.FileSizeShown(), 0);
         QVERIFY(form.RadioButton1->isChecked());
         QVERIFY(!form.RadioButton2->isChecked());
-        for (QWidget* off : std::initializer_list<QWidget*>{form.RadioButton1, form.RadioButton2, form.Edit4, form.UpDown1,
-                                                            form.Edit5, form.ComboBox1, form.Edit2, form.BitBtn2, form.BitBtn3})
+        for (QWidget* off :
+             std::initializer_list<QWidget*>{form.RadioButton1, form.RadioButton2, form.Edit4, form.UpDown1, form.Edit5,
+                                             form.ComboBox1, form.Edit2, form.BitBtn2, form.BitBtn3})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
         QVERIFY(form.BitBtn1->isEnabled());
         QVERIFY(form.Edit2->isReadOnly());
@@ -168,19 +172,30 @@ private slots:
             QString parent;
             QRect geometry;
         } rows[] = {
-            {"Edit1", tab, {3, 26, 223, 22}},          {"BitBtn1", tab, {232, 26, 73, 23}},
-            {"Image3", tab, {8, 54, 16, 16}},          {"GroupBox1", tab, {8, 88, 297, 97}},
-            {"RadioButton1", box1, {16, 24, 81, 17}},  {"RadioButton2", box1, {16, 56, 81, 17}},
-            {"Edit4", box1, {112, 24, 97, 22}},        {"UpDown1", box1, {209, 24, 16, 22}},
-            {"Edit5", box1, {112, 56, 113, 22}},       {"ComboBox1", box1, {237, 56, 52, 22}},
-            {"GroupBox2", tab, {8, 200, 297, 57}},     {"Edit2", tab, {8, 280, 218, 22}},
-            {"BitBtn2", tab, {232, 280, 73, 22}},      {"BitBtn3", tab, {8, 312, 218, 33}},
-            {"Label1", tab, {8, 8, 0, 0}},             {"Label2", tab, {32, 56, 0, 0}},
-            {"Label3", box2, {16, 24, 0, 0}},          {"Label4", box2, {96, 24, 0, 0}},
-            {"Label5", box2, {136, 24, 0, 0}},         {"Label6", box2, {168, 24, 0, 0}},
+            {"Edit1", tab, {3, 26, 223, 22}},
+            {"BitBtn1", tab, {232, 26, 73, 23}},
+            {"Image3", tab, {8, 54, 16, 16}},
+            {"GroupBox1", tab, {8, 88, 297, 97}},
+            {"RadioButton1", box1, {16, 24, 81, 17}},
+            {"RadioButton2", box1, {16, 56, 81, 17}},
+            {"Edit4", box1, {112, 24, 97, 22}},
+            {"UpDown1", box1, {209, 24, 16, 22}},
+            {"Edit5", box1, {112, 56, 113, 22}},
+            {"ComboBox1", box1, {237, 56, 52, 22}},
+            {"GroupBox2", tab, {8, 200, 297, 57}},
+            {"Edit2", tab, {8, 280, 218, 22}},
+            {"BitBtn2", tab, {232, 280, 73, 22}},
+            {"BitBtn3", tab, {8, 312, 218, 33}},
+            {"Label1", tab, {8, 8, 0, 0}},
+            {"Label2", tab, {32, 56, 0, 0}},
+            {"Label3", box2, {16, 24, 0, 0}},
+            {"Label4", box2, {96, 24, 0, 0}},
+            {"Label5", box2, {136, 24, 0, 0}},
+            {"Label6", box2, {168, 24, 0, 0}},
             {"Label7", tab, {8, 264, 0, 0}},
         };
-        for (const auto& row : rows) QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.parent << row.geometry;
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.parent << row.geometry;
     }
     void layout()
     {
@@ -249,8 +264,8 @@ private slots:
         QCOMPARE(Hint(form.Edit2), form.Edit2->text());
         ComparePlan(form, 1, size, unit, number);
         QVERIFY(!form.Image3->pixmap().isNull());
-        for (QWidget* on : std::initializer_list<QWidget*>{form.BitBtn2, form.BitBtn3, form.RadioButton1, form.RadioButton2,
-                                                           form.Edit4, form.Edit2, form.UpDown1})
+        for (QWidget* on : std::initializer_list<QWidget*>{form.BitBtn2, form.BitBtn3, form.RadioButton1,
+                                                           form.RadioButton2, form.Edit4, form.Edit2, form.UpDown1})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         // The size mode's inputs keep their state, and so does the mode.
         QVERIFY(!form.Edit5->isEnabled());
@@ -378,8 +393,8 @@ private slots:
         for (const auto& row : rows)
             for (const QString& separator : kBothSeparators)
                 QTest::newRow(qPrintable(QStringLiteral("%1 [%2]").arg(QLatin1String(row.what), separator)))
-                    << separator << row.fileSize << QString::fromLatin1(row.typed) << row.count << row.partSize << row.unit
-                    << WithSeparator(QString::fromLatin1(row.number), separator);
+                    << separator << row.fileSize << QString::fromLatin1(row.typed) << row.count << row.partSize
+                    << row.unit << WithSeparator(QString::fromLatin1(row.number), separator);
     }
     void planByCount()
     {
@@ -461,8 +476,10 @@ private slots:
         QTest::newRow("down at 1 does nothing") << 1 << QString() << 1 << 0 << qint64(0);
         QTest::newRow("the Down key at 1 does nothing") << 1 << QString() << 3 << 0 << qint64(0);
         QTest::newRow("a typed count is stepped from") << 5 << QStringLiteral("7") << 0 << 8 << qint64(125);
-        QTest::newRow("a typed non-number steps from the count in force") << 5 << QStringLiteral("x") << 1 << 4 << qint64(250);
-        QTest::newRow("a typed 1000 steps from the count in force") << 5 << QStringLiteral("1000") << 0 << 6 << qint64(167);
+        QTest::newRow("a typed non-number steps from the count in force")
+            << 5 << QStringLiteral("x") << 1 << 4 << qint64(250);
+        QTest::newRow("a typed 1000 steps from the count in force")
+            << 5 << QStringLiteral("1000") << 0 << 6 << qint64(167);
     }
     void spinArrows()
     {
@@ -520,7 +537,8 @@ private slots:
         } rows[] = {
             {"1 KB of 10000 bytes: ten parts", kBothSeparators, 10000, KB, "1", 10, 1024, KB, "1#00"},
             {"larger than the file: one part, the unit stays", kBothSeparators, 1000, KB, "5", 1, 1000, KB, "0#98"},
-            {"beyond any byte count: one part, the unit stays", kBothSeparators, 10000, KB, "1e300", 1, 10000, KB, "9#77"},
+            {"beyond any byte count: one part, the unit stays", kBothSeparators, 10000, KB, "1e300", 1, 10000, KB,
+             "9#77"},
             {"1 B of 5000 bytes: 999 parts by count", kBothSeparators, 5000, B, "1", 999, 6, B, "6"},
             {"1000 B of 999001 bytes: 999 parts by count", kBothSeparators, 999001, B, "1000", 999, 1001, B, "1001"},
             {"1000 B of 999000 bytes: exactly 999 parts", kBothSeparators, 999000, B, "1000", 999, 1000, B, "1000"},
@@ -697,11 +715,14 @@ private slots:
         QTest::addColumn<bool>("doubleClick");
         QTest::addColumn<QString>("answer");  // null: cancelled
         QTest::addColumn<QString>("folder");  // null: the source's folder stays
-        QTest::newRow("a folder gets a trailing slash") << false << QStringLiteral("/srv/kopie") << QStringLiteral("/srv/kopie/");
-        QTest::newRow("a trailing slash stays single") << false << QStringLiteral("/srv/kopie/") << QStringLiteral("/srv/kopie/");
+        QTest::newRow("a folder gets a trailing slash")
+            << false << QStringLiteral("/srv/kopie") << QStringLiteral("/srv/kopie/");
+        QTest::newRow("a trailing slash stays single")
+            << false << QStringLiteral("/srv/kopie/") << QStringLiteral("/srv/kopie/");
         QTest::newRow("the root stays /") << false << QStringLiteral("/") << QStringLiteral("/");
         QTest::newRow("cancel keeps the folder") << false << QString() << QString();
-        QTest::newRow("a double click on the folder box") << true << QStringLiteral("/srv/a b") << QStringLiteral("/srv/a b/");
+        QTest::newRow("a double click on the folder box")
+            << true << QStringLiteral("/srv/a b") << QStringLiteral("/srv/a b/");
     }
     void outputFolder()
     {

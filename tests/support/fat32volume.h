@@ -51,7 +51,9 @@ public:
             return;
         }
         if (!HasProgram("fusefat")) {
-            reason_ = "the kernel has no vfat here (or the test is not root) and fusefat is not installed (Debian package fusefat)";
+            reason_ =
+                "the kernel has no vfat here (or the test is not root) and fusefat is not installed (Debian package "
+                "fusefat)";
             return;
         }
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {

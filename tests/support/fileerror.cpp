@@ -8,12 +8,18 @@ std::string Lead(fragmetto::FileError::Operation operation)
 {
     using Operation = fragmetto::FileError::Operation;
     switch (operation) {
-    case Operation::Open: return "Nie można otworzyć pliku";
-    case Operation::Create: return "Nie można utworzyć pliku";
-    case Operation::CreateFolder: return "Nie można utworzyć katalogu";
-    case Operation::Read: return "Błąd odczytu pliku";
-    case Operation::Write: return "Błąd zapisu pliku";
-    case Operation::Remove: return "Nie można usunąć pliku";
+    case Operation::Open:
+        return "Nie można otworzyć pliku";
+    case Operation::Create:
+        return "Nie można utworzyć pliku";
+    case Operation::CreateFolder:
+        return "Nie można utworzyć katalogu";
+    case Operation::Read:
+        return "Błąd odczytu pliku";
+    case Operation::Write:
+        return "Błąd zapisu pliku";
+    case Operation::Remove:
+        return "Nie można usunąć pliku";
     }
     return "?";
 }

@@ -37,7 +37,8 @@ std::string AsUser(uid_t user, const std::string& lockPlaces, const std::functio
     ::close(pipe[1]);
     std::string result;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe[0]);
     ::waitpid(child, nullptr, 0);
     return result;

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 TempFolder::TempFolder()
 {
     std::string pattern = (fs::temp_directory_path() / "fragmetto-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder from " + pattern);
     path_ = pattern + '/';
 }
 
@@ -34,7 +35,8 @@ std::string TempFolder::Write(std::string_view name, std::string_view bytes) con
 
 void TempFolder::WriteAt(const std::string& path, std::string_view bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string TempFolder::Read(const std::string& file)

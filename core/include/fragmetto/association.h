@@ -37,12 +37,14 @@ std::string DesktopExecArgument(std::string_view argument);
 // `mimeappsList` (the text of a mimeapps.list) with `mimeType=desktopEntry` as the default in its
 // [Default Applications] group: the key's line is replaced where the group has it, else added
 // after the group's last entry, else the group is added at the end. Every other line is kept.
-std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType, std::string_view desktopEntry);
+std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType,
+                                   std::string_view desktopEntry);
 
 // The system data folder that holds the desktop entry of the installed program at `programPath`:
 // the entry is in its "applications" folder and the program is the "bin" program beside that
 // folder (for /usr/share, /usr/bin/fragmetto). None for a program run from elsewhere (a build).
-std::optional<std::string> InstalledDataFolder(const std::string& programPath, const std::vector<std::string>& systemData);
+std::optional<std::string> InstalledDataFolder(const std::string& programPath,
+                                               const std::vector<std::string>& systemData);
 
 // Writes the association for the program at `programPath` (absolute) with the program icon
 // `iconSvg`, then refreshes the MIME and desktop databases when their tools exist. An installed

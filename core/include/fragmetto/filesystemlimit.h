@@ -27,9 +27,9 @@ struct FileSystemFacts {
     // The type in /proc/self/mountinfo: "vfat", "ext3", "fuse.fusefat", "fuseblk"...; empty when
     // the mount could not be found.
     std::string mountType;
-    ByteCount blockSize = 0;     // statfs's f_bsize; 0 when unknown
-    long fileSizeBits = -1;      // pathconf's _PC_FILESIZEBITS; -1 when it gives none
-    ByteCount volumeBytes = 0;   // the file system's whole size (f_blocks * f_frsize); 0 when unknown
+    ByteCount blockSize = 0;    // statfs's f_bsize; 0 when unknown
+    long fileSizeBits = -1;     // pathconf's _PC_FILESIZEBITS; -1 when it gives none
+    ByteCount volumeBytes = 0;  // the file system's whole size (f_blocks * f_frsize); 0 when unknown
 };
 
 // The limit the facts give, or none when no limit is known. Known are FAT (4 GiB - 1 B; through

@@ -89,18 +89,18 @@ private:
     // lock files cannot be used at all: the run goes on without them.
     bool Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode, const std::string& path);
     // Locks `length` bytes from `key`; `pathOf(key)` names the file of a key another run holds.
-    bool LockRange(const char* kind, unsigned long long device, unsigned long long key, unsigned long long length, Mode mode,
-                   const std::function<std::string(unsigned long long)>& pathOf);
+    bool LockRange(const char* kind, unsigned long long device, unsigned long long key, unsigned long long length,
+                   Mode mode, const std::function<std::string(unsigned long long)>& pathOf);
     std::optional<FileIdentity> Folder(const std::string& folder);  // asked once a run
 
     // Opens (and makes) the lock file `name` in the lock folder; an empty descriptor, and the
     // reason in `off_`, when that fails.
     UniqueFd OpenLockFile(const std::string& name);
 
-    std::map<std::string, UniqueFd> lockFiles_;  // lock file name -> its descriptor
+    std::map<std::string, UniqueFd> lockFiles_;                   // lock file name -> its descriptor
     std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once
-    bool off_ = false;          // a lock could not be taken
-    std::string offFolder_;     // the folder that could not be used
+    bool off_ = false;                                            // a lock could not be taken
+    std::string offFolder_;                                       // the folder that could not be used
     std::error_code offReason_;
 };
 

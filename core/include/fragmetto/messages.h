@@ -34,27 +34,27 @@ void UseLanguageOfEnvironment();
 
 enum class Message {
     // The end of a run.
-    SplitDone,           // Zakończono dzielenie plików
-    JoinDone,            // Zakończono łączenie plików
-    SplitStopped,        // Przerwano dzielenie plików
-    JoinStopped,         // Przerwano łączenie plików
-    AskStopSplit,        // Przerwać dzielenie plików?
-    AskStopJoin,         // Przerwać łączenie plików?
-    RemovedOldPart,      // %1: the part removed
-    RemovedOldParts,     // %1, %2: the first and the last part removed
+    SplitDone,        // Zakończono dzielenie plików
+    JoinDone,         // Zakończono łączenie plików
+    SplitStopped,     // Przerwano dzielenie plików
+    JoinStopped,      // Przerwano łączenie plików
+    AskStopSplit,     // Przerwać dzielenie plików?
+    AskStopJoin,      // Przerwać łączenie plików?
+    RemovedOldPart,   // %1: the part removed
+    RemovedOldParts,  // %1, %2: the first and the last part removed
     // Checks before a run.
-    FreeSpaceForSplit,   // %1: free, %2: needed (size texts)
-    FreeSpaceForJoin,    // %1: free, %2: needed
+    FreeSpaceForSplit,  // %1: free, %2: needed (size texts)
+    FreeSpaceForJoin,   // %1: free, %2: needed
     EmptySource,
     FolderToSplit,
-    MissingPart,         // %1: the part that is missing
-    OutputIsInput,       // %1: the output, %2: the input it is
-    PartIsSource,        // %1: the part, %2: the source
+    MissingPart,           // %1: the part that is missing
+    OutputIsInput,         // %1: the output, %2: the input it is
+    PartIsSource,          // %1: the part, %2: the source
     ChecksumFileIsSource,  // %1: the checksum file, %2: the source
-    NotARegularFile,     // %1: the file
-    FileInUse,           // %1: the file
-    DescriptorPath,      // %1: a path through a process's descriptors (/dev/stdout)
-    LocksOff,            // %1: the lock folder or file, %2: the system's reason
+    NotARegularFile,       // %1: the file
+    FileInUse,             // %1: the file
+    DescriptorPath,        // %1: a path through a process's descriptors (/dev/stdout)
+    LocksOff,              // %1: the lock folder or file, %2: the system's reason
     // Files the system refused: %1 the file, %2 the system's reason.
     CannotOpen,
     CannotCreate,
@@ -88,7 +88,7 @@ enum class Message {
     FileTooLargeForFolder,
     SplitIntoFittingParts,  // %1: the refusal of a part too large, %2: the largest size that fits ("4095 MB")
     // Progress.
-    RateAndTimeLeft,     // %1: bytes a second as a size text, %2: the time left
+    RateAndTimeLeft,  // %1: bytes a second as a size text, %2: the time left
     // The association.
     ProgramPathNotUtf8,  // %1: the program's path
     // The command line.
@@ -100,28 +100,28 @@ enum class Message {
     CliFitWithoutLimit,  // %1: the folder
     CliSizeThatFits,     // %1: the largest part size that fits, in bytes
     // Runs on streams.
-    StreamEmpty,         // a stream to split that gave no byte
-    StreamTooLong,       // %1: the part size (exact bytes)
-    StreamProgress,      // %1: the bytes read so far, %2: bytes a second (size texts)
+    StreamEmpty,     // a stream to split that gave no byte
+    StreamTooLong,   // %1: the part size (exact bytes)
+    StreamProgress,  // %1: the bytes read so far, %2: bytes a second (size texts)
     // The command line: its help, and what makes a command line wrong.
-    CliHelp,             // the whole --help text
-    CliTryHelp,          // the line after a wrong usage
+    CliHelp,     // the whole --help text
+    CliTryHelp,  // the line after a wrong usage
     CliNoCommand,
-    CliUnknownCommand,   // %1: the word given
-    CliUnknownOption,    // %1: the option as given
-    CliAmbiguousOption,  // %1: the option as given, %2: the options it could be
+    CliUnknownCommand,       // %1: the word given
+    CliUnknownOption,        // %1: the option as given
+    CliAmbiguousOption,      // %1: the option as given, %2: the options it could be
     CliOptionNeedsValue,     // %1: the option
     CliOptionTakesNoValue,   // %1: the option
     CliOptionNotForCommand,  // %1: the option, %2: the command
     CliOptionOnlyForStream,  // %1: the option
-    CliBadCount,         // %1: the count as given
-    CliSizeNotASize,     // %1: the size as given
-    CliSizeNotPositive,  // %1: the size as given
-    CliSizeBelowOneByte, // %1: the size as given
-    CliSizeTooLarge,     // %1: the size as given
+    CliBadCount,             // %1: the count as given
+    CliSizeNotASize,         // %1: the size as given
+    CliSizeNotPositive,      // %1: the size as given
+    CliSizeBelowOneByte,     // %1: the size as given
+    CliSizeTooLarge,         // %1: the size as given
     CliEmptyFolder,
     CliEmptyOutput,
-    CliBadName,          // %1: the name as given
+    CliBadName,  // %1: the name as given
     CliNoFileToSplit,
     CliOneFileToSplit,
     CliCountOrSize,
@@ -132,11 +132,11 @@ enum class Message {
     CliStreamNeedsSize,
     CliPlanNeedsFile,
     CliVerifyConflict,
-    CliTooManyParts,     // %1: the size as given, %2: its bytes, %3: the parts it needs, %4: the smallest size (bytes)
-    CliCountAboveSize,   // %1: the count, %2: the file, %3: its size in bytes
+    CliTooManyParts,    // %1: the size as given, %2: its bytes, %3: the parts it needs, %4: the smallest size (bytes)
+    CliCountAboveSize,  // %1: the count, %2: the file, %3: its size in bytes
     // The command line: what its runs say.
-    CliMade,             // %1: a file the run made
-    CliReplaced,         // %1: a file the run replaced
+    CliMade,      // %1: a file the run made
+    CliReplaced,  // %1: a file the run replaced
     Count_
 };
 

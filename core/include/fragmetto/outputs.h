@@ -39,7 +39,7 @@ namespace fragmetto {
 // Test seam of the commit: each exchange or rename of a commit is a step, counted from 1 in every
 // commit (the undoing of steps is not counted).
 struct CommitSeam {
-    int failStep = 0;         // this step fails as if the system had answered `error`; 0: none
+    int failStep = 0;  // this step fails as if the system had answered `error`; 0: none
     int error = EIO;
     bool noExchange = false;  // every file system is taken as one that cannot exchange two names
 };
@@ -95,7 +95,7 @@ private:
         bool descriptors = false;  // the folder is reached through a process's descriptors
         std::error_code problem;   // why nothing can be created, renamed or removed in it
         std::size_t nameMax = 255;
-        bool writesBack = true;    // its file system writes to storage (not tmpfs)
+        bool writesBack = true;  // its file system writes to storage (not tmpfs)
         bool sticky = false;
         uid_t owner = 0;
     };
@@ -103,12 +103,12 @@ private:
     struct Output {
         std::string target;
         const FolderFacts* folder = nullptr;
-        bool wasFree = false;         // nothing had the name when it was reserved
-        std::string temporary;        // empty until created
-        UniqueFd fd;                  // open from its creation until it is written
-        FileIdentity identity;        // the temporary's
+        bool wasFree = false;   // nothing had the name when it was reserved
+        std::string temporary;  // empty until created
+        UniqueFd fd;            // open from its creation until it is written
+        FileIdentity identity;  // the temporary's
         Placement placement = Placement::None;
-        std::string aside;            // where the file that had the name waits (no exchange)
+        std::string aside;               // where the file that had the name waits (no exchange)
         bool temporaryHoldsOld = false;  // an undone exchange could not be undone
     };
     struct Removal {

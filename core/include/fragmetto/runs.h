@@ -39,9 +39,9 @@ public:
 };
 
 struct SplitRequest {
-    std::string source;  // the file to split
-    std::string folder;  // the output folder, ending with "/"
-    int count = 1;       // the number of parts, 1 to 999
+    std::string source;      // the file to split
+    std::string folder;      // the output folder, ending with "/"
+    int count = 1;           // the number of parts, 1 to 999
     ByteCount partSize = 1;  // the size of every part but the last, at least 1
     // Also write NAME.sha256 beside the parts (NAME: the source's file name): the source's SHA-256
     // in sha256sum's format, naming the file the parts join back into, so that `sha256sum -c` run

@@ -16,11 +16,11 @@
 namespace fragmetto {
 
 struct StreamSplitRequest {
-    int input = 0;              // the descriptor read to its end
+    int input = 0;                // the descriptor read to its end
     std::string inputName = "-";  // how the input is named in messages
-    std::string folder;         // the output folder, ending with "/"; empty: the current folder
-    std::string name;           // the file name the parts are named after: NAME.001, NAME.002, ...
-    ByteCount partSize = 1;     // every part but the last holds exactly this many bytes
+    std::string folder;           // the output folder, ending with "/"; empty: the current folder
+    std::string name;             // the file name the parts are named after: NAME.001, NAME.002, ...
+    ByteCount partSize = 1;       // every part but the last holds exactly this many bytes
     // Also write NAME.sha256 beside the parts: the SHA-256 of every byte read, naming NAME, as a
     // split of a file writes it.
     bool writeChecksum = false;
@@ -44,7 +44,8 @@ struct StreamSplitOutcome {
 //
 // While it waits for input, a stop request is looked at every fraction of a second, so that a
 // run reading a quiet pipe or a terminal can be stopped.
-StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& observer, const CopyOptions& options = {});
+StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& observer,
+                               const CopyOptions& options = {});
 
 struct StreamJoinRequest {
     std::vector<std::string> inputs;  // in join order
