@@ -72,6 +72,21 @@ TForm1::~TForm1()
     FRun.reset();  // stops a run still going and waits for its temporaries to be removed
 }
 
+void TForm1::Inform(const QString& text)
+{
+    FPlatform.MessageBox(this, text, tr("Informacja"), Platform::Icon::Information);
+}
+
+void TForm1::Refuse(const QString& text)
+{
+    FPlatform.MessageBox(this, text, tr("Błąd"), Platform::Icon::Error);
+}
+
+bool TForm1::AskAboutRefusal(const QString& question)
+{
+    return FPlatform.Ask(this, question, tr("Błąd"), Platform::Buttons::YesNo) == Platform::Answer::Yes;
+}
+
 void TForm1::ConnectHandlers()
 {
     // Every handler runs under the exception display; a run also under the run frame.
@@ -202,9 +217,7 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!FStartNotice.isEmpty()) {
         // Over the window, once it is on the screen.
-        QTimer::singleShot(0, this, [this, notice = std::exchange(FStartNotice, QString())] {
-            FPlatform.MessageBox(this, notice, tr("Informacja"), Platform::Icon::Information);
-        });
+        QTimer::singleShot(0, this, [this, notice = std::exchange(FStartNotice, QString())] { Inform(notice); });
     }
 }
 
@@ -252,8 +265,7 @@ void TForm1::WMDropFiles(const std::vector<std::string>& names)
         const bool folder = fragmetto::CountsAsFolder(name);
         if (PageControl1->currentIndex() == 0) {
             if (folder)
-                FPlatform.MessageBox(this, Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)), tr("Informacja"),
-                                     Platform::Icon::Information);
+                Inform(Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)));
             else
                 SelectSourceFile(name);
         } else if (folder) {

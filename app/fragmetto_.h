@@ -69,6 +69,12 @@ protected:
 private:
     using RunKind = fragmetto::RunKind;
 
+    // The window's boxes (fragmetto_.cpp): an information, a refusal, and a question that comes
+    // with a refusal (caption "Błąd"; true when the answer is Tak).
+    void Inform(const QString& text);
+    void Refuse(const QString& text);
+    bool AskAboutRefusal(const QString& question);
+
     // Making the window (fragmetto_.cpp).
     void ConnectHandlers();
     void FormCreate();

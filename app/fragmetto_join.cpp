@@ -60,9 +60,8 @@ void TForm1::UpdateJoinSummary()
     }
     FTotalSize = total;
     EnableOutputControls(ListBox1->count() > 0);
-    SetCaption(Label10,
-               tr("Ilość plików : %1  Łączny rozmiar : %2")
-                   .arg(QString::number(ListBox1->count()), QString::fromStdString(fragmetto::FormatSize(total))));
+    SetCaption(Label10, JoinSummaryText(QString::number(ListBox1->count()),
+                                        QString::fromStdString(fragmetto::FormatSize(total))));
     ListBox1->SetHorizontalExtent(widest + 20);
 }
 
@@ -91,7 +90,7 @@ void TForm1::ShowMissingPart(const std::string& missing)
         FStartNotice = text;
         return;
     }
-    FPlatform.MessageBox(this, text, tr("Informacja"), Platform::Icon::Information);
+    Inform(text);
 }
 
 void TForm1::EnableOutputControls(bool enabled)
@@ -200,7 +199,7 @@ void TForm1::BitBtn6Click()
     std::vector<std::string> inputs = ListBox1->Paths();
     // Creating the output would replace it: it must not be one of the files it is made of.
     if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs)) {
-        FPlatform.MessageBox(this, Shown(*same), tr("Błąd"), Platform::Icon::Error);
+        Refuse(Shown(*same));
         return;
     }
     const fragmetto::CopyOptions options = FHooks.copyOptions;

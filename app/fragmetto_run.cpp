@@ -204,7 +204,7 @@ void TForm1::FinishRun()
     ShowProgress(true);
     const std::unique_ptr<TRun> run = std::move(FRun);
     const RunKind kind = FRunKind;
-    RunButton(kind)->setText(kind == RunKind::Split ? tr("Podziel plik") : tr("Połącz pliki"));
+    RunButton(kind)->setText(kind == RunKind::Split ? SplitButtonText() : JoinButtonText());
     FEscape->setEnabled(false);
     setWindowTitle(ProgramInfo::kTitle);
     ProgressBar1->setTextVisible(false);
@@ -218,7 +218,7 @@ void TForm1::FinishRun()
         RestoreIdle();
         const QString text = Shown(fragmetto::RunStoppedText(kind));
         if (!active && !FCloseQuietly) FPlatform.Notify(ProgramInfo::kTitle, text);
-        if (!FCloseQuietly) FPlatform.MessageBox(this, text, tr("Informacja"), Platform::Icon::Information);
+        if (!FCloseQuietly) Inform(text);
     } else if (std::exchange(FMismatchDeclined, false)) {
         // A mismatch the user chose not to keep: its question has said it all.
         RestoreIdle();
@@ -262,7 +262,7 @@ void TForm1::ShowRunError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const fragmetto::Refusal& refusal) {
-        FPlatform.MessageBox(this, Shown(refusal.what()), tr("Błąd"), Platform::Icon::Error);
+        Refuse(Shown(refusal.what()));
     } catch (...) {
         ShowException(std::current_exception());
     }
@@ -290,7 +290,7 @@ bool TForm1::OfferFittingParts(std::exception_ptr error)
         return false;
     const std::string offer = std::to_string(fit.value) + ' ' + fragmetto::UnitName(fit.unit);
     const QString question = Shown(fragmetto::Text(fragmetto::Message::SplitIntoFittingParts, {refused, offer}));
-    if (FPlatform.Ask(this, question, tr("Błąd"), Platform::Buttons::YesNo) != Platform::Answer::Yes) return true;
+    if (!AskAboutRefusal(question)) return true;
     // Size mode, the size and its unit entered, the plan by size, and the split.
     RadioButton2->setChecked(true);
     RadioButton1Click();
@@ -334,9 +334,9 @@ void TForm1::AskKeepMismatch()
     const QString question = Shown(fragmetto::Text(fragmetto::Message::KeepMismatched, {run->MismatchText()}));
     if (!isActiveWindow()) FPlatform.Notify(ProgramInfo::kTitle, question);
     ++FQuestionsOpen;
-    const Platform::Answer answer = FPlatform.Ask(this, question, tr("Błąd"), Platform::Buttons::YesNo);
+    const bool keep = AskAboutRefusal(question);
     --FQuestionsOpen;
-    FMismatchDeclined = answer != Platform::Answer::Yes;
+    FMismatchDeclined = !keep;
     if (run) run->AnswerMismatch(!FMismatchDeclined);
     FinishRunWhenAnswered();
 }
@@ -345,7 +345,7 @@ void TForm1::EndLongOperation(const QString& text)
 {
     ProgressBar1->setValue(ProgressBar1->maximum());
     HideProgressBar();
-    FPlatform.MessageBox(this, text, tr("Informacja"), Platform::Icon::Information);
+    Inform(text);
     EnableTabs();
 }
 

@@ -49,7 +49,7 @@ void TForm1::SelectSourceFile(const std::string& path)
     }
     std::int64_t size = 0;
     if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) {
-        FPlatform.MessageBox(this, Shown(*problem), tr("Błąd"), Platform::Icon::Error);
+        Refuse(Shown(*problem));
         return;
     }
     FFileSize = size;

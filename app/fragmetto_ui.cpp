@@ -264,23 +264,37 @@ void Ui_TForm1::retranslateUi(QWidget* Form1)
     Edit2->setAccessibleName(QCoreApplication::translate("TForm1", "Katalog wyjściowy"));
     BitBtn2->setText(QCoreApplication::translate("TForm1", "Wybierz"));
     BitBtn2->setAccessibleDescription(QCoreApplication::translate("TForm1", "Wybierz katalog wyjściowy"));
-    BitBtn3->setText(QCoreApplication::translate("TForm1", "Podziel plik"));
+    BitBtn3->setText(SplitButtonText());
 
     // The joining tab.
     SetCaption(Label8, QCoreApplication::translate("TForm1", "Lista plików do połączenia : "));
     ListBox1->setAccessibleName(QCoreApplication::translate("TForm1", "Lista plików do połączenia"));
-    SetCaption(Label10, QCoreApplication::translate("TForm1", "Ilość plików : %1  Łączny rozmiar : %2")
-                            .arg(QStringLiteral("0"), QStringLiteral("0 B")));
+    SetCaption(Label10, JoinSummaryText(QStringLiteral("0"), QStringLiteral("0 B")));
     SetCaption(Label9, QCoreApplication::translate("TForm1", "Nazwa pliku wyjściowego : "));
     Edit3->setAccessibleName(QCoreApplication::translate("TForm1", "Nazwa pliku wyjściowego"));
     BitBtn5->setText(QCoreApplication::translate("TForm1", "Wybierz"));
     BitBtn5->setToolTip(QCoreApplication::translate("TForm1", "Wybierz inną nazwę wynikowego pliku"));
     BitBtn5->setAccessibleDescription(BitBtn5->toolTip());
-    BitBtn6->setText(QCoreApplication::translate("TForm1", "Połącz pliki"));
+    BitBtn6->setText(JoinButtonText());
     ToolTipAndName(BitBtn9, QCoreApplication::translate("TForm1", "Dodaj pliki do listy"));
     ToolTipAndName(BitBtn10, QCoreApplication::translate("TForm1", "Usuń wybrany plik z listy"));
     ToolTipAndName(BitBtn7, QCoreApplication::translate("TForm1", "Przesuń plik na liście o pozycję w górę"));
     ToolTipAndName(BitBtn8, QCoreApplication::translate("TForm1", "Przesuń plik na liście o pozycję w dół"));
     ToolTipAndName(BitBtn11, QCoreApplication::translate("TForm1", "Sortuj pliki z listy"));
     ToolTipAndName(BitBtn12, QCoreApplication::translate("TForm1", "Wyczyść listę plików"));
+}
+
+QString Ui_TForm1::SplitButtonText()
+{
+    return QCoreApplication::translate("TForm1", "Podziel plik");
+}
+
+QString Ui_TForm1::JoinButtonText()
+{
+    return QCoreApplication::translate("TForm1", "Połącz pliki");
+}
+
+QString Ui_TForm1::JoinSummaryText(const QString& count, const QString& size)
+{
+    return QCoreApplication::translate("TForm1", "Ilość plików : %1  Łączny rozmiar : %2").arg(count, size);
 }

@@ -3,6 +3,8 @@
 // every text of the window. TForm1 publishes them under the names the description gives them.
 #pragma once
 
+#include <QString>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -72,4 +74,10 @@ struct Ui_TForm1 {
     // names assistive tools read), as the window is first shown; the texts a handler writes later
     // are the handlers'.
     void retranslateUi(QWidget* Form1);
+
+    // Texts that handlers write again: the run buttons' captions when no run goes on, and the
+    // join list's summary line.
+    static QString SplitButtonText();
+    static QString JoinButtonText();
+    static QString JoinSummaryText(const QString& count, const QString& size);
 };
