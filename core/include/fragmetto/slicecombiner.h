@@ -1,0 +1,58 @@
+// Sums of slices multiplied by constants of GF(2^16), word by word: output slice o is the XOR over
+// the input slices i of coefficient(o, i) * slice i. Creating recovery slices is such a sum (the
+// coefficients c_i^e_o), and so is rebuilding lost slices in a repair (the coefficients from an
+// inverted matrix). The inputs come in batches, in any order; every core takes a share of each
+// batch's words.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "fragmetto/galois.h"
+
+namespace fragmetto {
+
+class SliceCombiner {
+public:
+    using Coefficient = std::function<galois::Word(std::size_t output, std::size_t input)>;
+
+    // sliceSize: the bytes of every slice, a multiple of 4; outputs: the number of output slices;
+    // coefficient(output, input): the factor of an input in an output, asked once per pair, on the
+    // thread that calls Add; threads: how many threads share the work, 0 for one per core.
+    SliceCombiner(std::size_t sliceSize, std::size_t outputs, Coefficient coefficient, unsigned threads = 0);
+    // The same with a chosen kernel (one of galois::AvailableKernels()) instead of the fastest.
+    SliceCombiner(std::size_t sliceSize, std::size_t outputs, Coefficient coefficient, unsigned threads,
+                  galois::Kernel kernel);
+    ~SliceCombiner();
+    SliceCombiner(const SliceCombiner&) = delete;
+    SliceCombiner& operator=(const SliceCombiner&) = delete;
+
+    // Adds input slices first .. first + count - 1, laid out one after another (count * sliceSize
+    // bytes; the caller pads a short last slice with zeros). Each input is added once, in calls of
+    // any order and size; larger batches (a few MiB) go faster, as each pass over an output then
+    // serves more inputs.
+    void Add(std::size_t first, const std::byte* slices, std::size_t count);
+
+    // Output slice `output` (sliceSize bytes), complete once every input has been added.
+    std::span<const std::byte> Output(std::size_t output) const;
+
+    std::size_t SliceSize() const { return sliceSize_; }
+    std::size_t Outputs() const { return outputs_; }
+    unsigned Threads() const { return threads_; }
+    galois::Kernel Kernel() const { return kernel_; }
+
+private:
+    struct Buffer;
+
+    std::size_t sliceSize_;
+    std::size_t outputs_;
+    Coefficient coefficient_;
+    unsigned threads_;
+    galois::Kernel kernel_;
+    std::unique_ptr<Buffer> buffer_;  // the output slices, one after another
+};
+
+}  // namespace fragmetto
