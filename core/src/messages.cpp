@@ -293,6 +293,27 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The number of parts %1 is larger than the size of the file \"%2\" (%3 B): every part must hold at least 1 B."},
     {Message::CliMade, "Utworzono \"%1\".", "Created \"%1\"."},
     {Message::CliReplaced, "Zastąpiono \"%1\".", "Replaced \"%1\"."},
+    {Message::Par2PartOk, "Część \"%1\": OK", "Part \"%1\": OK"},
+    {Message::Par2PartDamaged, "Część \"%1\": DAMAGED (uszkodzone bloki: %2 z %3)",
+     "Part \"%1\": DAMAGED (%2 of %3 blocks damaged)"},
+    {Message::Par2PartMissing, "Część \"%1\": MISSING", "Part \"%1\": MISSING"},
+    {Message::Par2JoinableAsItIs, "Serię można połączyć bez zmian.", "The series can be joined as it is."},
+    {Message::Par2Repairable, "Serię można naprawić (brakujące bloki: %1, dostępne bloki naprawcze: %2).",
+     "The series can be repaired: %1 blocks missing, %2 available."},
+    {Message::Par2NotRepairable, "Serii nie można naprawić (brakujące bloki: %1, dostępne bloki naprawcze: %2).",
+     "The series cannot be repaired: %1 blocks missing, %2 available."},
+    {Message::Par2CannotRepair,
+     "Nie można naprawić serii \"%1\" (brakujące bloki: %2, dostępne bloki naprawcze: %3). Nic nie zostało "
+     "zapisane.",
+     "Cannot repair the series \"%1\": %2 blocks missing, %3 available. Nothing was written."},
+    {Message::Par2NoRecoveryFiles, "Obok części \"%1\" nie ma plików naprawczych jej serii.",
+     "No recovery files of the series lie beside the part \"%1\"."},
+    {Message::Par2RebuiltMismatch,
+     "Odbudowana część \"%1\" nie zgadza się z sumą MD5 z plików naprawczych. Nic nie zostało zapisane.",
+     "The rebuilt part \"%1\" does not match its MD5 in the recovery files. Nothing was written."},
+    {Message::Par2Rebuilt, "Odbudowano części: %1.", "Rebuilt parts: %1."},
+    {Message::Par2CheckingParts, "Sprawdzanie części", "Checking the parts"},
+    {Message::Par2RebuildingParts, "Odbudowywanie części", "Rebuilding the parts"},
 }};
 
 std::atomic<Language> language{Language::Polish};

@@ -137,6 +137,20 @@ enum class Message {
     // The command line: what its runs say.
     CliMade,      // %1: a file the run made
     CliReplaced,  // %1: a file the run replaced
+    // Recovery files (PAR 2.0): the check of a series' parts, one line per part (the words OK,
+    // DAMAGED and MISSING stay as they are in every language), its verdict, and the repair.
+    Par2PartOk,           // %1: the part
+    Par2PartDamaged,      // %1: the part, %2: its damaged blocks, %3: its blocks
+    Par2PartMissing,      // %1: the part
+    Par2JoinableAsItIs,   // every part is good
+    Par2Repairable,       // %1: blocks missing, %2: recovery blocks available
+    Par2NotRepairable,    // %1: blocks missing, %2: recovery blocks available
+    Par2CannotRepair,     // %1: the first part, %2: blocks missing, %3: recovery blocks available
+    Par2NoRecoveryFiles,  // %1: the first part
+    Par2RebuiltMismatch,  // %1: the rebuilt part
+    Par2Rebuilt,          // %1: the rebuilt parts, quoted, separated by commas
+    Par2CheckingParts,    // what a repair does while it checks the parts
+    Par2RebuildingParts,  // what a repair does while it rebuilds them
     Count_
 };
 

@@ -32,6 +32,9 @@ public:
     virtual void Expect(ByteCount /*bytes*/) {}
     // The copy is done; what follows reads back to check, or to compute a checksum.
     virtual void Checking() {}
+    // A repair has checked the parts; what follows rebuilds the damaged ones, reporting `bytes`
+    // more (the good slices and recovery slices it reads).
+    virtual void Rebuilding(ByteCount /*bytes*/) {}
     // A checked join whose bytes differ from its checksum file: true puts the output in place
     // anyway (the outcome says that the check failed), false ends the run with the mismatch and
     // nothing changed. Asked on the run's thread, which waits for the answer.
