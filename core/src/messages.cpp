@@ -96,6 +96,25 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The join cannot be checked, so the files were not joined. %1"},
     {Message::KeepMismatched, "%1 Zachować połączony plik mimo to?", "%1 Keep the joined file anyway?"},
     {Message::CheckingChecksum, "sprawdzanie sumy kontrolnej", "checking the checksum"},
+    {Message::PartsDamaged,
+     "Części niezgodne z ich sumami kontrolnymi w pliku \"%2\": %1. Połączenie nie zostało wykonane.",
+     "Parts that do not match their checksums in \"%2\": %1. The join was not made."},
+    {Message::VerifyAllGood, "Wszystkie części są zgodne: serię można połączyć.",
+     "Every part is good: the series can be joined as it is."},
+    {Message::VerifyCannotJoin, "Serii nie można połączyć w obecnym stanie: uszkodzone lub brakujące części: %1 z %2.",
+     "The series cannot be joined as it is: %1 of %2 parts are damaged or missing."},
+    {Message::VerifyUnchecked, "Nie wszystkie części można sprawdzić: %1 z %2 nie ma sumy kontrolnej.",
+     "Not every part can be checked: %1 of %2 parts have no checksum."},
+    {Message::VerifySeriesMismatch,
+     "Połączone części nie zgadzają się z sumą kontrolną %1 w pliku \"%2\", który nie ma sum pojedynczych części: "
+     "nie wiadomo, która część jest uszkodzona.",
+     "The parts joined do not match the %1 checksum in \"%2\", which holds no checksums of single parts: which "
+     "part is damaged is not known."},
+    {Message::CompanionInput,
+     "Plik \"%1\" nie jest częścią, lecz plikiem sum kontrolnych albo plikiem naprawczym serii \"%2\". Usuń go z "
+     "listy plików do połączenia.",
+     "The file \"%1\" is not a part but a checksum or recovery file of the series \"%2\". Remove it from the list "
+     "of files to join."},
     {Message::PartTooLargeForFolder,
      "Część o rozmiarze %1 (%2) nie zmieści się w katalogu \"%3\": system plików %4 przyjmuje pliki do %5 (%6).",
      "A part of %1 (%2) does not fit in the folder \"%3\": the %4 file system holds files of up to %5 (%6)."},
@@ -283,6 +302,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "A plan needs a file: the size of standard input (-) is not known beforehand."},
     {Message::CliVerifyConflict, "Opcje \"--no-verify\" i \"--require-checksum\" wykluczają się.",
      "The options \"--no-verify\" and \"--require-checksum\" exclude each other."},
+    {Message::CliNoFilesToVerify, "Brak plików do sprawdzenia.", "No files to check."},
     {Message::CliTooManyParts,
      "Rozmiar części \"%1\" (%2 B) dałby %3 części, a może ich być najwyżej 999: najmniejszy rozmiar na 999 części "
      "to %4 B (-s %4).",
