@@ -78,7 +78,7 @@ _fragmetto_cli()
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W 'split join plan' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'split join plan verify' -- "$cur")
         fi
         return
     fi

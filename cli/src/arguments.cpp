@@ -78,6 +78,7 @@ std::optional<Command> CommandNamed(std::string_view name)
     if (name == "split") return Command::Split;
     if (name == "join") return Command::Join;
     if (name == "plan") return Command::Plan;
+    if (name == "verify") return Command::Verify;
     return std::nullopt;
 }
 
@@ -90,6 +91,8 @@ const char* CommandName(Command command)
         return "join";
     case Command::Plan:
         return "plan";
+    case Command::Verify:
+        return "verify";
     default:
         return "";
     }
@@ -187,6 +190,9 @@ void CheckCommand(const Arguments& arguments)
         if (arguments.name) throw UsageError(Text(Message::CliOptionOnlyForStream, {LongName(kName)}));
         if (arguments.count && arguments.size) throw UsageError(Text(Message::CliCountAndSize));
         if (!arguments.count && !arguments.size) throw UsageError(Text(Message::CliCountOrSize));
+        return;
+    case Command::Verify:
+        if (arguments.files.empty()) throw UsageError(Text(Message::CliNoFilesToVerify));
         return;
     case Command::Join:
         if (arguments.files.empty()) throw UsageError(Text(Message::CliNoFilesToJoin));

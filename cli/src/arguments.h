@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Split, Join, Plan };
+enum class Command { Help, Version, Split, Join, Plan, Verify };
 
 // How much a run tells besides its errors: -q, -v; the last one given counts.
 enum class Verbosity { Quiet, Normal, Verbose };

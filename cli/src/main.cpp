@@ -22,6 +22,7 @@
 #include <fragmetto/file.h>
 #include <fragmetto/filesystemlimit.h>
 #include <fragmetto/messages.h>
+#include <fragmetto/partcheck.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/runs.h>
@@ -364,6 +365,29 @@ int Join(const cli::Arguments& arguments)
     return kDone;
 }
 
+// Checks every part of a series (a first part alone) or of the list against what travels with
+// it, writing nothing: a line for each part on standard output ("film.avi.002: DAMAGED"), then
+// the verdict. With -q only the parts that are not OK and the verdict, and nothing when all are.
+int Verify(const cli::Arguments& arguments)
+{
+    const fragmetto::PartCheckPlan plan = fragmetto::PlanPartCheck(arguments.files);
+    cli::CliObserver observer(plan.BytesToRead(), DrawProgress(arguments));
+    const fragmetto::PartsCheck check = Observed(observer, [&] { return plan.Run(observer); });
+    // A checksum file that cannot serve, and a part that cannot be read: why, on standard error.
+    for (const std::string& problem : check.problems) SayError(problem);
+    const bool quiet = arguments.verbosity == cli::Verbosity::Quiet;
+    std::string text;
+    for (const fragmetto::PartStatus& part : check.parts) {
+        if (!part.note.empty()) SayError(part.note);
+        if (quiet && part.state == fragmetto::PartState::Ok) continue;
+        text += part.path + ": " + fragmetto::PartStateWord(part.state) + "\n";
+    }
+    const bool good = check.AllGood();
+    if (!quiet || !good) text += fragmetto::PartsVerdict(check) + "\n";
+    if (Print(text) != kDone) return kFailed;
+    return good ? kDone : kFailed;
+}
+
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
@@ -377,6 +401,8 @@ int Run(const cli::Arguments& arguments)
         return arguments.SplitsStandardInput() ? SplitStandardInput(arguments) : Split(arguments);
     case cli::Command::Join:
         return Join(arguments);
+    case cli::Command::Verify:
+        return Verify(arguments);
     }
     return kFailed;
 }

@@ -209,9 +209,27 @@ ExpectedChecksum ReadDigestList(std::string_view text, DigestKind fileKind, cons
     return std::move(*found);
 }
 
-ExpectedChecksum ReadSfv(std::string_view text, const std::string& path, const std::string& firstPartName)
+// Every line of a sha256sum-style list that names a file, with its digest when that is valid.
+std::vector<ChecksumEntry> DigestListEntries(std::string_view text, DigestKind fileKind, const std::string& path)
 {
-    ExpectedChecksum expected{DigestKind::Crc32, path, {}, {}};
+    std::vector<ChecksumEntry> entries;
+    const std::string folder = ExtractFilePath(path);
+    ForEachLine(text, [&](std::string_view line, int number) {
+        if (IsBlankLine(line) || line.starts_with('#')) return true;
+        const auto read = ReadDigestLine(line, fileKind);
+        if (!read) return true;
+        const std::optional<std::string> inFolder = NameInChecksumFolder(read->name);
+        entries.push_back({inFolder ? *inFolder : read->name, inFolder ? folder + *inFolder : std::string(), read->kind,
+                           ValidDigest(read->digest, read->kind).value_or(std::string()), number});
+        return true;
+    });
+    return entries;
+}
+
+// Every line of an SFV; a line without a valid CRC32 throws Malformed.
+std::vector<ExpectedChecksum::Part> SfvParts(std::string_view text, const std::string& path)
+{
+    std::vector<ExpectedChecksum::Part> parts;
     const std::string folder = ExtractFilePath(path);
     ForEachLine(text, [&](std::string_view line, int number) {
         if (IsBlankLine(line) || line.starts_with(';')) return true;
@@ -231,9 +249,15 @@ ExpectedChecksum ReadSfv(std::string_view text, const std::string& path, const s
         const auto valid = ValidDigest(crc, DigestKind::Crc32);
         if (!valid)
             throw ChecksumFileError(ChecksumFileError::Problem::Malformed, path, shown, DigestKind::Crc32, number);
-        expected.parts.push_back({shown, *valid, inFolder ? folder + *inFolder : std::string()});
+        parts.push_back({shown, *valid, inFolder ? folder + *inFolder : std::string()});
         return true;
     });
+    return parts;
+}
+
+ExpectedChecksum ReadSfv(std::string_view text, const std::string& path, const std::string& firstPartName)
+{
+    ExpectedChecksum expected{DigestKind::Crc32, path, {}, SfvParts(text, path)};
     const bool firstListed = std::any_of(
         expected.parts.begin(), expected.parts.end(),
         [&](const ExpectedChecksum::Part& part) { return !part.path.empty() && part.name == firstPartName; });
@@ -393,6 +417,51 @@ std::string HashFile(int fd, const std::string& path, DigestKind kind, const Chu
     return digest.HexFinal();
 }
 
+RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
+                               const std::vector<std::int64_t>& lengths, const ChunkCallback& afterChunk)
+{
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const PageBuffer buffer(kChunkSize);
+    Digest whole(kind);
+    Digest range(kind);
+    RangeDigests digests;
+    std::size_t current = 0;                                    // the range being hashed
+    std::int64_t left = lengths.empty() ? 0 : lengths.front();  // its bytes still to come
+    // A range of no bytes (or the ranges after the end of the file) gets the digest of nothing.
+    auto finishRanges = [&] {
+        while (current < lengths.size() && left == 0) {
+            digests.ranges.push_back(range.HexFinal());
+            if (++current < lengths.size()) left = lengths[current];
+        }
+    };
+    finishRanges();
+    off_t offset = 0;
+    while (true) {
+        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
+        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
+        if (n == 0) break;
+        const auto got = static_cast<std::size_t>(n);
+        whole.Update(buffer.data(), got);
+        for (std::size_t used = 0; used < got && current < lengths.size();) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(got - used)));
+            range.Update(buffer.data() + used, piece);
+            used += piece;
+            left -= static_cast<std::int64_t>(piece);
+            finishRanges();
+        }
+        offset += n;
+        if (afterChunk && !afterChunk(got)) throw RunStopped();
+    }
+    // The file ended before the ranges did: the rest of the ranges get what they had.
+    while (current < lengths.size()) {
+        digests.ranges.push_back(range.HexFinal());
+        ++current;
+    }
+    digests.whole = whole.HexFinal();
+    return digests;
+}
+
 std::optional<std::string> NameInChecksumFolder(std::string_view name)
 {
     while (name.starts_with("./")) {
@@ -450,6 +519,27 @@ std::string ChecksumLine(std::string_view hex, std::string_view fileName)
     }
     line += '\n';
     return line;
+}
+
+std::string SeriesChecksumText(std::string_view wholeHex, std::string_view joinedName,
+                               const std::vector<std::string>& partHexes)
+{
+    std::string text = ChecksumLine(wholeHex, joinedName);
+    for (std::size_t i = 0; i < partHexes.size(); ++i)
+        text += ChecksumLine(partHexes[i], std::string(joinedName) + PartSuffix(static_cast<int>(i) + 1));
+    return text;
+}
+
+std::optional<std::vector<ChecksumEntry>> ReadChecksumEntries(const std::string& path, DigestKind fileKind)
+{
+    const auto text = ReadChecksumText(path);
+    if (!text) return std::nullopt;
+    if (fileKind != DigestKind::Crc32) return DigestListEntries(*text, fileKind, path);
+    std::vector<ChecksumEntry> entries;
+    int line = 0;
+    for (ExpectedChecksum::Part& part : SfvParts(*text, path))
+        entries.push_back({std::move(part.name), std::move(part.path), DigestKind::Crc32, std::move(part.crc), ++line});
+    return entries;
 }
 
 std::string ChecksumMatchText(DigestKind kind)

@@ -96,6 +96,25 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The join cannot be checked, so the files were not joined. %1"},
     {Message::KeepMismatched, "%1 Zachować połączony plik mimo to?", "%1 Keep the joined file anyway?"},
     {Message::CheckingChecksum, "sprawdzanie sumy kontrolnej", "checking the checksum"},
+    {Message::PartsDamaged,
+     "Części niezgodne z ich sumami kontrolnymi w pliku \"%2\": %1. Połączenie nie zostało wykonane.",
+     "Parts that do not match their checksums in \"%2\": %1. The join was not made."},
+    {Message::VerifyAllGood, "Wszystkie części są zgodne: serię można połączyć.",
+     "Every part is good: the series can be joined as it is."},
+    {Message::VerifyCannotJoin, "Serii nie można połączyć w obecnym stanie: uszkodzone lub brakujące części: %1 z %2.",
+     "The series cannot be joined as it is: %1 of %2 parts are damaged or missing."},
+    {Message::VerifyUnchecked, "Nie wszystkie części można sprawdzić: %1 z %2 nie ma sumy kontrolnej.",
+     "Not every part can be checked: %1 of %2 parts have no checksum."},
+    {Message::VerifySeriesMismatch,
+     "Połączone części nie zgadzają się z sumą kontrolną %1 w pliku \"%2\", który nie ma sum pojedynczych części: "
+     "nie wiadomo, która część jest uszkodzona.",
+     "The parts joined do not match the %1 checksum in \"%2\", which holds no checksums of single parts: which "
+     "part is damaged is not known."},
+    {Message::CompanionInput,
+     "Plik \"%1\" nie jest częścią, lecz plikiem sum kontrolnych albo plikiem naprawczym serii \"%2\". Usuń go z "
+     "listy plików do połączenia.",
+     "The file \"%1\" is not a part but a checksum or recovery file of the series \"%2\". Remove it from the list "
+     "of files to join."},
     {Message::PartTooLargeForFolder,
      "Część o rozmiarze %1 (%2) nie zmieści się w katalogu \"%3\": system plików %4 przyjmuje pliki do %5 (%6).",
      "A part of %1 (%2) does not fit in the folder \"%3\": the %4 file system holds files of up to %5 (%6)."},
@@ -130,6 +149,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "        fragmetto-cli join PLIK.001 [-o WYJŚCIE] [OPCJE]\n"
      "        fragmetto-cli join PLIK... -o WYJŚCIE [OPCJE]\n"
      "        fragmetto-cli plan PLIK (-n ILOŚĆ | -s ROZMIAR) [-d KATALOG] [--json]\n"
+     "        fragmetto-cli verify PLIK.001 | PLIK... [-q]\n"
      "        fragmetto-cli --help | --version\n"
      "\n"
      "Dzieli plik na numerowane części (film.avi.001, film.avi.002, ...) i łączy pliki z powrotem,\n"
@@ -145,6 +165,12 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "         /dev/stdout to standardowe wyjście\n"
      "  plan   pokazuje plan podziału (rozmiar pliku, ilość części, rozmiar części i ostatniej\n"
      "         części, w bajtach) i niczego nie zapisuje\n"
+     "  verify sprawdza każdą część serii (sama pierwsza część oznacza całą serię, także części,\n"
+     "         które wymienia jej plik sum kontrolnych) albo każdy podany plik z jego sumą\n"
+     "         kontrolną obok (NAZWA.sha256, .sha1, .md5, .sfv) i wypisuje \"część: OK\",\n"
+     "         \"DAMAGED\" (uszkodzona), \"MISSING\" (brak) albo \"NOT CHECKED\" (nie ma\n"
+     "         czym sprawdzić), a na końcu, czy serię można połączyć; niczego nie zapisuje;\n"
+     "         kod wyjścia 0 tylko wtedy, gdy każda część jest dobra\n"
      "\n"
      "Opcje:\n"
      "  -n, --count=ILOŚĆ       ilość części, od 1 do 999 i nie większa niż rozmiar pliku w bajtach\n"
@@ -160,7 +186,8 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "      --name=NAZWA        nazwa części ze standardowego wejścia (split -)\n"
      "      --checksum          zapisuje też NAZWA.sha256 obok części (NAZWA: nazwa dzielonego\n"
      "                          pliku), tak że po połączeniu \"sha256sum -c NAZWA.sha256\"\n"
-     "                          sprawdza wynik (split)\n"
+     "                          sprawdza wynik (split); plik ma też wiersz każdej części:\n"
+     "                          \"sha256sum -c --ignore-missing NAZWA.sha256\" sprawdza części\n"
      "  -o, --output=WYJŚCIE    plik wyjściowy połączenia (join; wymagany przy kilku plikach)\n"
      "      --no-verify         łączy bez sprawdzania sumy kontrolnej (join)\n"
      "      --require-checksum  połączenie, którego nie można sprawdzić, jest błędem (join)\n"
@@ -174,6 +201,9 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "Łączenie sprawdza wynik, gdy obok pierwszej części leży plik sum kontrolnych serii\n"
      "(NAZWA.sha256, .sha1, .md5 albo .sfv): niezgodny wynik nie zostaje zapisany, a gdy\n"
      "wynik idzie na standardowe wyjście, niezgodność jest błędem po jego zapisaniu.\n"
+     "Część, która ma w tym pliku własny wiersz, jest sprawdzana przed zapisaniem czegokolwiek,\n"
+     "a uszkodzona część zostaje wskazana; plik sum kontrolnych albo plik naprawczy (.par2)\n"
+     "serii podany jako plik do połączenia jest odrzucany.\n"
      "Przerwane dzielenie lub łączenie (Ctrl-C) nie zostawia niczego nowego, a istniejące\n"
      "pliki pozostają bez zmian. Postęp i komunikat o zakończeniu są pokazywane na\n"
      "terminalu albo z opcją -v, uwagi o usuniętych starych częściach i o niesprawdzonym\n"
@@ -186,6 +216,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "       fragmetto-cli join FILE.001 [-o OUTPUT] [OPTIONS]\n"
      "       fragmetto-cli join FILE... -o OUTPUT [OPTIONS]\n"
      "       fragmetto-cli plan FILE (-n COUNT | -s SIZE) [-d FOLDER] [--json]\n"
+     "       fragmetto-cli verify FILE.001 | FILE... [-q]\n"
      "       fragmetto-cli --help | --version\n"
      "\n"
      "Splits a file into numbered parts (film.avi.001, film.avi.002, ...) and joins files back,\n"
@@ -201,6 +232,11 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "         /dev/stdout is standard output\n"
      "  plan   shows the plan of a split (the file's size, the number of parts, the size of\n"
      "         a part and of the last part, in bytes) and writes nothing\n"
+     "  verify checks every part of a series (a first part alone stands for the whole series,\n"
+     "         also the parts its checksum file names) or every file given against its checksum\n"
+     "         beside it (NAME.sha256, .sha1, .md5, .sfv) and prints \"part: OK\", \"DAMAGED\",\n"
+     "         \"MISSING\" or \"NOT CHECKED\" (nothing to check it against), then whether the\n"
+     "         series can be joined; writes nothing; exits with 0 only when every part is good\n"
      "\n"
      "Options:\n"
      "  -n, --count=COUNT       the number of parts, 1 to 999 and at most the file's size in bytes\n"
@@ -216,7 +252,8 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "      --name=NAME         the name of the parts of standard input (split -)\n"
      "      --checksum          also writes NAME.sha256 beside the parts (NAME: the name of the\n"
      "                          file being split), so that \"sha256sum -c NAME.sha256\" checks the\n"
-     "                          joined file (split)\n"
+     "                          joined file (split); it also holds a line for each part:\n"
+     "                          \"sha256sum -c --ignore-missing NAME.sha256\" checks the parts\n"
      "  -o, --output=OUTPUT     the output file of a join (join; required with several files)\n"
      "      --no-verify         joins without checking a checksum (join)\n"
      "      --require-checksum  a join that cannot be checked is an error (join)\n"
@@ -230,6 +267,9 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "A join is checked when the checksum file of its series lies beside the first part\n"
      "(NAME.sha256, .sha1, .md5 or .sfv): a joined file that does not match is not written;\n"
      "when the join goes to standard output, a mismatch is an error once the data is written.\n"
+     "A part with a line of its own in that file is checked before anything is written, and\n"
+     "a damaged part is named; a checksum or recovery file (.par2) of the series given as\n"
+     "a file to join is refused.\n"
      "A split or a join that is interrupted (Ctrl-C) leaves nothing new, and the files that\n"
      "existed stay as they were. Progress and the message on completion are shown on a\n"
      "terminal or with -v; notes about removed old parts and an unchecked join, always.\n"
@@ -283,6 +323,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "A plan needs a file: the size of standard input (-) is not known beforehand."},
     {Message::CliVerifyConflict, "Opcje \"--no-verify\" i \"--require-checksum\" wykluczają się.",
      "The options \"--no-verify\" and \"--require-checksum\" exclude each other."},
+    {Message::CliNoFilesToVerify, "Brak plików do sprawdzenia.", "No files to check."},
     {Message::CliTooManyParts,
      "Rozmiar części \"%1\" (%2 B) dałby %3 części, a może ich być najwyżej 999: najmniejszy rozmiar na 999 części "
      "to %4 B (-s %4).",

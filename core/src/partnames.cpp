@@ -19,6 +19,16 @@ bool IsFirstPart(std::string_view path)
     return AsciiLowerCase(ExtractFileExt(path)) == ".001";
 }
 
+std::optional<int> PartNumberOf(std::string_view path)
+{
+    const std::string ext = ExtractFileExt(path);
+    if (ext.size() < 4 || ext.size() > 10 || ext.find_first_not_of("0123456789", 1) != std::string::npos)
+        return std::nullopt;
+    const int number = std::stoi(ext.substr(1));
+    if (number < 1 || PartSuffix(number) != ext) return std::nullopt;
+    return number;
+}
+
 std::string SplitPartName(std::string_view folder, std::string_view sourcePath, int number)
 {
     return std::string(folder) + ExtractFileName(sourcePath) + PartSuffix(number);

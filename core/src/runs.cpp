@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "fragmetto/checks.h"
+#include "fragmetto/companions.h"
 #include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
+#include "fragmetto/partcheck.h"
 #include "fragmetto/partnames.h"
 
 namespace fragmetto {
@@ -91,6 +93,7 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
 
     const ChunkDone report = Reporter(observer);
     std::int64_t sourceOffset = 0;
+    std::vector<std::int64_t> lengths;  // the bytes each part got
     for (int number = 1; number <= request.count; ++number) {
         StopIfRequested(observer);
         const auto index = static_cast<std::size_t>(number - 1);
@@ -99,8 +102,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         // Parts 1 to count - 1 take the part size each; the last one everything that is left.
         const std::optional<std::int64_t> length =
             number < request.count ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
-        CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
-                  WritingBack(outputs, index, outputOffset, report));
+        lengths.push_back(CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
+                                    WritingBack(outputs, index, outputOffset, report)));
         // A run holds a handful of descriptors whatever its number of parts.
         outputs.Close(index);
     }
@@ -113,9 +116,10 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
             return !observer.StopRequested();
         };
-        const std::string digest = HashFile(source.fd(), source.path(), DigestKind::Sha256, goOn);
+        // Each part's range is hashed in the same read, for the lines that tell a damaged part.
+        const RangeDigests digests = HashFileAndRanges(source.fd(), source.path(), DigestKind::Sha256, lengths, goOn);
         WriteText(outputs.Create(checksumIndex), outcome.checksum,
-                  ChecksumLine(digest, ExtractFileName(request.source)));
+                  SeriesChecksumText(digests.whole, ExtractFileName(request.source), digests.ranges));
         outputs.Close(checksumIndex);
     }
     StopIfRequested(observer);
@@ -256,6 +260,8 @@ std::string JoinNote(const JoinOutcome& outcome)
 JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options)
 {
     StopIfRequested(observer);
+    // A checksum or recovery file of the series would be joined into the file.
+    RefuseCompanionInputs(request.inputs);
     JoinOutcome outcome;
     RunLocks locks;
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
@@ -268,8 +274,15 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     const JoinCheck check = PlanJoinCheck(request.inputs, request.verify);
     outcome.checksumProblem = check.Unchecked();
     if (request.requireChecksum) check.RefuseUnlessChecked(request.inputs);
-    // A checked join reads its output back: the bar counts that too.
-    if (check.expected) observer.Expect(SaturatingAdd(joinedSize, joinedSize));
+    // Inputs with lines of their own in their series' checksum file are read and checked against
+    // them before anything is written: a damaged part is named, and nothing is joined.
+    const PartCheckPlan inputsCheck = request.verify ? PlanJoinInputsCheck(request.inputs) : PartCheckPlan{};
+    const ByteCount inputsCheckBytes = inputsCheck.BytesToRead();
+    // A checked join reads its output back: the bar counts that too, and the check of the inputs.
+    if (check.expected || inputsCheckBytes > 0)
+        observer.Expect(
+            SaturatingAdd(SaturatingAdd(joinedSize, inputsCheckBytes), check.expected ? joinedSize : ByteCount{0}));
+    if (inputsCheckBytes > 0) RefuseDamagedInputs(inputsCheck.Run(observer));
     OutputSet outputs(locks);
     outputs.Reserve(request.output);
 

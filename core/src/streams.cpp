@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <optional>
 
+#include "fragmetto/checks.h"
 #include "fragmetto/checksum.h"
+#include "fragmetto/companions.h"
 #include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
+#include "fragmetto/partcheck.h"
 #include "fragmetto/partnames.h"
 #include "fragmetto/plan.h"
 
@@ -133,13 +136,32 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     StreamParts parts(request, outputs, input, outcome);
     std::optional<Digest> digest;
     if (request.writeChecksum) digest.emplace(DigestKind::Sha256);
+    // The digest of the part being filled, and those of the parts before it.
+    std::optional<Digest> partDigest;
+    if (request.writeChecksum) partDigest.emplace(DigestKind::Sha256);
+    std::vector<std::string> partHexes;
+    ByteCount partFilled = 0;
 
     const std::size_t size = std::clamp<std::size_t>(options.chunk, 1, kStreamBufferSize);
     PageBuffer buffer(size);
     for (;;) {
         const std::size_t got = ReadSome(request.input, request.inputName, buffer.data(), size, observer);
         if (got == 0) break;
-        if (digest) digest->Update(buffer.data(), got);
+        if (digest) {
+            digest->Update(buffer.data(), got);
+            // The parts' ranges, cut where the parts are.
+            for (std::size_t used = 0; used < got;) {
+                if (partFilled == request.partSize) {
+                    partHexes.push_back(partDigest->HexFinal());
+                    partFilled = 0;
+                }
+                const auto piece = static_cast<std::size_t>(
+                    std::min<ByteCount>(request.partSize - partFilled, static_cast<ByteCount>(got - used)));
+                partDigest->Update(buffer.data() + used, piece);
+                used += piece;
+                partFilled += static_cast<ByteCount>(piece);
+            }
+        }
         parts.Write(std::string_view(buffer.data(), got));
         outcome.bytes += static_cast<ByteCount>(got);
         observer.AdvanceProgress(static_cast<std::int32_t>(got));
@@ -150,7 +172,8 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     if (digest) {
         outcome.checksum = request.folder + request.name + ChecksumFileSuffix(DigestKind::Sha256);
         const std::size_t index = parts.Reserve(outcome.checksum);
-        const std::string line = ChecksumLine(digest->HexFinal(), request.name);
+        partHexes.push_back(partDigest->HexFinal());
+        const std::string line = SeriesChecksumText(digest->HexFinal(), request.name, partHexes);
         if (const std::error_code failure = WriteAllAt(outputs.Create(index), line, 0))
             throw FileError(FileError::Operation::Write, outcome.checksum, failure);
     }
@@ -216,6 +239,7 @@ private:
 JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer, const CopyOptions& options)
 {
     StopIfRequested(observer);
+    RefuseCompanionInputs(request.inputs);
     JoinOutcome outcome;
     RunLocks locks;
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
@@ -226,6 +250,14 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     }
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
     StreamCheck check(request, outcome);
+    // Inputs with lines of their own are checked before the first byte goes out.
+    if (request.verify) {
+        const PartCheckPlan inputsCheck = PlanJoinInputsCheck(request.inputs);
+        if (const ByteCount bytes = inputsCheck.BytesToRead(); bytes > 0) {
+            observer.Expect(SaturatingAdd(bytes, TotalSize(request.inputs)));
+            RefuseDamagedInputs(inputsCheck.Run(observer));
+        }
+    }
 
     const std::size_t size = std::clamp<std::size_t>(options.chunk, 1, kStreamBufferSize);
     PageBuffer buffer(size);

@@ -362,7 +362,7 @@ TEST(ChecksumTest, Sha256sumAcceptsWhatASplitWrites)
     sha256sum.program = "/usr/bin/sha256sum";
     const Result check = Cli({"-c", "film.avi.sha256"}, sha256sum);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_EQ(check.out, "film.avi: OK\n");
+    EXPECT_EQ(check.out, "film.avi: OK\nfilm.avi.001: OK\nfilm.avi.002: OK\nfilm.avi.003: OK\nfilm.avi.004: OK\n");
 }
 
 // Off a terminal a completed run says nothing but the notes a script must see: the old parts it

@@ -115,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(Commit, CommitStepTest,
                                                                {{"src.001", kSource.substr(0, 1000)},
                                                                 {"src.002", kSource.substr(1000, 1000)},
                                                                 {"src.003", kSource.substr(2000)},
-                                                                {"src.sha256", Sha256Line(kSource, "src")}},
+                                                                {"src.sha256",
+                                                                 Sha256Line(kSource, "src") +
+                                                                     Sha256Line(kSource.substr(0, 1000), "src.001") +
+                                                                     Sha256Line(kSource.substr(1000, 1000), "src.002") +
+                                                                     Sha256Line(kSource.substr(2000), "src.003")}},
                                                                1 + 2 + 1 + 1 + 2,
                                                                2 + 2 + 2 + 2 + 2},
                                                 CommitScenario{"JoinOverAnExistingOutput",

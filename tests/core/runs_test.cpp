@@ -604,7 +604,12 @@ TEST_P(SplitChecksumTest, NamesTheJoinedFileBesideTheParts)
     const SplitOutcome outcome = SplitFile(request, recorder, CopyOptions{true, 65536});
 
     EXPECT_EQ(outcome.checksum, parts.Path(c.checksum));
-    EXPECT_EQ(TempFolder::Read(parts.Path(c.checksum)), ChecksumLine(Hex(DigestKind::Sha256, bytes), c.source));
+    // The joined file's line, then a line for each part, each with the sum of that part's bytes.
+    EXPECT_EQ(TempFolder::Read(parts.Path(c.checksum)),
+              ChecksumLine(Hex(DigestKind::Sha256, bytes), c.source) +
+                  ChecksumLine(Hex(DigestKind::Sha256, bytes.substr(0, 100000)), std::string(c.source) + ".001") +
+                  ChecksumLine(Hex(DigestKind::Sha256, bytes.substr(100000, 100000)), std::string(c.source) + ".002") +
+                  ChecksumLine(Hex(DigestKind::Sha256, bytes.substr(200000)), std::string(c.source) + ".003"));
     EXPECT_EQ(Snapshot(parts.path()).size(), c.otherFolder ? 4u : 5u)
         << "the parts and the checksum file, no temporary";
 
@@ -674,7 +679,11 @@ int StopPointsAfterCopying(std::size_t size, bool writeChecksum)
         }
         EXPECT_FALSE(fs::exists(folder.Path("src.004")));
         if (writeChecksum) {
-            EXPECT_EQ(TempFolder::Read(folder.Path("src.sha256")), ChecksumLine(Hex(DigestKind::Sha256, bytes), "src"));
+            EXPECT_EQ(TempFolder::Read(folder.Path("src.sha256")),
+                      SeriesChecksumText(Hex(DigestKind::Sha256, bytes), "src",
+                                         {Hex(DigestKind::Sha256, bytes.substr(0, 4 << 20)),
+                                          Hex(DigestKind::Sha256, bytes.substr(4 << 20, 4 << 20)),
+                                          Hex(DigestKind::Sha256, bytes.substr(8 << 20))}));
         }
         return stopsAfterCopying;
     }

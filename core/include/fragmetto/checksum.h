@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -78,6 +79,17 @@ void HashInto(Digest& digest, int fd, const std::string& path, const ChunkCallba
 // The digest of the open file `fd` as HashInto computes it, in lower-case hexadecimal.
 std::string HashFile(int fd, const std::string& path, DigestKind kind, const ChunkCallback& afterChunk = {});
 
+// The digests of the open file `fd` and of the consecutive byte ranges of it that `lengths` gives
+// from offset 0 (the parts of a split), all computed in one read of the file as HashInto reads
+// it: `whole` covers the file to its end, `ranges[i]` the i-th range (fewer bytes where the file
+// ends first). Stops and errors as HashInto.
+struct RangeDigests {
+    std::string whole;
+    std::vector<std::string> ranges;
+};
+RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
+                               const std::vector<std::int64_t>& lengths, const ChunkCallback& afterChunk = {});
+
 // A checksum file larger than this is refused: real lists hold a line per file, a few kilobytes.
 inline constexpr ByteCount kMaxChecksumFileSize = ByteCount{16} << 20;
 
@@ -151,6 +163,31 @@ std::optional<ExpectedChecksum> FindChecksumFile(const std::string& firstPart, c
 // written as coreutils writes it: the line starts with a backslash and those three become "\\",
 // "\n", "\r". `sha256sum -c` run in the file's folder checks the file.
 std::string ChecksumLine(std::string_view hex, std::string_view fileName);
+
+// The text of the checksum file a split writes: the line of the joined file `joinedName` with the
+// digest `wholeHex`, then one line for each part (`joinedName` + ".001", ".002", ... with the
+// digests of `partHexes`, in order), each as ChecksumLine writes it. `sha256sum -c
+// --ignore-missing` run in the parts' folder checks the parts that are there and the joined file
+// when it is there; a join reads the line of the joined file, `fragmetto-cli verify` the lines of
+// the parts.
+std::string SeriesChecksumText(std::string_view wholeHex, std::string_view joinedName,
+                               const std::vector<std::string>& partHexes);
+
+// One line of a checksum file, as the program reads it to check a file it names.
+struct ChecksumEntry {
+    std::string name;    // the file named, relative to the checksum file's folder (or as written
+                         // when it names no file there)
+    std::string path;    // the checksum file's folder + name; empty when it names no file there
+    DigestKind kind;     // the kind of its digest (a tagged line names its own)
+    std::string digest;  // lower-case hexadecimal; empty when the line holds no valid digest
+    int line = 0;        // its line number, from 1 (an SFV: its place among the lines of files)
+};
+
+// Every line that names a file in the checksum file at `path` of `fileKind` (the kind its suffix
+// gives: a `sha256sum`-style list, or an SFV for CRC32), read by FindChecksumFile's rules; none
+// when the file does not exist. Throws ChecksumFileError when it exists but cannot be read
+// (Unreadable, NotRegular, TooLarge), or, for an SFV, when a line holds no valid CRC32 (Malformed).
+std::optional<std::vector<ChecksumEntry>> ReadChecksumEntries(const std::string& path, DigestKind fileKind);
 
 // The completion line of a verified join: "Suma kontrolna SHA-256 zgodna."; for CRC32 (an SFV,
 // one sum per part) "Sumy kontrolne CRC32 zgodne.".

@@ -82,6 +82,13 @@ enum class Message {
     ChecksumRequired,    // %1: why the join cannot be checked
     KeepMismatched,      // %1: the mismatch
     CheckingChecksum,    // what a run does while it reads back to check
+    // Parts checked one by one, and the files that travel with a series.
+    PartsDamaged,          // %1: the damaged parts, each in quotes, %2: the checksum file
+    VerifyAllGood,         // every part matches
+    VerifyCannotJoin,      // %1: the parts damaged or missing, %2: all parts
+    VerifyUnchecked,       // %1: the parts nothing can check, %2: all parts
+    VerifySeriesMismatch,  // %1: the kind, %2: the checksum file
+    CompanionInput,        // %1: the input, %2: the joined file of the series it goes with
     // Files larger than the output folder's file system holds: %1 the size, %2 its bytes, %3 the
     // folder, %4 the file system, %5 the largest file it holds, %6 its bytes.
     PartTooLargeForFolder,
@@ -132,6 +139,7 @@ enum class Message {
     CliStreamNeedsSize,
     CliPlanNeedsFile,
     CliVerifyConflict,
+    CliNoFilesToVerify,
     CliTooManyParts,    // %1: the size as given, %2: its bytes, %3: the parts it needs, %4: the smallest size (bytes)
     CliCountAboveSize,  // %1: the count, %2: the file, %3: its size in bytes
     // The command line: what its runs say.

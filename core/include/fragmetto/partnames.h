@@ -17,6 +17,10 @@ std::string PartSuffix(int number);
 // True when the extension of `path`, lower-cased, is ".001".
 bool IsFirstPart(std::string_view path);
 
+// The number of a part name, from its extension as a split writes it (".001" gives 1, ".1000"
+// 1000); none for any other name (".1", ".0001", ".000", ".avi").
+std::optional<int> PartNumberOf(std::string_view path);
+
 // The name of part `number` of a split: output folder (ending with "/") + the source's file
 // name with its own extension + the suffix. "/kopie/" and "/dane/film.avi" give
 // "/kopie/film.avi.003" for part 3.

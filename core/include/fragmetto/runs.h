@@ -47,8 +47,10 @@ struct SplitRequest {
     int count = 1;           // the number of parts, 1 to 999
     ByteCount partSize = 1;  // the size of every part but the last, at least 1
     // Also write NAME.sha256 beside the parts (NAME: the source's file name): the source's SHA-256
-    // in sha256sum's format, naming the file the parts join back into, so that `sha256sum -c` run
-    // in the parts' folder checks the joined file, and a join of the series checks itself.
+    // in sha256sum's format, naming the file the parts join back into, then a line for each part
+    // (SeriesChecksumText), so that `sha256sum -c --ignore-missing` run in the parts' folder
+    // checks the parts and the joined file, a join of the series checks itself, and a damaged
+    // part is named before a join writes anything.
     bool writeChecksum = false;
 };
 
@@ -69,8 +71,9 @@ struct SplitOutcome {
 // through a link) is refused with SameFileError before anything is written, and so is a source
 // reached through a process's descriptors (/dev/stdin), beside which nothing is written (Refusal).
 //
-// With `writeChecksum`, the source is read once more after the parts are copied, to hash it; the
-// checksum file is one more output of the run, put in place with the parts or not at all.
+// With `writeChecksum`, the source is read once more after the parts are copied, to hash it and
+// the range of each part in the same read; the checksum file is one more output of the run, put
+// in place with the parts or not at all.
 SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const CopyOptions& options = {});
 
 struct JoinRequest {

@@ -21,8 +21,8 @@ struct StreamSplitRequest {
     std::string folder;           // the output folder, ending with "/"; empty: the current folder
     std::string name;             // the file name the parts are named after: NAME.001, NAME.002, ...
     ByteCount partSize = 1;       // every part but the last holds exactly this many bytes
-    // Also write NAME.sha256 beside the parts: the SHA-256 of every byte read, naming NAME, as a
-    // split of a file writes it.
+    // Also write NAME.sha256 beside the parts: the SHA-256 of every byte read, naming NAME, and a
+    // line for each part (SeriesChecksumText), as a split of a file writes it.
     bool writeChecksum = false;
 };
 
