@@ -2,11 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include <fragmetto/filesystemlimit.h>
 #include <fragmetto/messages.h>
+#include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/sizes.h>
 
@@ -17,15 +20,16 @@ using fragmetto::Message;
 using fragmetto::Text;
 
 // The options known only by their long names get numbers above every letter.
-enum LongOnly : int { kName = 256, kChecksum, kNoVerify, kRequireChecksum, kJson };
+enum LongOnly : int { kName = 256, kChecksum, kRecovery, kNoVerify, kRequireChecksum, kJson };
 
-constexpr std::array<option, 14> kLongOptions{{
+constexpr std::array<option, 15> kLongOptions{{
     {"count", required_argument, nullptr, 'n'},
     {"size", required_argument, nullptr, 's'},
     {"folder", required_argument, nullptr, 'd'},
     {"output", required_argument, nullptr, 'o'},
     {"name", required_argument, nullptr, kName},
     {"checksum", no_argument, nullptr, kChecksum},
+    {"recovery", required_argument, nullptr, kRecovery},
     {"no-verify", no_argument, nullptr, kNoVerify},
     {"require-checksum", no_argument, nullptr, kRequireChecksum},
     {"json", no_argument, nullptr, kJson},
@@ -79,6 +83,7 @@ std::optional<Command> CommandNamed(std::string_view name)
     if (name == "join") return Command::Join;
     if (name == "plan") return Command::Plan;
     if (name == "verify") return Command::Verify;
+    if (name == "repair") return Command::Repair;
     return std::nullopt;
 }
 
@@ -93,6 +98,8 @@ const char* CommandName(Command command)
         return "plan";
     case Command::Verify:
         return "verify";
+    case Command::Repair:
+        return "repair";
     default:
         return "";
     }
@@ -111,6 +118,7 @@ bool Applies(int value, Command command)
         return command == Command::Split || command == Command::Plan;
     case kName:
     case kChecksum:
+    case kRecovery:
         return command == Command::Split;
     case 'o':
     case kNoVerify:
@@ -121,6 +129,30 @@ bool Applies(int value, Command command)
     default:
         return false;
     }
+}
+
+// --recovery: a percentage of the file ("10%", "2.5%", "2,5%") or a size as -s reads it ("50M").
+void ReadRecovery(Arguments& arguments, const std::string& given)
+{
+    if (!given.empty() && given.back() == '%') {
+        std::string number = given.substr(0, given.size() - 1);
+        std::replace(number.begin(), number.end(), ',', '.');
+        double percent = 0;
+        // from_chars reads the same in every locale.
+        const auto [end, problem] =
+            std::from_chars(number.data(), number.data() + number.size(), percent, std::chars_format::fixed);
+        const bool digitsOnly = number.find_first_not_of("0123456789.") == std::string::npos;
+        if (number.empty() || !digitsOnly || problem != std::errc() || end != number.data() + number.size() ||
+            !(percent > 0) || percent > 1000)
+            throw UsageError(Text(Message::CliBadRecovery, {given}));
+        arguments.recoveryPercent = percent;
+        arguments.recoveryBytes = 0;
+        return;
+    }
+    const fragmetto::SizeReading reading = fragmetto::ReadSize(given);
+    if (reading.problem != fragmetto::SizeProblem::None) throw UsageError(Text(Message::CliBadRecovery, {given}));
+    arguments.recoveryBytes = reading.bytes;
+    arguments.recoveryPercent = 0;
 }
 
 // One option with its value (none for a flag).
@@ -153,6 +185,9 @@ void Take(Arguments& arguments, int value, const char* text)
     case kChecksum:
         arguments.checksum = true;
         return;
+    case kRecovery:
+        ReadRecovery(arguments, given);
+        return;
     case kNoVerify:
         arguments.verify = false;
         return;
@@ -183,6 +218,8 @@ void CheckCommand(const Arguments& arguments)
         if (arguments.files.size() > 1) throw UsageError(Text(Message::CliOneFileToSplit));
         if (arguments.files.front() == "-") {
             if (arguments.command == Command::Plan) throw UsageError(Text(Message::CliPlanNeedsFile));
+            if (arguments.recoveryPercent > 0 || arguments.recoveryBytes > 0)
+                throw UsageError(Text(Message::CliRecoveryNeedsFile));
             if (arguments.count || !arguments.size) throw UsageError(Text(Message::CliStreamNeedsSize));
             if (!arguments.name) throw UsageError(Text(Message::CliStreamNeedsName));
             return;
@@ -193,6 +230,10 @@ void CheckCommand(const Arguments& arguments)
         return;
     case Command::Verify:
         if (arguments.files.empty()) throw UsageError(Text(Message::CliNoFilesToVerify));
+        return;
+    case Command::Repair:
+        if (arguments.files.size() != 1 || !fragmetto::IsFirstPart(arguments.files.front()))
+            throw UsageError(Text(Message::CliRepairNeedsFirstPart));
         return;
     case Command::Join:
         if (arguments.files.empty()) throw UsageError(Text(Message::CliNoFilesToJoin));

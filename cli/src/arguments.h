@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Split, Join, Plan, Verify };
+enum class Command { Help, Version, Split, Join, Plan, Verify, Repair };
 
 // How much a run tells besides its errors: -q, -v; the last one given counts.
 enum class Verbosity { Quiet, Normal, Verbose };
@@ -32,16 +32,18 @@ struct PartSize {
 
 struct Arguments {
     Command command = Command::Help;
-    std::vector<std::string> files;     // the files named, in order ("-": standard input)
-    std::optional<int> count;           // -n: 1 to 999
-    std::optional<PartSize> size;       // -s
-    std::optional<std::string> folder;  // -d, ending with "/"
-    std::optional<std::string> output;  // -o ("-": standard output)
-    std::optional<std::string> name;    // --name: the parts of standard input
-    bool checksum = false;              // --checksum
-    bool verify = true;                 // not --no-verify
-    bool requireChecksum = false;       // --require-checksum
-    bool json = false;                  // --json
+    std::vector<std::string> files;          // the files named, in order ("-": standard input)
+    std::optional<int> count;                // -n: 1 to 999
+    std::optional<PartSize> size;            // -s
+    std::optional<std::string> folder;       // -d, ending with "/"
+    std::optional<std::string> output;       // -o ("-": standard output)
+    std::optional<std::string> name;         // --name: the parts of standard input
+    bool checksum = false;                   // --checksum
+    double recoveryPercent = 0;              // --recovery N%
+    fragmetto::ByteCount recoveryBytes = 0;  // --recovery SIZE
+    bool verify = true;                      // not --no-verify
+    bool requireChecksum = false;            // --require-checksum
+    bool json = false;                       // --json
     Verbosity verbosity = Verbosity::Normal;
 
     // split - : the file to split is standard input.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include <fragmetto/file.h>
 #include <fragmetto/filesystemlimit.h>
 #include <fragmetto/messages.h>
+#include <fragmetto/par2.h>
 #include <fragmetto/partcheck.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
@@ -79,6 +81,7 @@ struct Changes {
     std::vector<std::string> made;  // made or replaced, in the order they were written
     std::vector<bool> replaced;     // for each of `made`: it replaced a file
     std::vector<std::string> removed;
+    std::vector<std::string> removedRecovery;  // recovery volumes of an earlier split
 };
 
 // What a completed run tells. A script hears nothing but the notes it must see (old parts
@@ -93,6 +96,7 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
         for (std::size_t i = 0; i < changes.made.size(); ++i)
             Say(Text(changes.replaced[i] ? Message::CliReplaced : Message::CliMade, {changes.made[i]}));
         for (const std::string& removed : changes.removed) Say(Text(Message::RemovedOldPart, {removed}));
+        for (const std::string& removed : changes.removedRecovery) Say(Text(Message::RemovedOldRecovery, {removed}));
     }
     std::vector<std::string> notes;
     for (const std::string& note : mustSee)
@@ -259,6 +263,8 @@ int Split(const cli::Arguments& arguments)
 
     fragmetto::SplitRequest request{source, folder, plan.count, plan.partSize};
     request.writeChecksum = arguments.checksum;
+    request.recoveryPercent = arguments.recoveryPercent;
+    request.recoveryBytes = arguments.recoveryBytes;
     // Which outputs replace a file, seen before the run replaces them.
     Changes changes;
     for (int number = 1; number <= plan.count; ++number)
@@ -267,6 +273,15 @@ int Split(const cli::Arguments& arguments)
         changes.made.push_back(folder + fragmetto::ExtractFileName(source) +
                                fragmetto::ChecksumFileSuffix(fragmetto::DigestKind::Sha256));
     for (const std::string& output : changes.made) changes.replaced.push_back(!fragmetto::NameIsFree(output));
+    // Recovery files that exist before the run: those it writes again are replaced.
+    std::set<std::string> replacedBefore;
+    if (request.WritesRecovery()) {
+        const std::string name = fragmetto::ExtractFileName(source);
+        for (const std::string& file : fragmetto::FolderFiles(folder.empty() ? "./" : folder)) {
+            const std::string found = fragmetto::ExtractFileName(file);
+            if (found == name + ".par2" || found.rfind(name + ".vol", 0) == 0) replacedBefore.insert(folder + found);
+        }
+    }
 
     cli::CliObserver observer(size, DrawProgress(arguments));
     const fragmetto::SplitOutcome outcome = Observed(observer, [&] {
@@ -277,6 +292,12 @@ int Split(const cli::Arguments& arguments)
         }
     });
     changes.removed = outcome.removed;
+    // The recovery files, listed once they are known: their number depends on the plan.
+    for (const std::string& file : outcome.recovery) {
+        changes.made.push_back(file);
+        changes.replaced.push_back(replacedBefore.count(file) > 0);
+    }
+    changes.removedRecovery = outcome.removedRecovery;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
@@ -324,7 +345,9 @@ std::vector<std::string> JoinInputs(const cli::Arguments& arguments)
         fragmetto::Series series = fragmetto::FindSeries(inputs.front());
         // The tab lists the series up to a gap and says so; a script cannot see that, so the join
         // is refused instead of writing a file that lacks the parts after the gap.
-        if (series.missing) throw fragmetto::Refusal(fragmetto::MissingPartText(*series.missing));
+        // With recovery files beside the series, the join rebuilds the missing part first.
+        if (series.missing && !fragmetto::par2::FindRecoverySet(inputs.front()))
+            throw fragmetto::Refusal(fragmetto::MissingPartText(*series.missing));
         for (std::string& part : series.following) inputs.push_back(std::move(part));
     }
     return inputs;
@@ -360,7 +383,9 @@ int Join(const cli::Arguments& arguments)
         return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
     });
     // A checksum file that was there but could not check the join is said even when quiet.
-    Report(fragmetto::RunKind::Join, arguments, changes, {outcome.checksumProblem, outcome.locksOff},
+    // Parts rebuilt from recovery files are files changed: said even when quiet.
+    Report(fragmetto::RunKind::Join, arguments, changes,
+           {fragmetto::RebuiltNote(outcome), outcome.checksumProblem, outcome.locksOff},
            outcome.verified ? fragmetto::ChecksumMatchText(*outcome.verified) : std::string());
     return kDone;
 }
@@ -388,6 +413,24 @@ int Verify(const cli::Arguments& arguments)
     return good ? kDone : kFailed;
 }
 
+// Rebuilds the damaged and missing parts of a series from its recovery files. The rebuilt parts
+// are named even when quiet: files were changed.
+int Repair(const cli::Arguments& arguments)
+{
+    const std::string& first = arguments.files.front();
+    cli::CliObserver observer(cli::CliObserver::kUnknownSize, DrawProgress(arguments));
+    const fragmetto::par2::RepairOutcome outcome =
+        Observed(observer, [&] { return fragmetto::par2::RepairSeries(first, observer); });
+    if (arguments.verbosity == cli::Verbosity::Verbose)
+        for (const std::string& part : outcome.rebuilt) Say(Text(Message::CliMade, {part}));
+    if (!outcome.locksOff.empty()) SayError(outcome.locksOff);
+    if (!outcome.rebuilt.empty())
+        Say(fragmetto::par2::RepairNote(outcome));
+    else if (arguments.verbosity != cli::Verbosity::Quiet)
+        Say(Text(Message::Par2JoinableAsItIs));
+    return kDone;
+}
+
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
@@ -403,6 +446,8 @@ int Run(const cli::Arguments& arguments)
         return Join(arguments);
     case cli::Command::Verify:
         return Verify(arguments);
+    case cli::Command::Repair:
+        return Repair(arguments);
     }
     return kFailed;
 }
@@ -423,7 +468,8 @@ int main(int argc, char** argv)
     cli::Arguments arguments;
     try {
         arguments = cli::ReadArguments(std::vector<std::string>(argv + 1, argv + argc));
-        const bool runs = arguments.command == cli::Command::Split || arguments.command == cli::Command::Join;
+        const bool runs = arguments.command == cli::Command::Split || arguments.command == cli::Command::Join ||
+                          arguments.command == cli::Command::Repair;
         if (runs) cli::CatchStopSignals();
         return Run(arguments);
     } catch (const cli::UsageError& error) {

@@ -150,6 +150,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "        fragmetto-cli join PLIK... -o WYJŚCIE [OPCJE]\n"
      "        fragmetto-cli plan PLIK (-n ILOŚĆ | -s ROZMIAR) [-d KATALOG] [--json]\n"
      "        fragmetto-cli verify PLIK.001 | PLIK... [-q]\n"
+     "        fragmetto-cli repair PLIK.001 [-q | -v]\n"
      "        fragmetto-cli --help | --version\n"
      "\n"
      "Dzieli plik na numerowane części (film.avi.001, film.avi.002, ...) i łączy pliki z powrotem,\n"
@@ -171,6 +172,10 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "         \"DAMAGED\" (uszkodzona), \"MISSING\" (brak) albo \"NOT CHECKED\" (nie ma\n"
      "         czym sprawdzić), a na końcu, czy serię można połączyć; niczego nie zapisuje;\n"
      "         kod wyjścia 0 tylko wtedy, gdy każda część jest dobra\n"
+     "  repair odbudowuje uszkodzone i brakujące części serii z jej plików naprawczych\n"
+     "         (NAZWA.par2, NAZWA.vol*.par2, także utworzonych przez par2 create); za mało\n"
+     "         danych naprawczych: nic nie zostaje zapisane, a komunikat podaje, ilu bloków\n"
+     "         brakuje i ile jest dostępnych\n"
      "\n"
      "Opcje:\n"
      "  -n, --count=ILOŚĆ       ilość części, od 1 do 999 i nie większa niż rozmiar pliku w bajtach\n"
@@ -188,6 +193,10 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "                          pliku), tak że po połączeniu \"sha256sum -c NAZWA.sha256\"\n"
      "                          sprawdza wynik (split); plik ma też wiersz każdej części:\n"
      "                          \"sha256sum -c --ignore-missing NAZWA.sha256\" sprawdza części\n"
+     "      --recovery=ILE      zapisuje też pliki naprawcze PAR 2.0 (NAZWA.par2,\n"
+     "                          NAZWA.volAAA+BBB.par2), z których można odbudować uszkodzone\n"
+     "                          albo brakujące części o łącznym rozmiarze do ILE: procent pliku\n"
+     "                          (10%) albo rozmiar (50M) (split)\n"
      "  -o, --output=WYJŚCIE    plik wyjściowy połączenia (join; wymagany przy kilku plikach)\n"
      "      --no-verify         łączy bez sprawdzania sumy kontrolnej (join)\n"
      "      --require-checksum  połączenie, którego nie można sprawdzić, jest błędem (join)\n"
@@ -203,7 +212,9 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "wynik idzie na standardowe wyjście, niezgodność jest błędem po jego zapisaniu.\n"
      "Część, która ma w tym pliku własny wiersz, jest sprawdzana przed zapisaniem czegokolwiek,\n"
      "a uszkodzona część zostaje wskazana; plik sum kontrolnych albo plik naprawczy (.par2)\n"
-     "serii podany jako plik do połączenia jest odrzucany.\n"
+     "serii podany jako plik do połączenia jest odrzucany. Gdy obok serii leżą jej pliki\n"
+     "naprawcze, łączenie najpierw odbudowuje uszkodzone i brakujące części, a potem łączy\n"
+     "całą serię; komunikat o zakończeniu wymienia odbudowane części.\n"
      "Przerwane dzielenie lub łączenie (Ctrl-C) nie zostawia niczego nowego, a istniejące\n"
      "pliki pozostają bez zmian. Postęp i komunikat o zakończeniu są pokazywane na\n"
      "terminalu albo z opcją -v, uwagi o usuniętych starych częściach i o niesprawdzonym\n"
@@ -217,6 +228,7 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "       fragmetto-cli join FILE... -o OUTPUT [OPTIONS]\n"
      "       fragmetto-cli plan FILE (-n COUNT | -s SIZE) [-d FOLDER] [--json]\n"
      "       fragmetto-cli verify FILE.001 | FILE... [-q]\n"
+     "       fragmetto-cli repair FILE.001 [-q | -v]\n"
      "       fragmetto-cli --help | --version\n"
      "\n"
      "Splits a file into numbered parts (film.avi.001, film.avi.002, ...) and joins files back,\n"
@@ -237,6 +249,10 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "         beside it (NAME.sha256, .sha1, .md5, .sfv) and prints \"part: OK\", \"DAMAGED\",\n"
      "         \"MISSING\" or \"NOT CHECKED\" (nothing to check it against), then whether the\n"
      "         series can be joined; writes nothing; exits with 0 only when every part is good\n"
+     "  repair rebuilds the damaged and missing parts of a series from its recovery files\n"
+     "         (NAME.par2, NAME.vol*.par2, also those made by par2 create); with too little\n"
+     "         recovery data nothing is written, and the message says how many blocks are\n"
+     "         missing and how many are available\n"
      "\n"
      "Options:\n"
      "  -n, --count=COUNT       the number of parts, 1 to 999 and at most the file's size in bytes\n"
@@ -254,6 +270,10 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "                          file being split), so that \"sha256sum -c NAME.sha256\" checks the\n"
      "                          joined file (split); it also holds a line for each part:\n"
      "                          \"sha256sum -c --ignore-missing NAME.sha256\" checks the parts\n"
+     "      --recovery=AMOUNT   also writes PAR 2.0 recovery files (NAME.par2,\n"
+     "                          NAME.volAAA+BBB.par2) that rebuild damaged or missing parts\n"
+     "                          adding up to AMOUNT: a percentage of the file (10%) or a size\n"
+     "                          (50M) (split)\n"
      "  -o, --output=OUTPUT     the output file of a join (join; required with several files)\n"
      "      --no-verify         joins without checking a checksum (join)\n"
      "      --require-checksum  a join that cannot be checked is an error (join)\n"
@@ -269,7 +289,9 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "when the join goes to standard output, a mismatch is an error once the data is written.\n"
      "A part with a line of its own in that file is checked before anything is written, and\n"
      "a damaged part is named; a checksum or recovery file (.par2) of the series given as\n"
-     "a file to join is refused.\n"
+     "a file to join is refused. When the recovery files of the series lie beside it, a join\n"
+     "first rebuilds its damaged and missing parts, then joins the whole series; the message\n"
+     "on completion names the rebuilt parts.\n"
      "A split or a join that is interrupted (Ctrl-C) leaves nothing new, and the files that\n"
      "existed stay as they were. Progress and the message on completion are shown on a\n"
      "terminal or with -v; notes about removed old parts and an unchecked join, always.\n"
@@ -355,6 +377,15 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
     {Message::Par2Rebuilt, "Odbudowano części: %1.", "Rebuilt parts: %1."},
     {Message::Par2CheckingParts, "Sprawdzanie części", "Checking the parts"},
     {Message::Par2RebuildingParts, "Odbudowywanie części", "Rebuilding the parts"},
+    {Message::RemovedOldRecovery, "Usunięto stary plik naprawczy \"%1\".", "Removed the old recovery file \"%1\"."},
+    {Message::CliBadRecovery,
+     "Nieprawidłowa ilość danych naprawczych: \"%1\" (podaj procent, np. 10%, albo rozmiar, np. 50M).",
+     "Invalid amount of recovery data: \"%1\" (give a percentage such as 10% or a size such as 50M)."},
+    {Message::CliRecoveryNeedsFile,
+     "Opcja --recovery wymaga pliku: standardowego wejścia nie można przeczytać drugi raz.",
+     "--recovery needs a file: standard input cannot be read a second time."},
+    {Message::CliRepairNeedsFirstPart, "Polecenie repair przyjmuje jedną pierwszą część serii (.001).",
+     "repair takes one first part of a series (.001)."},
 }};
 
 std::atomic<Language> language{Language::Polish};

@@ -10,6 +10,7 @@
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
+#include "fragmetto/par2.h"
 #include "fragmetto/partcheck.h"
 #include "fragmetto/partnames.h"
 
@@ -58,8 +59,15 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     const SourceFile source(request.source);
     locks.HoldForReading(source.identity(), source.path());
 
-    // A split that writes a checksum reads its source twice: the bar counts both.
-    if (request.writeChecksum) observer.Expect(SaturatingAdd(source.CurrentSize(), source.CurrentSize()));
+    // A split that writes a checksum or recovery files reads its source once more for each: the
+    // bar counts every read.
+    const ByteCount size = source.CurrentSize();
+    if (request.writeChecksum || request.WritesRecovery()) {
+        ByteCount expected = size;
+        if (request.writeChecksum) expected = SaturatingAdd(expected, size);
+        if (request.WritesRecovery()) expected = SaturatingAdd(expected, size);
+        observer.Expect(expected);
+    }
     SplitOutcome outcome;
     std::vector<bool> free;
     for (int number = 1; number <= request.count; ++number) {
@@ -74,6 +82,29 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         if (IdentityOf(outcome.checksum) == source.identity())
             throw SameFileError(Text(Message::ChecksumFileIsSource, {outcome.checksum, request.source}));
     }
+    // The recovery files: their slice size suits the planned parts, their number the amount asked.
+    ByteCount sliceSize = 0;
+    std::uint32_t recoverySlices = 0;
+    std::vector<par2::RecoveryFile> recoveryFiles;
+    if (request.WritesRecovery()) {
+        std::vector<ByteCount> planned;
+        ByteCount left = size;
+        for (int number = 1; number <= request.count; ++number) {
+            const ByteCount part = number < request.count ? std::min(left, request.partSize) : left;
+            planned.push_back(part);
+            left -= part;
+        }
+        sliceSize = par2::ChooseSliceSize(size, planned);
+        recoverySlices = par2::RecoverySliceCount({request.recoveryPercent, request.recoveryBytes}, sliceSize,
+                                                  par2::SliceCount(planned, sliceSize));
+        recoveryFiles = par2::PlanRecoveryFiles(ExtractFileName(request.source), recoverySlices);
+        for (const par2::RecoveryFile& file : recoveryFiles) {
+            std::string path = request.folder + file.name;
+            if (IdentityOf(path) == source.identity())
+                throw SameFileError(Text(Message::ChecksumFileIsSource, {path, request.source}));
+            outcome.recovery.push_back(std::move(path));
+        }
+    }
     // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B) is
     // refused before anything is written.
     RefuseIfTooLargeForFolder(OversizedFile::Part,
@@ -83,12 +114,29 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
     for (std::size_t i = 0; i < outcome.parts.size(); ++i) outputs.Reserve(outcome.parts[i], free[i], true);
     const std::size_t checksumIndex = request.writeChecksum ? outputs.Reserve(outcome.checksum) : 0;
+    std::vector<std::size_t> recoveryIndexes;
+    for (const std::string& path : outcome.recovery) recoveryIndexes.push_back(outputs.Reserve(path));
     // The parts of an earlier, longer series that a search from part 1 would still find.
     for (int number = request.count + 1;; ++number) {
         std::string name = SplitPartName(request.folder, request.source, number);
         if (!FileExists(name)) break;
         outputs.ReserveRemoval(name);
         outcome.removed.push_back(std::move(name));
+    }
+
+    // Recovery volumes of an earlier split that the new ones do not replace would describe parts
+    // that are no more: they are removed with the old parts.
+    if (request.WritesRecovery()) {
+        const std::string volumes = ExtractFileName(request.source) + ".vol";
+        for (const std::string& path : FolderFiles(request.folder.empty() ? "./" : request.folder)) {
+            const std::string name = ExtractFileName(path);
+            if (name.rfind(volumes, 0) != 0 || name.size() < 5 || name.compare(name.size() - 5, 5, ".par2") != 0)
+                continue;
+            const std::string target = request.folder + name;
+            if (std::find(outcome.recovery.begin(), outcome.recovery.end(), target) != outcome.recovery.end()) continue;
+            outputs.ReserveRemoval(target);
+            outcome.removedRecovery.push_back(target);
+        }
     }
 
     const ChunkDone report = Reporter(observer);
@@ -121,6 +169,29 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         WriteText(outputs.Create(checksumIndex), outcome.checksum,
                   SeriesChecksumText(digests.whole, ExtractFileName(request.source), digests.ranges));
         outputs.Close(checksumIndex);
+    }
+    if (request.WritesRecovery()) {
+        // The recovery data is computed from the source's ranges, each named as its part.
+        StopIfRequested(observer);
+        observer.Checking();
+        std::vector<par2::CreateInput> inputs;
+        ByteCount offset = 0;
+        for (std::size_t i = 0; i < outcome.parts.size(); ++i) {
+            const auto length = static_cast<ByteCount>(lengths[i]);
+            inputs.push_back({ExtractFileName(outcome.parts[i]), source.fd(), source.path(), offset, length});
+            offset += length;
+        }
+        const ChunkCallback goOn = [&observer](std::size_t bytes) {
+            observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
+            return !observer.StopRequested();
+        };
+        const par2::RecoveryData data(ExtractFileName(request.source), inputs, sliceSize, recoverySlices, goOn);
+        for (std::size_t i = 0; i < recoveryIndexes.size(); ++i) {
+            StopIfRequested(observer);
+            const std::size_t index = recoveryIndexes[i];
+            data.Write(i, outputs.Create(index), outputs.path(index));
+            outputs.Close(index);
+        }
     }
     StopIfRequested(observer);
     outputs.Commit();
@@ -257,11 +328,55 @@ std::string JoinNote(const JoinOutcome& outcome)
     return outcome.checksumProblem;
 }
 
+namespace {
+
+// A series listed from its first part, as the series search finds it (up to a missing part), and
+// described by recovery files beside it: its damaged and missing parts rebuilt, and the whole
+// series as it is then. None when the list is not such a series, or when nothing was rebuilt.
+std::optional<std::vector<std::string>> RepairedSeries(const std::vector<std::string>& inputs, RunObserver& observer,
+                                                       std::vector<std::string>& rebuilt)
+{
+    if (inputs.empty() || !IsFirstPart(inputs.front())) return std::nullopt;
+    std::vector<std::string> found{inputs.front()};
+    for (std::string& part : FindSeries(inputs.front()).following) found.push_back(std::move(part));
+    if (found != inputs) return std::nullopt;
+    if (!par2::FindRecoverySet(inputs.front())) return std::nullopt;
+    rebuilt = par2::RepairSeries(inputs.front(), observer).rebuilt;
+    if (rebuilt.empty()) return std::nullopt;
+    std::vector<std::string> whole{inputs.front()};
+    for (std::string& part : FindSeries(inputs.front()).following) whole.push_back(std::move(part));
+    return whole;
+}
+
+JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const CopyOptions& options);
+
+}  // namespace
+
+std::string RebuiltNote(const JoinOutcome& outcome)
+{
+    return par2::RepairNote({outcome.rebuilt, {}});
+}
+
 JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options)
 {
     StopIfRequested(observer);
     // A checksum or recovery file of the series would be joined into the file.
     RefuseCompanionInputs(request.inputs);
+    std::vector<std::string> rebuilt;
+    if (std::optional<std::vector<std::string>> whole = RepairedSeries(request.inputs, observer, rebuilt)) {
+        JoinRequest repaired = request;
+        repaired.inputs = std::move(*whole);
+        JoinOutcome outcome = JoinListed(repaired, observer, options);
+        outcome.rebuilt = std::move(rebuilt);
+        return outcome;
+    }
+    return JoinListed(request, observer, options);
+}
+
+namespace {
+
+JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const CopyOptions& options)
+{
     JoinOutcome outcome;
     RunLocks locks;
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
@@ -308,6 +423,8 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     outcome.locksOff = locks.LocksOff();
     return outcome;
 }
+
+}  // namespace
 
 std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs)
 {

@@ -159,6 +159,10 @@ enum class Message {
     Par2Rebuilt,          // %1: the rebuilt parts, quoted, separated by commas
     Par2CheckingParts,    // what a repair does while it checks the parts
     Par2RebuildingParts,  // what a repair does while it rebuilds them
+    RemovedOldRecovery,   // %1: a recovery volume of an earlier split, removed
+    CliBadRecovery,       // %1: the amount as given
+    CliRecoveryNeedsFile,
+    CliRepairNeedsFirstPart,
     Count_
 };
 

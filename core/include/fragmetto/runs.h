@@ -52,12 +52,22 @@ struct SplitRequest {
     // checks the parts and the joined file, a join of the series checks itself, and a damaged
     // part is named before a join writes anything.
     bool writeChecksum = false;
+    // Also write recovery files in the PAR 2.0 format beside the parts (par2.h): NAME.par2 and
+    // NAME.volAAA+BBB.par2, whose recovery slices rebuild damaged or missing parts adding up to
+    // `recoveryPercent` % of the source, or to `recoveryBytes` bytes; none when both are 0.
+    double recoveryPercent = 0;
+    ByteCount recoveryBytes = 0;
+    bool WritesRecovery() const { return recoveryPercent > 0 || recoveryBytes > 0; }
 };
 
 struct SplitOutcome {
-    std::vector<std::string> parts;    // the parts written, in order
-    std::vector<std::string> removed;  // parts of an earlier, longer series that were removed
-    std::string checksum;              // the checksum file written; empty when none was asked for
+    std::vector<std::string> parts;     // the parts written, in order
+    std::vector<std::string> removed;   // parts of an earlier, longer series that were removed
+    std::string checksum;               // the checksum file written; empty when none was asked for
+    std::vector<std::string> recovery;  // the recovery files written; none when none were asked for
+    // Recovery volumes of an earlier split of the same name that were removed: they described
+    // the parts that the new ones replace.
+    std::vector<std::string> removedRecovery;
     // When no lock folder could be used, the run went ahead without locks: the sentence that says
     // so ("Działano bez blokad: ..."), for the completion box and standard error. Else empty.
     std::string locksOff;
@@ -96,6 +106,8 @@ struct JoinOutcome {
     std::string mismatch;
     // As SplitOutcome::locksOff.
     std::string locksOff;
+    // The parts rebuilt from the series' recovery files before the join; none when none was.
+    std::vector<std::string> rebuilt;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must
@@ -110,7 +122,16 @@ struct JoinOutcome {
 // reads its whole output back before putting it in place: its digest, or for an SFV the CRC32 of
 // each input's range of it. A difference is put to the observer (KeepDespiteMismatch): by default
 // it throws ChecksumMismatch naming the file that differs, and nothing is put in place.
+//
+// A join of a whole series from its first part (the list that the series search gives, up to a
+// missing part) with recovery files beside it (par2.h) first checks every part against them; damaged
+// and missing parts are rebuilt and put in place as one run (a series that cannot be repaired is
+// refused before anything is written), then the whole series is joined. The observer hears the
+// check and the rebuilding (Checking, Rebuilding); the outcome names the rebuilt parts.
 JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const CopyOptions& options = {});
+
+// The line a completed join adds for the parts it rebuilt first: "Odbudowano ...", or nothing.
+std::string RebuiltNote(const JoinOutcome& outcome);
 
 // How a join of `inputs` is checked, decided before its first byte (JoinFiles' rules): the
 // checksum file that checks it, or why a checksum file that is there cannot (a sentence; empty
