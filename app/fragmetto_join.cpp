@@ -208,6 +208,7 @@ void TForm1::BitBtn6Click()
         RunKind::Join, FTotalSize,
         [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer) {
             const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
-            return std::vector<std::string>{fragmetto::JoinNote(outcome), outcome.locksOff};
+            return std::vector<std::string>{fragmetto::RebuiltNote(outcome), fragmetto::JoinNote(outcome),
+                                            outcome.locksOff};
         });
 }

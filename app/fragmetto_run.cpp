@@ -182,8 +182,8 @@ void TForm1::ShowProgress(bool done)
         if (!rate.empty()) FRate = QString::fromStdString(rate);
     }
     QString text = QStringLiteral("%1%").arg(percent);
-    if (FRun->Checking())
-        text += QStringLiteral("  ·  ") + Shown(fragmetto::Text(fragmetto::Message::CheckingChecksum));
+    if (const std::string phase = fragmetto::PhaseText(FRun->Phase()); !phase.empty())
+        text += QStringLiteral("  ·  ") + Shown(phase);
     else if (!FRate.isEmpty())
         text += QStringLiteral("  ·  ") + FRate;
     if (ProgressBar1->format() != text) ProgressBar1->setFormat(text);

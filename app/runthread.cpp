@@ -23,8 +23,16 @@ public:
         run_.needed_.store(bytes, std::memory_order_relaxed);
         run_.max_.store(run_.scale_.max(), std::memory_order_relaxed);
         run_.position_.store(0, std::memory_order_relaxed);
+        run_.phase_.store(fragmetto::RunPhase::Copying, std::memory_order_relaxed);
     }
-    void Checking() override { run_.checking_.store(true, std::memory_order_relaxed); }
+    void Checking() override { run_.phase_.store(fragmetto::RunPhase::CheckingChecksum, std::memory_order_relaxed); }
+    void CheckingParts() override { run_.phase_.store(fragmetto::RunPhase::CheckingParts, std::memory_order_relaxed); }
+    // The bar starts again for the rebuilding.
+    void Rebuilding(fragmetto::ByteCount bytes) override
+    {
+        Expect(bytes);
+        run_.phase_.store(fragmetto::RunPhase::Rebuilding, std::memory_order_relaxed);
+    }
 
     // The window asks the user; the worker waits for the answer, or for a stop, which ends the run
     // with nothing changed.

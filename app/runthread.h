@@ -44,8 +44,9 @@ public:
     // The bytes reported so far, and in all.
     std::int64_t BytesDone() const noexcept { return bytesDone_.load(std::memory_order_relaxed); }
     std::int64_t Needed() const noexcept { return needed_.load(std::memory_order_relaxed); }
-    // The copy is done and the run reads back to check it.
-    bool Checking() const noexcept { return checking_.load(std::memory_order_relaxed); }
+    // What the run does besides copying: reading back to check a checksum, checking parts
+    // against recovery files, rebuilding parts.
+    fragmetto::RunPhase Phase() const noexcept { return phase_.load(std::memory_order_relaxed); }
 
     // After mismatchFound(): the mismatch the worker waits on (its text), and the answer that lets
     // it go on: true keeps the joined file, false ends the run with the mismatch. Answering when
@@ -75,7 +76,7 @@ private:
     std::atomic<std::int32_t> max_{0};
     std::atomic<std::int32_t> position_{0};
     std::atomic<std::int64_t> bytesDone_{0};
-    std::atomic<bool> checking_{false};
+    std::atomic<fragmetto::RunPhase> phase_{fragmetto::RunPhase::Copying};
     std::atomic<bool> stop_{false};
     // The question the worker waits on, and its answer.
     mutable std::mutex mutex_;

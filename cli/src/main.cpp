@@ -418,7 +418,7 @@ int Verify(const cli::Arguments& arguments)
 int Repair(const cli::Arguments& arguments)
 {
     const std::string& first = arguments.files.front();
-    cli::CliObserver observer(cli::CliObserver::kUnknownSize, DrawProgress(arguments));
+    cli::CliObserver observer(1, DrawProgress(arguments));  // the repair tells its bytes
     const fragmetto::par2::RepairOutcome outcome =
         Observed(observer, [&] { return fragmetto::par2::RepairSeries(first, observer); });
     if (arguments.verbosity == cli::Verbosity::Verbose)

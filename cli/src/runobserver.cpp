@@ -86,11 +86,24 @@ void CliObserver::Expect(fragmetto::ByteCount bytes)
     scale_.Begin(bytes);
     position_ = 0;
     done_ = 0;
+    phase_ = fragmetto::RunPhase::Copying;
 }
 
 void CliObserver::Checking()
 {
-    checking_ = true;
+    phase_ = fragmetto::RunPhase::CheckingChecksum;
+}
+
+void CliObserver::CheckingParts()
+{
+    phase_ = fragmetto::RunPhase::CheckingParts;
+}
+
+// The bar starts again for the rebuilding.
+void CliObserver::Rebuilding(fragmetto::ByteCount bytes)
+{
+    Expect(bytes);
+    phase_ = fragmetto::RunPhase::Rebuilding;
 }
 
 void CliObserver::Draw()
@@ -114,7 +127,7 @@ void CliObserver::Draw()
                    : fragmetto::Text(fragmetto::Message::StreamProgress, {fragmetto::FormatSize(done_), rate_});
     } else {
         line = std::to_string(fragmetto::Percent(position_, scale_.max())) + "%";
-        if (checking_) line += "  ·  " + fragmetto::Text(fragmetto::Message::CheckingChecksum);
+        if (const std::string phase = fragmetto::PhaseText(phase_); !phase.empty()) line += "  ·  " + phase;
         if (!rate_.empty()) line += "  ·  " + rate_;
     }
     const std::size_t width = Characters(line);

@@ -38,6 +38,8 @@ public:
     // says so on the line.
     void Expect(fragmetto::ByteCount bytes) override;
     void Checking() override;
+    void CheckingParts() override;
+    void Rebuilding(fragmetto::ByteCount bytes) override;
 
     // The run has ended: a completed run shows where it got to; the line, if one was drawn, is
     // ended so that what follows starts on a line of its own.
@@ -59,8 +61,8 @@ private:
     std::string rate_;            // "180,00 MB/s  ·  zostało 12 s" (or "180,00 MB"), once a second
     std::size_t shownWidth_ = 0;  // the characters of the line last drawn
     bool drawn_ = false;
-    bool checking_ = false;  // the run reads back to check
-    int pauseMs_ = 0;        // the test seam below
+    fragmetto::RunPhase phase_ = fragmetto::RunPhase::Copying;
+    int pauseMs_ = 0;  // the test seam below
 };
 
 }  // namespace cli

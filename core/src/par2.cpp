@@ -1128,7 +1128,7 @@ RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
         if (const auto identity = IdentityOf(source)) locks.HoldForReading(*identity, source);
     for (const RecoverySlice& slice : found->recovery) checking += slice.length - 32;
     observer.Expect(checking);
-    observer.Checking();
+    observer.CheckingParts();
     const ChunkCallback report = Reporter(observer);
     // The recovery slices are checked now that the files are held.
     std::optional<RecoverySet> set;

@@ -352,6 +352,21 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
 
 }  // namespace
 
+std::string PhaseText(RunPhase phase)
+{
+    switch (phase) {
+    case RunPhase::Copying:
+        return {};
+    case RunPhase::CheckingChecksum:
+        return Text(Message::CheckingChecksum);
+    case RunPhase::CheckingParts:
+        return Text(Message::Par2CheckingParts);
+    case RunPhase::Rebuilding:
+        return Text(Message::Par2RebuildingParts);
+    }
+    return {};
+}
+
 std::string RebuiltNote(const JoinOutcome& outcome)
 {
     return par2::RepairNote({outcome.rebuilt, {}});
@@ -366,6 +381,8 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (std::optional<std::vector<std::string>> whole = RepairedSeries(request.inputs, observer, rebuilt)) {
         JoinRequest repaired = request;
         repaired.inputs = std::move(*whole);
+        // The bar starts again for the join itself.
+        observer.Expect(TotalSize(repaired.inputs));
         JoinOutcome outcome = JoinListed(repaired, observer, options);
         outcome.rebuilt = std::move(rebuilt);
         return outcome;

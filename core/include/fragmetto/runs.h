@@ -17,6 +17,18 @@
 
 namespace fragmetto {
 
+// What a run is doing besides copying, for a progress display.
+enum class RunPhase {
+    Copying,
+    CheckingChecksum,  // reading back what it wrote, or its source, for a checksum
+    CheckingParts,     // a repair checking the parts against their recovery files
+    Rebuilding,        // a repair rebuilding damaged or missing parts
+};
+
+// The words a progress display adds for `phase`: "sprawdzanie sumy kontrolnej", "sprawdzanie
+// części", "odbudowywanie części"; empty while copying.
+std::string PhaseText(RunPhase phase);
+
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
@@ -32,6 +44,8 @@ public:
     virtual void Expect(ByteCount /*bytes*/) {}
     // The copy is done; what follows reads back to check, or to compute a checksum.
     virtual void Checking() {}
+    // A repair reads the parts to check them against their recovery files (after Expect).
+    virtual void CheckingParts() {}
     // A repair has checked the parts; what follows rebuilds the damaged ones, reporting `bytes`
     // more (the good slices and recovery slices it reads).
     virtual void Rebuilding(ByteCount /*bytes*/) {}
