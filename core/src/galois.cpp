@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -225,6 +226,54 @@ void MultiplyAddTable(const ByteTables& tables, const std::byte* src, std::byte*
         dst[i] ^= static_cast<std::byte>(product & 0xFF);
         dst[i + 1] ^= static_cast<std::byte>(product >> 8);
     }
+}
+
+namespace {
+
+// The table kernel's tiles are the words as they are.
+
+void MakeTableTiles(Word factor, std::byte* tables) noexcept
+{
+    ByteTables bytes;
+    MakeByteTables(factor, bytes);
+    std::memcpy(tables, &bytes, sizeof bytes);
+}
+
+void PrepareTableTile(const std::byte* src, std::size_t bytes, std::byte* prepared, std::size_t padded) noexcept
+{
+    std::memcpy(prepared, src, bytes);
+    std::memset(prepared + bytes, 0, padded - bytes);
+}
+
+void AccumulateTableTiles(const std::byte* tables, const std::byte* prepared, std::size_t stride, std::size_t count,
+                          std::byte* sum, std::size_t padded) noexcept
+{
+    for (std::size_t input = 0; input < count; ++input) {
+        ByteTables own;
+        std::memcpy(&own, tables + input * sizeof(ByteTables), sizeof own);
+        MultiplyAddTable(own, prepared + input * stride, sum, padded);
+    }
+}
+
+void FlushTableTile(const std::byte* sum, std::byte* dst, std::size_t bytes) noexcept
+{
+    for (std::size_t i = 0; i < bytes; ++i) dst[i] ^= sum[i];
+}
+
+}  // namespace
+
+const TileKernel kTableTiles = {sizeof(ByteTables), 1, MakeTableTiles, PrepareTableTile, AccumulateTableTiles,
+                                FlushTableTile};
+
+const TileKernel& TileKernelOf(Kernel kernel)
+{
+#ifdef FRAGMETTO_X86_KERNELS
+    if (kernel == Kernel::Avx2) return kAvx2Tiles;
+    if (kernel == Kernel::Ssse3) return kSsse3Tiles;
+#else
+    static_cast<void>(kernel);
+#endif
+    return kTableTiles;
 }
 
 }  // namespace detail
