@@ -123,6 +123,7 @@ std::vector<Kernel> AvailableKernels()
 #ifdef FRAGMETTO_X86_KERNELS
     if (__builtin_cpu_supports("ssse3")) kernels.push_back(Kernel::Ssse3);
     if (__builtin_cpu_supports("avx2")) kernels.push_back(Kernel::Avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni")) kernels.push_back(Kernel::Gfni);
 #endif
     return kernels;
 }
@@ -142,6 +143,8 @@ const char* KernelName(Kernel kernel)
         return "ssse3";
     case Kernel::Avx2:
         return "avx2";
+    case Kernel::Gfni:
+        return "gfni";
     }
     return "?";
 }
@@ -160,11 +163,17 @@ void MultiplyAdd(Kernel kernel, Word factor, const std::byte* src, std::byte* ds
         static const std::vector<Kernel> available = AvailableKernels();
         if (std::find(available.begin(), available.end(), kernel) == available.end())
             throw std::invalid_argument("this processor cannot run the kernel asked for");
-        detail::NibbleTables nibbles;
-        detail::MakeNibbleTables(factor, nibbles);
 #ifdef FRAGMETTO_X86_KERNELS
-        done = kernel == Kernel::Avx2 ? detail::MultiplyAddAvx2(nibbles, src, dst, bytes)
-                                      : detail::MultiplyAddSsse3(nibbles, src, dst, bytes);
+        if (kernel == Kernel::Gfni) {
+            detail::BitMatrices matrices;
+            detail::MakeBitMatrices(factor, matrices);
+            done = detail::MultiplyAddGfni(matrices, src, dst, bytes);
+        } else {
+            detail::NibbleTables nibbles;
+            detail::MakeNibbleTables(factor, nibbles);
+            done = kernel == Kernel::Avx2 ? detail::MultiplyAddAvx2(nibbles, src, dst, bytes)
+                                          : detail::MultiplyAddSsse3(nibbles, src, dst, bytes);
+        }
 #endif
         if (done == bytes) return;
     }
@@ -268,6 +277,7 @@ const TileKernel kTableTiles = {sizeof(ByteTables), 1, MakeTableTiles, PrepareTa
 const TileKernel& TileKernelOf(Kernel kernel)
 {
 #ifdef FRAGMETTO_X86_KERNELS
+    if (kernel == Kernel::Gfni) return kGfniTiles;
     if (kernel == Kernel::Avx2) return kAvx2Tiles;
     if (kernel == Kernel::Ssse3) return kSsse3Tiles;
 #else

@@ -26,6 +26,13 @@ struct alignas(16) NibbleTables {
 };
 void MakeNibbleTables(Word factor, NibbleTables& tables) noexcept;
 
+// The product by a factor as a linear map of the word's bits, in the four 8 x 8 bit matrices that
+// GFNI's affine instruction takes: low to low, low to high, high to low, high to high byte.
+struct BitMatrices {
+    std::uint64_t matrix[4];
+};
+void MakeBitMatrices(Word factor, BitMatrices& matrices) noexcept;
+
 // dst ^= factor * src over `bytes` bytes (even) with the byte tables of the factor.
 void MultiplyAddTable(const ByteTables& tables, const std::byte* src, std::byte* dst, std::size_t bytes) noexcept;
 
@@ -34,6 +41,8 @@ void MultiplyAddTable(const ByteTables& tables, const std::byte* src, std::byte*
 std::size_t MultiplyAddSsse3(const NibbleTables& tables, const std::byte* src, std::byte* dst,
                              std::size_t bytes) noexcept;
 std::size_t MultiplyAddAvx2(const NibbleTables& tables, const std::byte* src, std::byte* dst,
+                            std::size_t bytes) noexcept;
+std::size_t MultiplyAddGfni(const BitMatrices& matrices, const std::byte* src, std::byte* dst,
                             std::size_t bytes) noexcept;
 
 // The steps of a sum of many products over a block of words (a tile), in the layout that suits a
@@ -59,5 +68,6 @@ const TileKernel& TileKernelOf(Kernel kernel);
 extern const TileKernel kTableTiles;
 extern const TileKernel kSsse3Tiles;
 extern const TileKernel kAvx2Tiles;
+extern const TileKernel kGfniTiles;
 
 }  // namespace fragmetto::galois::detail
