@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -122,6 +123,7 @@ std::vector<Kernel> AvailableKernels()
 #ifdef FRAGMETTO_X86_KERNELS
     if (__builtin_cpu_supports("ssse3")) kernels.push_back(Kernel::Ssse3);
     if (__builtin_cpu_supports("avx2")) kernels.push_back(Kernel::Avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni")) kernels.push_back(Kernel::Gfni);
 #endif
     return kernels;
 }
@@ -141,6 +143,8 @@ const char* KernelName(Kernel kernel)
         return "ssse3";
     case Kernel::Avx2:
         return "avx2";
+    case Kernel::Gfni:
+        return "gfni";
     }
     return "?";
 }
@@ -159,11 +163,17 @@ void MultiplyAdd(Kernel kernel, Word factor, const std::byte* src, std::byte* ds
         static const std::vector<Kernel> available = AvailableKernels();
         if (std::find(available.begin(), available.end(), kernel) == available.end())
             throw std::invalid_argument("this processor cannot run the kernel asked for");
-        detail::NibbleTables nibbles;
-        detail::MakeNibbleTables(factor, nibbles);
 #ifdef FRAGMETTO_X86_KERNELS
-        done = kernel == Kernel::Avx2 ? detail::MultiplyAddAvx2(nibbles, src, dst, bytes)
-                                      : detail::MultiplyAddSsse3(nibbles, src, dst, bytes);
+        if (kernel == Kernel::Gfni) {
+            detail::BitMatrices matrices;
+            detail::MakeBitMatrices(factor, matrices);
+            done = detail::MultiplyAddGfni(matrices, src, dst, bytes);
+        } else {
+            detail::NibbleTables nibbles;
+            detail::MakeNibbleTables(factor, nibbles);
+            done = kernel == Kernel::Avx2 ? detail::MultiplyAddAvx2(nibbles, src, dst, bytes)
+                                          : detail::MultiplyAddSsse3(nibbles, src, dst, bytes);
+        }
 #endif
         if (done == bytes) return;
     }
@@ -225,6 +235,55 @@ void MultiplyAddTable(const ByteTables& tables, const std::byte* src, std::byte*
         dst[i] ^= static_cast<std::byte>(product & 0xFF);
         dst[i + 1] ^= static_cast<std::byte>(product >> 8);
     }
+}
+
+namespace {
+
+// The table kernel's tiles are the words as they are.
+
+void MakeTableTiles(Word factor, std::byte* tables) noexcept
+{
+    ByteTables bytes;
+    MakeByteTables(factor, bytes);
+    std::memcpy(tables, &bytes, sizeof bytes);
+}
+
+void PrepareTableTile(const std::byte* src, std::size_t bytes, std::byte* prepared, std::size_t padded) noexcept
+{
+    std::memcpy(prepared, src, bytes);
+    std::memset(prepared + bytes, 0, padded - bytes);
+}
+
+void AccumulateTableTiles(const std::byte* tables, const std::byte* prepared, std::size_t stride, std::size_t count,
+                          std::byte* sum, std::size_t padded) noexcept
+{
+    for (std::size_t input = 0; input < count; ++input) {
+        ByteTables own;
+        std::memcpy(&own, tables + input * sizeof(ByteTables), sizeof own);
+        MultiplyAddTable(own, prepared + input * stride, sum, padded);
+    }
+}
+
+void FlushTableTile(const std::byte* sum, std::byte* dst, std::size_t bytes) noexcept
+{
+    for (std::size_t i = 0; i < bytes; ++i) dst[i] ^= sum[i];
+}
+
+}  // namespace
+
+const TileKernel kTableTiles = {sizeof(ByteTables), 1, MakeTableTiles, PrepareTableTile, AccumulateTableTiles,
+                                FlushTableTile};
+
+const TileKernel& TileKernelOf(Kernel kernel)
+{
+#ifdef FRAGMETTO_X86_KERNELS
+    if (kernel == Kernel::Gfni) return kGfniTiles;
+    if (kernel == Kernel::Avx2) return kAvx2Tiles;
+    if (kernel == Kernel::Ssse3) return kSsse3Tiles;
+#else
+    static_cast<void>(kernel);
+#endif
+    return kTableTiles;
 }
 
 }  // namespace detail

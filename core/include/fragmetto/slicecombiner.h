@@ -46,13 +46,22 @@ public:
 
 private:
     struct Buffer;
+    struct Round;
+
+    // Adds the round's inputs over the bytes begin .. end of every slice, with the thread's own
+    // scratch buffers.
+    void Work(const Round& round, std::size_t begin, std::size_t end, std::size_t thread);
 
     std::size_t sliceSize_;
     std::size_t outputs_;
     Coefficient coefficient_;
     unsigned threads_;
     galois::Kernel kernel_;
-    std::unique_ptr<Buffer> buffer_;  // the output slices, one after another
+    std::unique_ptr<Buffer> buffer_;                 // the output slices, one after another
+    std::size_t tileBytes_;                          // the bytes of a slice handled at once, a multiple of 64
+    std::size_t groupInputs_;                        // the inputs prepared at once for a tile
+    std::vector<std::unique_ptr<Buffer>> sums_;      // each thread's sums of a tile of every output
+    std::vector<std::unique_ptr<Buffer>> prepared_;  // each thread's prepared tiles of a group
 };
 
 }  // namespace fragmetto
