@@ -451,6 +451,25 @@ TEST_F(Par2SeriesTest, AStoppedRepairChangesNothing)
     }
 }
 
+TEST_F(Par2SeriesTest, ACreateReportsEveryByteAndAStoppedOneWritesNothing)
+{
+    PhaseRecorder recorder;
+    CreateRecoveryFiles(parts_, folder_.path(), "x", kSlice, kRecovery, recorder);
+    EXPECT_EQ(recorder.reported, 217000);
+    EXPECT_EQ(recorder.expected, 217000);
+
+    TempFolder other;
+    std::vector<std::string> parts;
+    for (const auto& [name, bytes] : original_) parts.push_back(other.Write(name, bytes));
+    const auto before = Snapshot(other.path());
+    for (int stopAfter : {0, 3}) {
+        PhaseRecorder stopping;
+        stopping.stopAfter = stopAfter;
+        EXPECT_THROW(CreateRecoveryFiles(parts, other.path(), "x", kSlice, kRecovery, stopping), RunStopped);
+        EXPECT_EQ(Snapshot(other.path()), before) << stopAfter;
+    }
+}
+
 TEST_F(Par2SeriesTest, RecoveryDataOfARangeOfASourceIsThatOfThePart)
 {
     // The split's way: the parts' ranges read from the source itself.
@@ -518,6 +537,23 @@ TEST_F(Par2SeriesTest, WeRepairFromFilesPar2Made)
     const RepairOutcome outcome = RepairSeries(parts_[0], silent);
     EXPECT_EQ(outcome.rebuilt,
               (std::vector<std::string>{folder_.Path("x.002"), folder_.Path("x.004"), folder_.Path("x.006")}));
+    EXPECT_EQ(Parts(), original_);
+}
+
+// Files found by content: named after nothing in the series, made with par2's own block size.
+TEST_F(Par2SeriesTest, WeFindAndUseFilesPar2MadeUnderAnotherName)
+{
+    if (!HasPar2()) GTEST_SKIP() << "par2 is not installed";
+    const ProgramRun create = RunProgram(
+        {"par2", "create", "-q", "-r40", "backup.par2", "x.001", "x.002", "x.003", "x.004", "x.005", "x.006"},
+        folder_.path());
+    ASSERT_EQ(create.status, 0) << create.output;
+    fs::remove(folder_.Path("x.005"));
+    const std::optional<RecoverySet> set = FindRecoverySet(parts_[0]);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(ScanSet(*set, folder_.path()).Repairable());
+    Silent silent;
+    EXPECT_EQ(RepairSeries(parts_[0], silent).rebuilt, std::vector<std::string>{folder_.Path("x.005")});
     EXPECT_EQ(Parts(), original_);
 }
 
