@@ -494,6 +494,42 @@ TEST_F(Par2SeriesTest, RecoveryDataOfARangeOfASourceIsThatOfThePart)
     }
 }
 
+// Garbage, cut and crafted .par2 files beside a series: none stops the search, and a set that
+// names a file outside the folder is not used.
+TEST_F(Par2SeriesTest, ForeignAndCraftedFilesAreSkipped)
+{
+    CreateOurs();
+    std::string garbage = RandomBytes(50000, 3);
+    // Packet magics with lengths that lead nowhere, past the end, or below a header.
+    for (const std::size_t at : {100u, 4000u, 20000u}) garbage.replace(at, 8, std::string("PAR2\0PKT", 8));
+    garbage.replace(4008, 8, std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8));
+    garbage.replace(20008, 8, std::string("\x08\0\0\0\0\0\0\0", 8));
+    folder_.Write("garbage.par2", garbage);
+    const std::string volume = TempFolder::Read(folder_.Path("x.vol03+04.par2"));
+    folder_.Write("cut.par2", volume.substr(0, volume.size() / 2 + 3));
+    folder_.Write("empty.par2", "");
+
+    std::optional<RecoverySet> set = FindRecoverySet(parts_[0]);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->recovery.size(), kRecovery);
+
+    // A set whose second file is "../x.002": a repair would write outside the folder.
+    TempFolder crafted;
+    const std::string first = crafted.Write("x.001", original_.at("x.001"));
+    const SourceFile one(first);
+    const SourceFile two(parts_[1]);
+    const RecoveryData data("x", {{"x.001", one.fd(), first, 0, 40000}, {"../x.002", two.fd(), parts_[1], 0, 40000}},
+                            kSlice, 1);
+    for (std::size_t i = 0; i < data.files().size(); ++i) {
+        const std::string path = crafted.Path(data.files()[i].name);
+        const UniqueFd fd = OpenFile(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+        data.Write(i, fd.get(), path);
+    }
+    EXPECT_FALSE(FindRecoverySet(first));
+    Silent silent;
+    EXPECT_THROW(RepairSeries(first, silent), Refusal);
+}
+
 // ---- With the `par2` program
 
 bool HasPar2()
