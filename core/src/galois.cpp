@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -82,37 +84,51 @@ std::vector<Word> InputConstants(std::size_t count)
     return constants;
 }
 
+namespace {
+
+// row ^= factor * pivot over `words` words, with the fastest kernel where the words' bytes in
+// memory are little-endian.
+void AddRowMultiple(Word factor, const Word* pivot, Word* row, std::size_t words)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        MultiplyAdd(factor, reinterpret_cast<const std::byte*>(pivot), reinterpret_cast<std::byte*>(row), 2 * words);
+    } else {
+        for (std::size_t j = 0; j < words; ++j) row[j] ^= Multiply(factor, pivot[j]);
+    }
+}
+
+}  // namespace
+
 bool Invert(std::vector<Word>& matrix, std::size_t n)
 {
     if (matrix.size() != n * n) throw std::invalid_argument("the matrix has not n * n elements");
-    // Gauss-Jordan elimination on [matrix | identity]; the identity half becomes the inverse.
-    std::vector<Word> inverse(n * n, 0);
-    for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1;
+    // Gauss-Jordan elimination on the rows of [matrix | identity]; the right half becomes the
+    // inverse.
+    const std::size_t width = 2 * n;
+    std::vector<Word> rows(n * width, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::copy_n(matrix.begin() + static_cast<std::ptrdiff_t>(i * n), n,
+                    rows.begin() + static_cast<std::ptrdiff_t>(i * width));
+        rows[i * width + n + i] = 1;
+    }
     for (std::size_t column = 0; column < n; ++column) {
         std::size_t pivot = column;
-        while (pivot < n && matrix[pivot * n + column] == 0) ++pivot;
+        while (pivot < n && rows[pivot * width + column] == 0) ++pivot;
         if (pivot == n) return false;
-        if (pivot != column) {
-            for (std::size_t j = 0; j < n; ++j) {
-                std::swap(matrix[pivot * n + j], matrix[column * n + j]);
-                std::swap(inverse[pivot * n + j], inverse[column * n + j]);
-            }
-        }
-        const Word scale = Inverse(matrix[column * n + column]);
-        for (std::size_t j = 0; j < n; ++j) {
-            matrix[column * n + j] = Multiply(matrix[column * n + j], scale);
-            inverse[column * n + j] = Multiply(inverse[column * n + j], scale);
-        }
+        Word* const pivotRow = rows.data() + column * width;
+        if (pivot != column) std::swap_ranges(pivotRow, pivotRow + width, rows.data() + pivot * width);
+        const Word scale = Inverse(pivotRow[column]);
+        for (std::size_t j = column; j < width; ++j) pivotRow[j] = Multiply(pivotRow[j], scale);
         for (std::size_t row = 0; row < n; ++row) {
-            const Word factor = matrix[row * n + column];
-            if (row == column || factor == 0) continue;
-            for (std::size_t j = 0; j < n; ++j) {
-                matrix[row * n + j] ^= Multiply(factor, matrix[column * n + j]);
-                inverse[row * n + j] ^= Multiply(factor, inverse[column * n + j]);
-            }
+            Word* const other = rows.data() + row * width;
+            const Word factor = other[column];
+            // The columns left of this one are zero in the pivot row already.
+            if (row != column && factor != 0) AddRowMultiple(factor, pivotRow + column, other + column, width - column);
         }
     }
-    matrix = std::move(inverse);
+    for (std::size_t i = 0; i < n; ++i)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(i * width + n), n,
+                    matrix.begin() + static_cast<std::ptrdiff_t>(i * n));
     return true;
 }
 
@@ -122,6 +138,7 @@ std::vector<Kernel> AvailableKernels()
 #ifdef FRAGMETTO_X86_KERNELS
     if (__builtin_cpu_supports("ssse3")) kernels.push_back(Kernel::Ssse3);
     if (__builtin_cpu_supports("avx2")) kernels.push_back(Kernel::Avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni")) kernels.push_back(Kernel::Gfni);
 #endif
     return kernels;
 }
@@ -141,6 +158,8 @@ const char* KernelName(Kernel kernel)
         return "ssse3";
     case Kernel::Avx2:
         return "avx2";
+    case Kernel::Gfni:
+        return "gfni";
     }
     return "?";
 }
@@ -159,11 +178,17 @@ void MultiplyAdd(Kernel kernel, Word factor, const std::byte* src, std::byte* ds
         static const std::vector<Kernel> available = AvailableKernels();
         if (std::find(available.begin(), available.end(), kernel) == available.end())
             throw std::invalid_argument("this processor cannot run the kernel asked for");
-        detail::NibbleTables nibbles;
-        detail::MakeNibbleTables(factor, nibbles);
 #ifdef FRAGMETTO_X86_KERNELS
-        done = kernel == Kernel::Avx2 ? detail::MultiplyAddAvx2(nibbles, src, dst, bytes)
-                                      : detail::MultiplyAddSsse3(nibbles, src, dst, bytes);
+        if (kernel == Kernel::Gfni) {
+            detail::BitMatrices matrices;
+            detail::MakeBitMatrices(factor, matrices);
+            done = detail::MultiplyAddGfni(matrices, src, dst, bytes);
+        } else {
+            detail::NibbleTables nibbles;
+            detail::MakeNibbleTables(factor, nibbles);
+            done = kernel == Kernel::Avx2 ? detail::MultiplyAddAvx2(nibbles, src, dst, bytes)
+                                          : detail::MultiplyAddSsse3(nibbles, src, dst, bytes);
+        }
 #endif
         if (done == bytes) return;
     }
@@ -225,6 +250,55 @@ void MultiplyAddTable(const ByteTables& tables, const std::byte* src, std::byte*
         dst[i] ^= static_cast<std::byte>(product & 0xFF);
         dst[i + 1] ^= static_cast<std::byte>(product >> 8);
     }
+}
+
+namespace {
+
+// The table kernel's tiles are the words as they are.
+
+void MakeTableTiles(Word factor, std::byte* tables) noexcept
+{
+    ByteTables bytes;
+    MakeByteTables(factor, bytes);
+    std::memcpy(tables, &bytes, sizeof bytes);
+}
+
+void PrepareTableTile(const std::byte* src, std::size_t bytes, std::byte* prepared, std::size_t padded) noexcept
+{
+    std::memcpy(prepared, src, bytes);
+    std::memset(prepared + bytes, 0, padded - bytes);
+}
+
+void AccumulateTableTiles(const std::byte* tables, const std::byte* prepared, std::size_t stride, std::size_t count,
+                          std::byte* sum, std::size_t padded) noexcept
+{
+    for (std::size_t input = 0; input < count; ++input) {
+        ByteTables own;
+        std::memcpy(&own, tables + input * sizeof(ByteTables), sizeof own);
+        MultiplyAddTable(own, prepared + input * stride, sum, padded);
+    }
+}
+
+void FlushTableTile(const std::byte* sum, std::byte* dst, std::size_t bytes) noexcept
+{
+    for (std::size_t i = 0; i < bytes; ++i) dst[i] ^= sum[i];
+}
+
+}  // namespace
+
+const TileKernel kTableTiles = {sizeof(ByteTables), 1, MakeTableTiles, PrepareTableTile, AccumulateTableTiles,
+                                FlushTableTile};
+
+const TileKernel& TileKernelOf(Kernel kernel)
+{
+#ifdef FRAGMETTO_X86_KERNELS
+    if (kernel == Kernel::Gfni) return kGfniTiles;
+    if (kernel == Kernel::Avx2) return kAvx2Tiles;
+    if (kernel == Kernel::Ssse3) return kSsse3Tiles;
+#else
+    static_cast<void>(kernel);
+#endif
+    return kTableTiles;
 }
 
 }  // namespace detail

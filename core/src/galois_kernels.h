@@ -26,6 +26,13 @@ struct alignas(16) NibbleTables {
 };
 void MakeNibbleTables(Word factor, NibbleTables& tables) noexcept;
 
+// The product by a factor as a linear map of the word's bits, in the four 8 x 8 bit matrices that
+// GFNI's affine instruction takes: low to low, low to high, high to low, high to high byte.
+struct BitMatrices {
+    std::uint64_t matrix[4];
+};
+void MakeBitMatrices(Word factor, BitMatrices& matrices) noexcept;
+
 // dst ^= factor * src over `bytes` bytes (even) with the byte tables of the factor.
 void MultiplyAddTable(const ByteTables& tables, const std::byte* src, std::byte* dst, std::size_t bytes) noexcept;
 
@@ -35,5 +42,32 @@ std::size_t MultiplyAddSsse3(const NibbleTables& tables, const std::byte* src, s
                              std::size_t bytes) noexcept;
 std::size_t MultiplyAddAvx2(const NibbleTables& tables, const std::byte* src, std::byte* dst,
                             std::size_t bytes) noexcept;
+std::size_t MultiplyAddGfni(const BitMatrices& matrices, const std::byte* src, std::byte* dst,
+                            std::size_t bytes) noexcept;
+
+// The steps of a sum of many products over a block of words (a tile), in the layout that suits a
+// kernel: each input's tile is prepared once (split into its 4-bit pieces for the vector kernels)
+// and then multiplied into the sums of every output, which are kept in the kernel's own layout
+// (low and high bytes apart) until they are added to the output slices.
+struct TileKernel {
+    std::size_t tableBytes;     // the tables of one factor
+    std::size_t preparedRatio;  // the bytes of a prepared tile per byte of the tile
+    void (*makeTables)(Word factor, std::byte* tables) noexcept;
+    // Prepares `bytes` bytes of src into `padded` bytes of tile (a multiple of 64 at least
+    // `bytes`), the rest taken as zeros: `padded * preparedRatio` bytes at `prepared`.
+    void (*prepare)(const std::byte* src, std::size_t bytes, std::byte* prepared, std::size_t padded) noexcept;
+    // sum ^= the products of `count` prepared tiles (`stride` bytes apart) with the factors whose
+    // tables lie one after another at `tables`; sum holds `padded` bytes in the kernel's layout.
+    void (*accumulate)(const std::byte* tables, const std::byte* prepared, std::size_t stride, std::size_t count,
+                       std::byte* sum, std::size_t padded) noexcept;
+    // dst ^= the first `bytes` bytes of the sum, back in the words' own layout.
+    void (*flush)(const std::byte* sum, std::byte* dst, std::size_t bytes) noexcept;
+};
+
+const TileKernel& TileKernelOf(Kernel kernel);
+extern const TileKernel kTableTiles;
+extern const TileKernel kSsse3Tiles;
+extern const TileKernel kAvx2Tiles;
+extern const TileKernel kGfniTiles;
 
 }  // namespace fragmetto::galois::detail

@@ -816,29 +816,50 @@ FileScan ScanFile(const SetFile& file, const std::string& path, std::uint64_t sl
     const auto slice = static_cast<std::size_t>(sliceSize);
     const std::uint64_t readable = std::min(size, file.length);
     const std::size_t batch = BatchSlices(sliceSize);
-    const PageBuffer buffer(batch * slice);
-    auto* bytes = reinterpret_cast<std::byte*>(buffer.data());
+    // The next batch is read while this one is hashed: its MD5 here, its slices' CRC32 on another
+    // thread.
+    const PageBuffer buffers[2] = {PageBuffer(batch * slice), PageBuffer(batch * slice)};
+    const auto read = [&](std::uint64_t from, int which) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(batch * slice, readable - from));
+        auto* bytes = reinterpret_cast<std::byte*>(buffers[which].data());
+        const std::size_t got = ReadAt(source.fd(), path, bytes, wanted, static_cast<std::int64_t>(from));
+        std::memset(bytes + got, 0, (got + slice - 1) / slice * slice - got);
+        return got;
+    };
     Md5 whole;
     // Slices whose CRC32 matches: their MD5 is checked only when the whole file's differs.
     std::vector<std::uint64_t> candidates;
     std::uint64_t done = 0;
     std::uint64_t index = 0;
+    int which = 0;
+    std::future<std::size_t> reading;
+    if (readable > 0) reading = std::async(std::launch::async, read, 0, 0);
     while (done < readable) {
+        const std::size_t got = reading.get();
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(batch * slice, readable - done));
-        const std::size_t got = ReadAt(source.fd(), path, bytes, wanted, static_cast<std::int64_t>(done));
-        whole.Update(bytes, got);
+        const bool more = got == wanted && done + got < readable;
+        if (more) reading = std::async(std::launch::async, read, done + got, 1 - which);
+        const auto* bytes = reinterpret_cast<const std::byte*>(buffers[which].data());
         const std::size_t count = (got + slice - 1) / slice;
-        std::memset(bytes + got, 0, count * slice - got);
-        for (std::size_t i = 0; i < count; ++i, ++index) {
-            // A slice counts only when every byte of it the file should have is there.
-            const std::uint64_t end = std::min<std::uint64_t>((index + 1) * sliceSize, file.length);
-            if (end > done + got) break;
-            if (!file.slices.empty() && Crc32Of(bytes + i * slice, slice) == file.slices[index].crc)
-                candidates.push_back(index);
-        }
+        auto crcs = std::async(std::launch::async, [&, first = index] {
+            std::vector<std::uint64_t> matching;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t number = first + i;
+                // A slice counts only when every byte of it the file should have is there.
+                const std::uint64_t end = std::min<std::uint64_t>((number + 1) * sliceSize, file.length);
+                if (end > done + got) break;
+                if (!file.slices.empty() && Crc32Of(bytes + i * slice, slice) == file.slices[number].crc)
+                    matching.push_back(number);
+            }
+            return matching;
+        });
+        whole.Update(bytes, got);
+        for (const std::uint64_t number : crcs.get()) candidates.push_back(number);
+        index += count;
         done += got;
+        which = 1 - which;
         if (afterChunk && !afterChunk(got)) throw RunStopped();
-        if (got < wanted) break;
+        if (!more) break;
     }
     if (size == file.length && done == file.length && whole.Final() == file.hash) {
         scan.state = FileState::Ok;

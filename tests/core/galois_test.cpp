@@ -153,17 +153,18 @@ TEST(GaloisKernelTest, EveryKernelGivesTheReferenceBytes)
     const std::size_t lengths[] = {0, 2, 14, 16, 30, 32, 34, 62, 64, 66, 96, 126, 128, 130, 4096 + 2, 65536};
     const std::size_t offsets[][2] = {{0, 0}, {1, 1}, {1, 3}, {6, 0}, {0, 17}};
     const Word factors[] = {0, 1, 2, 0x8000, 0xFFFF, 0x1234, static_cast<Word>(random())};
-    for (Kernel kernel : galois::AvailableKernels()) {
-        for (std::size_t bytes : lengths) {
-            for (const auto& offset : offsets) {
-                for (Word factor : factors) {
+    for (std::size_t bytes : lengths) {
+        for (const auto& offset : offsets) {
+            for (Word factor : factors) {
+                const auto src = RandomData(bytes + 64, random);
+                const auto before = RandomData(bytes + 64, random);
+                auto expected = before;
+                ReferenceMultiplyAdd(factor, src.data() + offset[0], expected.data() + offset[1], bytes);
+                for (Kernel kernel : galois::AvailableKernels()) {
                     SCOPED_TRACE(std::string(galois::KernelName(kernel)) + ", " + std::to_string(bytes) +
                                  " bytes, offsets " + std::to_string(offset[0]) + "/" + std::to_string(offset[1]) +
                                  ", factor " + std::to_string(factor));
-                    const auto src = RandomData(bytes + 64, random);
-                    auto dst = RandomData(bytes + 64, random);
-                    auto expected = dst;
-                    ReferenceMultiplyAdd(factor, src.data() + offset[0], expected.data() + offset[1], bytes);
+                    auto dst = before;
                     galois::MultiplyAdd(kernel, factor, src.data() + offset[0], dst.data() + offset[1], bytes);
                     ASSERT_EQ(dst, expected);
                 }
@@ -197,8 +198,8 @@ std::vector<Word> Identity(std::size_t n)
 TEST(GaloisMatrixTest, AnInverseTimesTheMatrixIsTheIdentity)
 {
     std::mt19937 random(4);
-    for (std::size_t n : {1U, 2U, 3U, 5U, 8U, 20U}) {
-        for (int round = 0; round < 10; ++round) {
+    for (std::size_t n : {1U, 2U, 3U, 5U, 8U, 20U, 70U}) {
+        for (int round = 0; round < (n > 20 ? 2 : 10); ++round) {
             std::vector<Word> matrix(n * n);
             for (auto& w : matrix) w = static_cast<Word>(random());
             if (round == 0) {

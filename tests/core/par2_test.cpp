@@ -451,6 +451,25 @@ TEST_F(Par2SeriesTest, AStoppedRepairChangesNothing)
     }
 }
 
+TEST_F(Par2SeriesTest, ACreateReportsEveryByteAndAStoppedOneWritesNothing)
+{
+    PhaseRecorder recorder;
+    CreateRecoveryFiles(parts_, folder_.path(), "x", kSlice, kRecovery, recorder);
+    EXPECT_EQ(recorder.reported, 217000);
+    EXPECT_EQ(recorder.expected, 217000);
+
+    TempFolder other;
+    std::vector<std::string> parts;
+    for (const auto& [name, bytes] : original_) parts.push_back(other.Write(name, bytes));
+    const auto before = Snapshot(other.path());
+    for (int stopAfter : {0, 3}) {
+        PhaseRecorder stopping;
+        stopping.stopAfter = stopAfter;
+        EXPECT_THROW(CreateRecoveryFiles(parts, other.path(), "x", kSlice, kRecovery, stopping), RunStopped);
+        EXPECT_EQ(Snapshot(other.path()), before) << stopAfter;
+    }
+}
+
 TEST_F(Par2SeriesTest, RecoveryDataOfARangeOfASourceIsThatOfThePart)
 {
     // The split's way: the parts' ranges read from the source itself.
@@ -473,6 +492,42 @@ TEST_F(Par2SeriesTest, RecoveryDataOfARangeOfASourceIsThatOfThePart)
         EXPECT_EQ(TempFolder::Read(path), TempFolder::Read(folder_.Path(fromSource.files()[i].name)));
         EXPECT_EQ(static_cast<ByteCount>(fs::file_size(path)), fromSource.FileSize(i));
     }
+}
+
+// Garbage, cut and crafted .par2 files beside a series: none stops the search, and a set that
+// names a file outside the folder is not used.
+TEST_F(Par2SeriesTest, ForeignAndCraftedFilesAreSkipped)
+{
+    CreateOurs();
+    std::string garbage = RandomBytes(50000, 3);
+    // Packet magics with lengths that lead nowhere, past the end, or below a header.
+    for (const std::size_t at : {100u, 4000u, 20000u}) garbage.replace(at, 8, std::string("PAR2\0PKT", 8));
+    garbage.replace(4008, 8, std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8));
+    garbage.replace(20008, 8, std::string("\x08\0\0\0\0\0\0\0", 8));
+    folder_.Write("garbage.par2", garbage);
+    const std::string volume = TempFolder::Read(folder_.Path("x.vol03+04.par2"));
+    folder_.Write("cut.par2", volume.substr(0, volume.size() / 2 + 3));
+    folder_.Write("empty.par2", "");
+
+    std::optional<RecoverySet> set = FindRecoverySet(parts_[0]);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->recovery.size(), kRecovery);
+
+    // A set whose second file is "../x.002": a repair would write outside the folder.
+    TempFolder crafted;
+    const std::string first = crafted.Write("x.001", original_.at("x.001"));
+    const SourceFile one(first);
+    const SourceFile two(parts_[1]);
+    const RecoveryData data("x", {{"x.001", one.fd(), first, 0, 40000}, {"../x.002", two.fd(), parts_[1], 0, 40000}},
+                            kSlice, 1);
+    for (std::size_t i = 0; i < data.files().size(); ++i) {
+        const std::string path = crafted.Path(data.files()[i].name);
+        const UniqueFd fd = OpenFile(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+        data.Write(i, fd.get(), path);
+    }
+    EXPECT_FALSE(FindRecoverySet(first));
+    Silent silent;
+    EXPECT_THROW(RepairSeries(first, silent), Refusal);
 }
 
 // ---- With the `par2` program
@@ -518,6 +573,23 @@ TEST_F(Par2SeriesTest, WeRepairFromFilesPar2Made)
     const RepairOutcome outcome = RepairSeries(parts_[0], silent);
     EXPECT_EQ(outcome.rebuilt,
               (std::vector<std::string>{folder_.Path("x.002"), folder_.Path("x.004"), folder_.Path("x.006")}));
+    EXPECT_EQ(Parts(), original_);
+}
+
+// Files found by content: named after nothing in the series, made with par2's own block size.
+TEST_F(Par2SeriesTest, WeFindAndUseFilesPar2MadeUnderAnotherName)
+{
+    if (!HasPar2()) GTEST_SKIP() << "par2 is not installed";
+    const ProgramRun create = RunProgram(
+        {"par2", "create", "-q", "-r40", "backup.par2", "x.001", "x.002", "x.003", "x.004", "x.005", "x.006"},
+        folder_.path());
+    ASSERT_EQ(create.status, 0) << create.output;
+    fs::remove(folder_.Path("x.005"));
+    const std::optional<RecoverySet> set = FindRecoverySet(parts_[0]);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(ScanSet(*set, folder_.path()).Repairable());
+    Silent silent;
+    EXPECT_EQ(RepairSeries(parts_[0], silent).rebuilt, std::vector<std::string>{folder_.Path("x.005")});
     EXPECT_EQ(Parts(), original_);
 }
 

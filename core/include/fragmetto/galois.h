@@ -35,15 +35,17 @@ std::vector<Word> InputConstants(std::size_t count);
 // unspecified state, when it is singular.
 bool Invert(std::vector<Word>& matrix, std::size_t n);
 
-// The versions of the hot loop: 256-entry tables for each byte of a word, or 16-entry tables for
-// each 4-bit piece held in vector registers and looked up 16 (SSSE3) or 32 (AVX2) at a time.
-enum class Kernel { Table, Ssse3, Avx2 };
+// The versions of the hot loop: 256-entry tables for each byte of a word; 16-entry tables for
+// each 4-bit piece held in vector registers and looked up 16 (SSSE3) or 32 (AVX2) at a time; or
+// the product as a map of the word's bits, applied by the affine instruction of GFNI to 32 bytes
+// at a time (with AVX2).
+enum class Kernel { Table, Ssse3, Avx2, Gfni };
 
 // The kernels this processor can run, Table first and always there.
 std::vector<Kernel> AvailableKernels();
 // The fastest kernel this processor can run.
 Kernel BestKernel();
-// "table", "ssse3", "avx2".
+// "table", "ssse3", "avx2", "gfni".
 const char* KernelName(Kernel kernel);
 
 // dst ^= factor * src, word by word, the words 16-bit little-endian; bytes is even. The pointers
