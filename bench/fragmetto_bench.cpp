@@ -3,7 +3,7 @@
 // and the commands of the joining tab's list on 10 000 entries.
 //
 //   fragmetto_bench [--folder DIR[,DIR...]]... [--no-xfs] [--size N[K|M|G]] [--small-size N[K|M|G]]
-//                   [--runs N] [--chunk N[K|M|G]] [--cli PATH] [--only big,many,lists,recovery]
+//                   [--runs N] [--chunk N[K|M|G]] [--cli PATH] [--only big,many,lists,recovery,par2]
 //                   [--recovery-size N[K|M|G]] [--recovery-slices N]
 //
 // The folders default to /dev/shm (RAM) and /var/tmp (ext4 here); run as root where mkfs.xfs
@@ -15,7 +15,8 @@
 // `--chunk` sets the bytes the window's runs copy between two reports (the program's default
 // when absent); `--cli` also times the command-line program as whole processes; `--only` keeps
 // some of the cases: the big file split in a few parts (big), the small one in 999 (many), the
-// commands of the join list (lists).
+// commands of the join list (lists), the recovery data in memory per kernel (recovery), recovery
+// files made and repaired beside the real `par2` (par2).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -61,7 +62,9 @@
 
 #include <fragmetto/file.h>
 #include <fragmetto/galois.h>
+#include <fragmetto/par2.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/runs.h>
 #include <fragmetto/slicecombiner.h>
 
 #include "exceptiondisplay.h"
@@ -172,7 +175,7 @@ struct Options {
     int runs = 5;
     long long chunk = 0;  // 0: the program's own
     std::string cli;
-    std::string only = "big,many,lists,recovery";
+    std::string only = "big,many,lists,recovery,par2";
     long long recoverySize = 256 * kMiB;
     int recoverySlices = 1000;
     bool Runs(const std::string& cases) const
@@ -645,6 +648,138 @@ void RecoveryCase(const Options& options)
             std::fflush(stdout);
         }
     }
+}
+
+// --- Recovery files beside `par2` -----------------------------------------------------------------
+
+// An observer that lets a core run go to its end.
+class SilentObserver : public fragmetto::RunObserver {
+public:
+    void AdvanceProgress(std::int32_t) override {}
+    void StepIt() override {}
+    bool StopRequested() override { return false; }
+};
+
+// Times `run` once.
+double Seconds(const std::function<void()>& run)
+{
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The recovery files of one series made by us and by `par2 create` with the same slice size and
+// count of recovery slices (10 %), and one part missing plus one byte flipped in another rebuilt
+// by us and by `par2 repair`; with --cli also a split with 10 % recovery against a plain one.
+void Par2Case(const Options& options, const std::string& folder)
+{
+    if (!FindProgram("par2")) {
+        std::printf("\n== Recovery files: par2 is not installed, skipped ==\n");
+        return;
+    }
+    namespace par2 = fragmetto::par2;
+    const std::string source = folder + "fragmetto-bench-par2.bin";
+    const long long size = options.recoverySize;
+    const int count = 16;
+    const long long partSize = (size + count - 1) / count;
+    MakeRandomFile(source, size);
+    std::vector<std::string> parts;
+    std::vector<fragmetto::ByteCount> sizes;
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::vector<char> buffer(static_cast<std::size_t>(partSize));
+        for (int number = 1; number <= count; ++number) {
+            in.read(buffer.data(), partSize);
+            const std::string part = source + fragmetto::PartSuffix(number);
+            std::ofstream(part, std::ios::binary).write(buffer.data(), in.gcount());
+            parts.push_back(part);
+            sizes.push_back(static_cast<fragmetto::ByteCount>(in.gcount()));
+        }
+    }
+    const fragmetto::ByteCount sliceSize = par2::ChooseSliceSize(static_cast<fragmetto::ByteCount>(size), sizes);
+    const std::uint32_t recovery = par2::RecoverySliceCount({10, 0}, sliceSize, par2::SliceCount(sizes, sliceSize));
+    const std::string name = fragmetto::ExtractFileName(source);
+    const auto removeRecovery = [&] {
+        for (const std::string& path : fragmetto::FolderFiles(folder)) {
+            const std::string file = fragmetto::ExtractFileName(path);
+            if (file.rfind(name, 0) == 0 && file.size() > 5 && file.compare(file.size() - 5, 5, ".par2") == 0)
+                ::unlink(path.c_str());
+            if (file.rfind(name, 0) == 0 && file.size() > 2 && file.compare(file.size() - 2, 2, ".1") == 0)
+                ::unlink(path.c_str());
+        }
+    };
+    std::printf("\n== Recovery files (%s): %s in %d parts, slices of %lld B, %u recovery slices (10 %%) ==\n",
+                folder.c_str(), SizeText(size).c_str(), count, static_cast<long long>(sliceSize), recovery);
+    PrintHeader();
+    CaseFigures create, repair;
+    create.window = repair.window = false;
+    SilentObserver observer;
+    std::vector<std::string> parTheirs{"par2",
+                                       "create",
+                                       "-q",
+                                       "-s" + std::to_string(sliceSize),
+                                       "-c" + std::to_string(recovery),
+                                       folder + name + ".par2"};
+    parTheirs.insert(parTheirs.end(), parts.begin(), parts.end());
+    for (int run = 0; run < options.runs; ++run) {
+        removeRecovery();
+        RunFigures ours;
+        ours.seconds = Seconds([&] { par2::CreateRecoveryFiles(parts, folder, name, sliceSize, recovery, observer); });
+        removeRecovery();
+        const Process theirs = Spawn(parTheirs, {}, true);
+        if (!theirs.ok()) Fail("par2 create failed");
+        create.Add(ours, theirs);
+    }
+    PrintCase("create recovery files", "par2 create", create, Target::Ratio(0.5), folder);
+
+    // Both repairs start from the same damage, and from the recovery files we made.
+    removeRecovery();
+    par2::CreateRecoveryFiles(parts, folder, name, sliceSize, recovery, observer);
+    const std::string missing = parts[2];
+    const std::string flipped = parts[4];
+    std::vector<char> kept(static_cast<std::size_t>(partSize));
+    std::ifstream(missing, std::ios::binary).read(kept.data(), partSize);
+    const auto damage = [&] {
+        ::unlink(missing.c_str());
+        std::fstream file(flipped, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(1000);
+        char byte = 0;
+        file.seekg(1000);
+        file.get(byte);
+        file.seekp(1000);
+        file.put(static_cast<char>(byte ^ 0x5a));
+    };
+    for (int run = 0; run < options.runs; ++run) {
+        damage();
+        RunFigures ours;
+        ours.seconds = Seconds([&] { par2::RepairSeries(parts.front(), observer); });
+        damage();
+        const Process theirs = Spawn({"par2", "repair", "-q", folder + name + ".par2"}, {}, true);
+        if (!theirs.ok()) Fail("par2 repair failed");
+        for (const std::string& path : fragmetto::FolderFiles(folder))
+            if (path.size() > 2 && path.compare(path.size() - 2, 2, ".1") == 0) ::unlink(path.c_str());
+        repair.Add(ours, theirs);
+    }
+    PrintCase("repair a missing and a damaged part", "par2 repair", repair, Target::Ratio(0.5), folder);
+    removeRecovery();
+    Remove(parts);
+
+    if (!options.cli.empty()) {
+        const std::string sizeText = std::to_string(partSize);
+        CaseFigures split;
+        split.window = false;
+        for (int run = 0; run < options.runs; ++run) {
+            RunFigures ours;
+            ours.seconds = Run({options.cli, "split", "-q", source, "-s", sizeText, "--recovery", "10%"}).seconds;
+            removeRecovery();
+            Remove(parts);
+            const Process plain = Run({options.cli, "split", "-q", source, "-s", sizeText});
+            Remove(parts);
+            split.Add(ours, plain);
+        }
+        PrintCase("split with 10 % recovery", "plain split", split, Target::Ratio(1.5), folder);
+    }
+    ::unlink(source.c_str());
 }
 
 // --- The window ----------------------------------------------------------------------------------
@@ -1209,6 +1344,8 @@ int main(int argc, char** argv)
     }
 
     if (options.Runs("recovery")) RecoveryCase(options);
+    if (options.Runs("par2"))
+        for (const std::string& folder : options.folders) Par2Case(options, folder);
 
     if (options.Runs("lists")) {
         bench.ListCommands(options.folders.front());

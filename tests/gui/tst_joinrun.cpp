@@ -14,6 +14,7 @@
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checksum.h>
+#include <fragmetto/runs.h>
 
 #include "filesizelimit.h"
 #include "mainwindowfixture.h"
@@ -573,6 +574,58 @@ private slots:
         QVERIFY(run.CompletionShown());
         QCOMPARE(guitest::ReadFile(output), source);
         QCOMPARE(guitest::ReadFile(sourcePath), source);
+    }
+
+    // A series with recovery files beside it, one part missing and one damaged: the join rebuilds
+    // both first, joins the whole series, and its completion box names the rebuilt parts. A series
+    // that cannot be rebuilt is refused in a "Błąd" box, and nothing is written.
+    void aJoinRepairsTheSeriesFirst_data()
+    {
+        QTest::addColumn<int>("recoveryBytes");
+        QTest::addColumn<bool>("repairable");
+        QTest::newRow("enough recovery data: rebuilt, then joined") << 40000 << true;
+        QTest::newRow("too little: refused before anything is written") << 4000 << false;
+    }
+    void aJoinRepairsTheSeriesFirst()
+    {
+        QFETCH(int, recoveryBytes);
+        QFETCH(bool, repairable);
+        JoinRun run;
+        const QByteArray source = guitest::Bytes(100000, 7);
+        const QString sourcePath = guitest::WriteFile(run.Path(QStringLiteral("film.avi")), source);
+        fragmetto::SplitRequest request{sourcePath.toStdString(), run.dir.path().toStdString() + "/", 5, 20000};
+        request.recoveryBytes = static_cast<fragmetto::ByteCount>(recoveryBytes);
+        struct Quiet : fragmetto::RunObserver {
+            void AdvanceProgress(std::int32_t) override {}
+            void StepIt() override {}
+            bool StopRequested() override { return false; }
+        } quiet;
+        fragmetto::SplitFile(request, quiet);
+        QVERIFY(QFile::remove(sourcePath));
+        // Part 3 is lost on the way, and one byte of part 5 changed.
+        QVERIFY(QFile::remove(run.Path(QStringLiteral("film.avi.003"))));
+        QByteArray fifth = guitest::ReadFile(run.Path(QStringLiteral("film.avi.005")));
+        fifth[10] = static_cast<char>(fifth[10] ^ 0x40);
+        guitest::WriteFile(run.Path(QStringLiteral("film.avi.005")), fifth);
+
+        run.AddFiles({run.Path(QStringLiteral("film.avi.001"))});
+        run.platform.boxes.clear();  // the box about the missing part
+        run.Join();
+
+        if (repairable) {
+            const QString rebuilt =
+                QStringLiteral("Odbudowano części: \"%1\", \"%2\".")
+                    .arg(run.Path(QStringLiteral("film.avi.003")), run.Path(QStringLiteral("film.avi.005")));
+            QCOMPARE(run.platform.BoxTexts(), QStringList{QStringLiteral("Zakończono łączenie plików\n") + rebuilt});
+            QCOMPARE(guitest::ReadFile(sourcePath), source);
+        } else {
+            QCOMPARE(run.platform.boxes.size(), std::size_t(1));
+            QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
+            QVERIFY(run.platform.boxes[0].text.contains(QStringLiteral("film.avi.001")));
+            QVERIFY(!QFileInfo::exists(sourcePath));
+            QVERIFY(!QFileInfo::exists(run.Path(QStringLiteral("film.avi.003"))));
+        }
+        QVERIFY(run.Idle());
     }
 };
 
