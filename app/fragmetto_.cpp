@@ -19,6 +19,7 @@
 
 #include <utility>
 
+#include <fragmetto/companions.h>
 #include <fragmetto/file.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
@@ -284,7 +285,8 @@ void TForm1::WMDropFiles(const std::vector<std::string>& names)
 
 void TForm1::AddFolderFiles(const std::string& folder)
 {
-    ListBox1->AddPaths(fragmetto::FolderFiles(folder));
+    // The checksum and recovery files of a series in the folder are not parts of it.
+    ListBox1->AddPaths(fragmetto::WithoutCompanions(fragmetto::FolderFiles(folder)));
 }
 
 // --- The side windows -----------------------------------------------------------------------

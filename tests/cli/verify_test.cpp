@@ -182,6 +182,35 @@ TEST(JoinRefusalTest, ADamagedPartIsNamedBeforeWriting)
     EXPECT_EQ(Snapshot(split.folder.path()), before);
 }
 
+// A join into standard output checks the parts too before its first byte goes out.
+TEST(JoinRefusalTest, NothingGoesOutWhenAPartIsDamaged)
+{
+    const Split split;
+    split.Flip("film.avi.002", 0);
+    const Result join = split.Run({"join", "film.avi.001", "-o", "-"});
+    EXPECT_EQ(join.status, 1);
+    EXPECT_EQ(join.out, "");
+    EXPECT_EQ(join.err,
+              "fragmetto-cli: Części niezgodne z ich sumami kontrolnymi w pliku \"film.avi.sha256\": "
+              "\"film.avi.002\". Połączenie nie zostało wykonane.\n");
+}
+
+// A split of standard input writes the part lines as a split of a file does, cut where its parts
+// are.
+TEST(PartLinesTest, AStreamSplitWritesThemToo)
+{
+    TempFolder folder;
+    Launch launch = In(folder.path());
+    launch.input = Input::Bytes;
+    launch.bytes = RandomBytes(2500);
+    const Result split = Cli({"split", "-", "-s", "1000", "--name", "s.bin", "--checksum"}, launch);
+    ASSERT_EQ(split.status, 0) << split.err;
+    const Result verify = Cli({"verify", "s.bin.001"}, In(folder.path()));
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    EXPECT_EQ(verify.out,
+              "s.bin.001: OK\ns.bin.002: OK\ns.bin.003: OK\nWszystkie części są zgodne: serię można połączyć.\n");
+}
+
 // A checksum or recovery file of the series given as a file to join is refused, and nothing is
 // written.
 TEST(JoinRefusalTest, ACompanionIsNotJoined)

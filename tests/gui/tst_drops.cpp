@@ -219,6 +219,28 @@ private slots:
         QCOMPARE(form.ListBox1->count(), 4);
     }
 
+    // A folder holding a series with its checksum and recovery files lists only the parts: the
+    // files that go with the series would be joined into the file.
+    void aFolderListsTheSeriesWithoutItsCompanions()
+    {
+        const QString folder = Folder(QStringLiteral("carried"));
+        for (const char* part : {"x.001", "x.002", "x.003"}) Make(QStringLiteral("carried/") + part, 3);
+        guitest::WriteFile(Path(QStringLiteral("carried/x.sha256")), QByteArray(64, 'a') + "  x.001\n");
+        Make(QStringLiteral("carried/x.par2"), 7);
+        Make(QStringLiteral("carried/x.vol0+1.par2"), 7);
+        guitest::WriteFile(Path(QStringLiteral("carried/sums.md5")), QByteArray(32, 'b') + "  x.002\n");
+
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(Drop(form, {folder}));
+        const QStringList expected{folder + QStringLiteral("/x.001"), folder + QStringLiteral("/x.002"),
+                                   folder + QStringLiteral("/x.003")};
+        QCOMPARE(Entries(form), expected);
+        QCOMPARE(form.TotalSize(), 9);
+        QCOMPARE(form.Edit3->text(), QStringLiteral("x"));
+    }
+
     // Names that are no UTF-8 (archives made on Windows, in CP1250) are carried as the file
     // system's bytes: each reaches its own file, although all three are shown alike.
     void namesThatAreNoUtf8ReachTheirOwnFiles()

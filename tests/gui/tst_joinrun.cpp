@@ -268,6 +268,54 @@ private slots:
         QVERIFY(run.Idle());
     }
 
+    // A part that differs from its own line in the checksum file, and a checksum file given as a
+    // part, are refused under "Błąd" before anything is written.
+    void partsAreCheckedBeforeWriting_data()
+    {
+        QTest::addColumn<bool>("damaged");    // the second part differs from its line
+        QTest::addColumn<bool>("companion");  // the checksum file is on the list
+        QTest::addColumn<QString>("text");    // %1: the folder
+        QTest::newRow("a damaged part")
+            << true << false
+            << QStringLiteral(
+                   "Części niezgodne z ich sumami kontrolnymi w pliku \"%1/film.avi.sha256\": "
+                   "\"%1/film.avi.002\". Połączenie nie zostało wykonane.");
+        QTest::newRow("a checksum file on the list")
+            << false << true
+            << QStringLiteral(
+                   "Plik \"%1/film.avi.sha256\" nie jest częścią, lecz plikiem sum kontrolnych albo "
+                   "plikiem naprawczym serii \"%1/film.avi\". Usuń go z listy plików do połączenia.");
+    }
+    void partsAreCheckedBeforeWriting()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, companion);
+        QFETCH(QString, text);
+
+        JoinRun run;
+        const QByteArray first = guitest::Bytes(5000, 1), second = guitest::Bytes(3000, 2);
+        QStringList inputs{run.Write(QStringLiteral("film.avi.001"), first),
+                           run.Write(QStringLiteral("film.avi.002"), second)};
+        const auto hex = [](const QByteArray& bytes) {
+            fragmetto::Digest digest(fragmetto::DigestKind::Sha256);
+            digest.Update(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            return digest.HexFinal();
+        };
+        const std::string lines =
+            fragmetto::SeriesChecksumText(hex(first + second), "film.avi", {hex(first), hex(damaged ? first : second)});
+        inputs << run.Write(QStringLiteral("film.avi.sha256"), QByteArray::fromStdString(lines));
+        if (!companion) inputs.removeLast();
+        run.AddFiles(inputs);
+        const QStringList before = QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        run.Join();
+
+        QCOMPARE(run.platform.boxes.size(), std::size_t(1));
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
+        QCOMPARE(run.platform.boxes[0].text, text.arg(run.dir.path()));
+        QCOMPARE(QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QVERIFY(run.Idle());
+    }
+
     void failureHalfWay_data()
     {
         QTest::addColumn<bool>("writeFails");  // otherwise the second input is deleted after listing
