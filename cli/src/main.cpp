@@ -395,9 +395,9 @@ int Join(const cli::Arguments& arguments)
 // the verdict. With -q only the parts that are not OK and the verdict, and nothing when all are.
 int Verify(const cli::Arguments& arguments)
 {
-    const fragmetto::PartCheckPlan plan = fragmetto::PlanPartCheck(arguments.files);
-    cli::CliObserver observer(plan.BytesToRead(), DrawProgress(arguments));
-    const fragmetto::PartsCheck check = Observed(observer, [&] { return plan.Run(observer); });
+    cli::CliObserver observer(1, DrawProgress(arguments));  // the check tells its bytes
+    const fragmetto::PartsCheck check =
+        Observed(observer, [&] { return fragmetto::VerifyParts(arguments.files, observer); });
     // A checksum file that cannot serve, and a part that cannot be read: why, on standard error.
     for (const std::string& problem : check.problems) SayError(problem);
     const bool quiet = arguments.verbosity == cli::Verbosity::Quiet;

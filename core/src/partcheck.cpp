@@ -9,6 +9,7 @@
 #include "fragmetto/checks.h"
 #include "fragmetto/file.h"
 #include "fragmetto/messages.h"
+#include "fragmetto/par2.h"
 #include "fragmetto/partnames.h"
 #include "fragmetto/paths.h"
 
@@ -290,17 +291,89 @@ PartCheckPlan PlanJoinInputsCheck(const std::vector<std::string>& inputs)
     return plan;
 }
 
+namespace {
+
+// The worse of two states of one part.
+PartState Worse(PartState a, PartState b)
+{
+    const auto rank = [](PartState state) {
+        switch (state) {
+        case PartState::Ok:
+            return 1;
+        case PartState::Unchecked:
+            return 0;
+        case PartState::Damaged:
+            return 2;
+        case PartState::Missing:
+            return 3;
+        }
+        return 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+// Adds what the recovery files of the series say of each of its parts.
+void AddRecoveryScan(PartsCheck& check, const par2::SetScan& scan)
+{
+    for (const par2::FileScan& file : scan.files) {
+        const PartState state = file.state == par2::FileState::Ok        ? PartState::Ok
+                                : file.state == par2::FileState::Damaged ? PartState::Damaged
+                                                                         : PartState::Missing;
+        auto known = std::find_if(check.parts.begin(), check.parts.end(),
+                                  [&](const PartStatus& part) { return part.path == file.path; });
+        if (known == check.parts.end()) {
+            PartStatus added;
+            added.path = file.path;
+            // In the series' order: by the parts' numbers.
+            const int number = PartNumberOf(file.path).value_or(0);
+            known = std::find_if(check.parts.begin(), check.parts.end(),
+                                 [&](const PartStatus& part) { return PartNumberOf(part.path).value_or(0) > number; });
+            known = check.parts.insert(known, std::move(added));
+        }
+        if (known->state == PartState::Unchecked || Worse(known->state, state) != known->state) {
+            known->state = Worse(known->state, state);
+            known->evidence = PartEvidence::Recovery;
+        }
+    }
+    check.recovery = PartsCheck::Recovery{scan.missingSlices, scan.recoverySlices};
+}
+
+}  // namespace
+
 PartsCheck VerifyParts(const std::vector<std::string>& inputs, RunObserver& observer)
 {
     const PartCheckPlan plan = PlanPartCheck(inputs);
-    observer.Expect(plan.BytesToRead());
-    return plan.Run(observer);
+    std::optional<par2::RecoverySet> set;
+    if (inputs.size() == 1 && IsFirstPart(inputs.front())) set = par2::FindRecoverySet(inputs.front());
+    const std::string folder = ExtractFilePath(inputs.empty() ? std::string() : inputs.front());
+    ByteCount bytes = plan.BytesToRead();
+    if (set)
+        for (const par2::SetFile& file : set->files)
+            bytes = SaturatingAdd(
+                bytes, std::min<ByteCount>(FileSizeOf(folder + file.name), static_cast<ByteCount>(file.length)));
+    observer.Expect(bytes);
+    PartsCheck check = plan.Run(observer);
+    if (set) {
+        const ChunkCallback goOn = [&observer](std::size_t read) {
+            observer.AdvanceProgress(static_cast<std::int32_t>(read));
+            return !observer.StopRequested();
+        };
+        AddRecoveryScan(check, par2::ScanSet(*set, folder, goOn));
+    }
+    return check;
 }
 
 std::string PartsVerdict(const PartsCheck& check)
 {
     const std::string all = std::to_string(check.parts.size());
     const std::size_t damaged = check.Damaged().size();
+    if (damaged > 0 && check.recovery) {
+        const std::string missing = std::to_string(check.recovery->missingBlocks);
+        const std::string available = std::to_string(check.recovery->recoveryBlocks);
+        return Text(check.recovery->missingBlocks <= check.recovery->recoveryBlocks ? Message::Par2Repairable
+                                                                                    : Message::Par2NotRepairable,
+                    {missing, available});
+    }
     if (damaged > 0) return Text(Message::VerifyCannotJoin, {std::to_string(damaged), all});
     if (!check.wholeMismatch.empty()) return check.wholeMismatch;
     const auto unchecked = std::count_if(check.parts.begin(), check.parts.end(),

@@ -93,8 +93,7 @@ TEST(RecoveryTest, RepairAndJoinRebuildTheParts)
         const Result run = byJoin ? Cli({"join", "f.001"}, In(series.folder.path()))
                                   : Cli({"repair", "f.001"}, In(series.folder.path()));
         ASSERT_EQ(run.status, 0) << run.err;
-        const std::string rebuilt =
-            "Odbudowano części: \"" + series.folder.Path("f.003") + "\", \"" + series.folder.Path("f.005") + "\".";
+        const std::string rebuilt = "Odbudowano części: \"f.003\", \"f.005\".";
         EXPECT_NE(run.err.find(rebuilt), std::string::npos) << run.err;
         EXPECT_EQ(Contents(series.folder.Path("f.003")), series.bytes.substr(200000, 100000));
         EXPECT_EQ(Contents(series.folder.Path("f.005")), series.bytes.substr(400000, 100000));

@@ -11,10 +11,12 @@
 //     what is checked is the whole series from its first part: the parts are read in order and
 //     their bytes together must match it; that says all are good, or that one is damaged without
 //     saying which.
-// Recovery files (PAR 2.0) are a further source of truth to be added beside these: see
-// PartEvidence and PlanPartCheck.
+//   - the recovery files of the series (PAR 2.0, par2.h), when a first part stands for its
+//     series: each part's slices checked against their sums, which also tells whether the damaged
+//     and missing parts can be rebuilt.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +44,7 @@ enum class PartEvidence {
     None,       // nothing (Unchecked), or the part is missing
     PartLine,   // its own line in a checksum file (or an SFV)
     WholeFile,  // the joined file's line, matched by the whole series read in order
-    // Recovery files will come here.
+    Recovery,   // the slice sums of the series' recovery files
 };
 
 struct PartStatus {
@@ -62,6 +64,13 @@ struct PartsCheck {
     std::string wholeMismatch;
     // Checksum files that are there but could not serve (ChecksumFileError texts), each once.
     std::vector<std::string> problems;
+    // When recovery files describe the series: the blocks of its parts that are missing or
+    // damaged, and the recovery blocks at hand to rebuild them.
+    struct Recovery {
+        std::uint64_t missingBlocks = 0;
+        std::uint64_t recoveryBlocks = 0;
+    };
+    std::optional<Recovery> recovery;
 
     // Every part is Ok.
     bool AllGood() const;
@@ -104,11 +113,14 @@ PartCheckPlan PlanPartCheck(const std::vector<std::string>& inputs);
 // checked against it; the others are left to the check of the join itself.
 PartCheckPlan PlanJoinInputsCheck(const std::vector<std::string>& inputs);
 
-// PlanPartCheck(inputs), its bytes announced to the observer (Expect), then run.
+// PlanPartCheck(inputs), its bytes announced to the observer (Expect), then run; a first part
+// alone with recovery files beside its series is also checked against them, which adds the parts
+// they name and says whether the series can be repaired.
 PartsCheck VerifyParts(const std::vector<std::string>& inputs, RunObserver& observer);
 
 // The one-line verdict of a check: every part good (the series can be joined), parts damaged or
-// missing (it cannot be joined as it is), the whole series not matching, or parts unchecked.
+// missing (it can be repaired from its recovery files, or it cannot, or there are none), the
+// whole series not matching, or parts unchecked.
 std::string PartsVerdict(const PartsCheck& check);
 
 // A join refused before writing because inputs differ from their own checksum lines: its text
