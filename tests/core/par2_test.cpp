@@ -494,6 +494,22 @@ TEST_F(Par2SeriesTest, RecoveryDataOfARangeOfASourceIsThatOfThePart)
     }
 }
 
+// Recovery data larger than the memory it may take is computed in groups, a pass each: the same
+// files, and every pass reported.
+TEST_F(Par2SeriesTest, RecoveryBeyondItsMemoryTakesMorePassesAndGivesTheSameFiles)
+{
+    CreateOurs();
+    const std::map<std::string, std::string> onePass = Contents(folder_.path());
+    SetRecoveryMemoryForTesting(3 * kSlice + 1);
+    EXPECT_EQ(RecoveryPasses(kSlice, kRecovery), 9u);
+    PhaseRecorder recorder;
+    CreateRecoveryFiles(parts_, folder_.path(), "x", kSlice, kRecovery, recorder);
+    SetRecoveryMemoryForTesting(0);
+    EXPECT_EQ(Contents(folder_.path()), onePass);
+    EXPECT_EQ(recorder.reported, 9 * 217000);
+    EXPECT_EQ(recorder.expected, 9 * 217000);
+}
+
 // Garbage, cut and crafted .par2 files beside a series: none stops the search, and a set that
 // names a file outside the folder is not used.
 TEST_F(Par2SeriesTest, ForeignAndCraftedFilesAreSkipped)
