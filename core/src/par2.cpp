@@ -1186,13 +1186,16 @@ RepairOutcome RepairScanned(const SetScan& scan, const std::string& firstPart, R
 
 }  // namespace
 
-RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
+namespace {
+
+// Finds the set of the series of `firstPart`, holds its files for reading and checks them, as
+// CheckSeries; none when no set describes the series.
+std::optional<SetScan> HoldAndCheck(const std::string& firstPart, RunLocks& locks, RunObserver& observer)
 {
     StopIfRequested(observer);
     std::optional<RecoverySet> found = FindSet(firstPart, false, {});
-    if (!found) throw Refusal(Text(Message::Par2NoRecoveryFiles, {firstPart}));
+    if (!found) return std::nullopt;
     const std::string folder = ExtractFilePath(firstPart);
-    RunLocks locks;
     ByteCount checking = 0;
     for (const SetFile& file : found->files) {
         const std::string path = folder + file.name;
@@ -1208,12 +1211,25 @@ RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
     observer.Checking();
     const ChunkCallback report = Reporter(observer);
     // The recovery slices are checked now that the files are held.
-    std::optional<RecoverySet> set;
     for (RecoverySet& checked : AssembleSets(found->sources, true, report))
-        if (checked.id == found->id) set = std::move(checked);
-    if (!set) throw Refusal(Text(Message::Par2NoRecoveryFiles, {firstPart}));
-    const SetScan scan = ScanSet(*set, folder, report);
-    RepairOutcome outcome = RepairScanned(scan, firstPart, locks, observer);
+        if (checked.id == found->id) return ScanSet(checked, folder, report);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SetScan> CheckSeries(const std::string& firstPart, RunObserver& observer)
+{
+    RunLocks locks;
+    return HoldAndCheck(firstPart, locks, observer);
+}
+
+RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
+{
+    RunLocks locks;
+    const std::optional<SetScan> scan = HoldAndCheck(firstPart, locks, observer);
+    if (!scan) throw Refusal(Text(Message::Par2NoRecoveryFiles, {firstPart}));
+    RepairOutcome outcome = RepairScanned(*scan, firstPart, locks, observer);
     outcome.locksOff = locks.LocksOff();
     return outcome;
 }

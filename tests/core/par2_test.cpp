@@ -419,9 +419,14 @@ TEST_F(Par2SeriesTest, ALinesOfTheCheckNameEachPartAndTheVerdict)
     CreateOurs();
     fs::remove(folder_.Path("x.003"));
     Flip(folder_, "x.005", 7);
+    PhaseRecorder recorder;
+    const std::optional<SetScan> scan = CheckSeries(parts_[0], recorder);
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(recorder.phases, (std::vector<std::string>{"expect", "checking"}));
+    EXPECT_EQ(recorder.reported, recorder.expected);
     const std::optional<RecoverySet> set = FindRecoverySet(parts_[0]);
     ASSERT_TRUE(set);
-    const std::vector<std::string> lines = ScanLines(ScanSet(*set, folder_.path()));
+    const std::vector<std::string> lines = ScanLines(*scan);
     SetLanguage(Language::English);
     const std::vector<std::string> english = ScanLines(ScanSet(*set, folder_.path()));
     SetLanguage(Language::Polish);

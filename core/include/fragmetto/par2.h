@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -231,6 +232,12 @@ SetScan ScanSet(const RecoverySet& set, const std::string& folder, const ChunkCa
 // The lines of a check for the user: one per file (`"film.avi.003": DAMAGED (...)`), then the
 // verdict: joinable as it is, repairable, or not repairable with the blocks missing and available.
 std::vector<std::string> ScanLines(const SetScan& scan);
+
+// Finds the recovery set of the series whose first part is `firstPart` (FindRecoverySet) and
+// checks its recovery slices and every part with ScanSet, the files held for reading; the
+// observer hears Expect, Checking and the bytes read, and may stop it. None when no recovery set
+// describes the series. Nothing is written.
+std::optional<SetScan> CheckSeries(const std::string& firstPart, RunObserver& observer);
 
 struct RepairOutcome {
     std::vector<std::string> rebuilt;  // the paths of the parts rebuilt, in the set's order
