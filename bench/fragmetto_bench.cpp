@@ -3,7 +3,8 @@
 // and the commands of the joining tab's list on 10 000 entries.
 //
 //   fragmetto_bench [--folder DIR[,DIR...]]... [--no-xfs] [--size N[K|M|G]] [--small-size N[K|M|G]]
-//                   [--runs N] [--chunk N[K|M|G]] [--cli PATH] [--only big,many,lists]
+//                   [--runs N] [--chunk N[K|M|G]] [--cli PATH] [--only big,many,lists,recovery]
+//                   [--recovery-size N[K|M|G]] [--recovery-slices N]
 //
 // The folders default to /dev/shm (RAM) and /var/tmp (ext4 here); run as root where mkfs.xfs
 // exists, an XFS file system on a loop device (a sparse image in /var/tmp) joins them for the
@@ -44,9 +45,11 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,7 +60,9 @@
 #include <vector>
 
 #include <fragmetto/file.h>
+#include <fragmetto/galois.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/slicecombiner.h>
 
 #include "exceptiondisplay.h"
 #include "fragmetto_.h"
@@ -167,7 +172,9 @@ struct Options {
     int runs = 5;
     long long chunk = 0;  // 0: the program's own
     std::string cli;
-    std::string only = "big,many,lists";
+    std::string only = "big,many,lists,recovery";
+    long long recoverySize = 256 * kMiB;
+    int recoverySlices = 1000;
     bool Runs(const std::string& cases) const
     {
         return ("," + only + ",").find("," + cases + ",") != std::string::npos;
@@ -224,6 +231,10 @@ Options ParseOptions(int argc, char** argv)
             options.cli = value;
         } else if (name == "--only") {
             options.only = value;
+        } else if (name == "--recovery-size") {
+            options.recoverySize = ParseSize(value);
+        } else if (name == "--recovery-slices") {
+            options.recoverySlices = std::clamp(std::atoi(value), 10, 32768);
         } else {
             Fail("unknown option " + name);
         }
@@ -559,6 +570,81 @@ void PrintCase(const std::string& what, const std::string& reference, const Case
     std::printf("  %-36s %8.3f  %-16s %8.3f  %6.2f  %-13s  %-26s  %-15s %-5s %s\n", what.c_str(), ours,
                 reference.c_str(), theirs, ratio, targetText, gapText, peakText, bar.c_str(), space.c_str());
     std::fflush(stdout);
+}
+
+// --- Recovery data ---------------------------------------------------------------------------------
+
+struct RecoveryFigures {
+    double seconds = 0;     // elapsed, median of the runs
+    double cpuSeconds = 0;  // the process's CPU time, median of the runs
+};
+
+double CpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Times the recovery slices with exponents 0 .. recovery - 1 of `input`, cut into slices of
+// `sliceSize` bytes (the last padded), with the PAR 2.0 constants, handed over 64 slices at a
+// time as a reader of the parts would.
+RecoveryFigures TimeRecoveryData(const std::vector<std::byte>& input, std::size_t sliceSize, std::size_t recovery,
+                                 fragmetto::galois::Kernel kernel, unsigned threads, int runs)
+{
+    namespace galois = fragmetto::galois;
+    const std::size_t slices = (input.size() + sliceSize - 1) / sliceSize;
+    const std::vector<galois::Word> constants = galois::InputConstants(slices);
+    const auto coefficient = [&constants](std::size_t output, std::size_t slice) {
+        return galois::Power(constants[slice], static_cast<std::uint32_t>(output));
+    };
+    constexpr std::size_t kBatch = 64;
+    std::vector<std::byte> last(sliceSize);
+    std::vector<double> elapsed, cpu;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
+        const double cpuStart = CpuSeconds();
+        fragmetto::SliceCombiner combiner(sliceSize, recovery, coefficient, threads, kernel);
+        const std::size_t whole = input.size() / sliceSize;
+        for (std::size_t first = 0; first < whole; first += kBatch)
+            combiner.Add(first, input.data() + first * sliceSize, std::min(kBatch, whole - first));
+        if (whole < slices) {
+            std::copy(input.begin() + static_cast<std::ptrdiff_t>(whole * sliceSize), input.end(), last.begin());
+            combiner.Add(whole, last.data(), 1);
+        }
+        elapsed.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        cpu.push_back(CpuSeconds() - cpuStart);
+    }
+    return {Median(elapsed), Median(cpu)};
+}
+
+void RecoveryCase(const Options& options)
+{
+    namespace galois = fragmetto::galois;
+    const auto size = static_cast<std::size_t>(options.recoverySize);
+    const auto slices = static_cast<std::size_t>(options.recoverySlices);
+    const std::size_t sliceSize = (size / slices + 3) / 4 * 4;
+    const std::size_t recovery = std::max<std::size_t>(1, slices / 10);
+    std::vector<std::byte> input(size);
+    std::mt19937_64 random(26);
+    for (std::size_t i = 0; i + 8 <= input.size(); i += 8) {
+        const std::uint64_t value = random();
+        std::memcpy(input.data() + i, &value, 8);
+    }
+    std::printf("\n== Recovery data: %s in %zu slices of %zu bytes, %zu recovery slices (10 %%), in memory ==\n",
+                SizeText(options.recoverySize).c_str(), slices, sliceSize, recovery);
+    std::printf("  %-8s %7s  %8s  %10s  %8s  %12s  %s\n", "kernel", "threads", "s", "MB/s input", "CPU s",
+                "MB/s per CPU", "GB/s products per CPU");
+    for (const galois::Kernel kernel : galois::AvailableKernels()) {
+        for (const unsigned threads : {1U, 2U}) {
+            const RecoveryFigures f = TimeRecoveryData(input, sliceSize, recovery, kernel, threads, options.runs);
+            const double megabytes = static_cast<double>(size) / 1e6;
+            std::printf("  %-8s %7u  %8.3f  %10.1f  %8.3f  %12.1f  %.2f\n", galois::KernelName(kernel), threads,
+                        f.seconds, megabytes / f.seconds, f.cpuSeconds, megabytes / f.cpuSeconds,
+                        megabytes * static_cast<double>(recovery) / f.cpuSeconds / 1e3);
+            std::fflush(stdout);
+        }
+    }
 }
 
 // --- The window ----------------------------------------------------------------------------------
@@ -1121,6 +1207,8 @@ int main(int argc, char** argv)
             ::unlink(small.c_str());
         }
     }
+
+    if (options.Runs("recovery")) RecoveryCase(options);
 
     if (options.Runs("lists")) {
         bench.ListCommands(options.folders.front());

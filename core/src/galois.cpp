@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -83,37 +84,51 @@ std::vector<Word> InputConstants(std::size_t count)
     return constants;
 }
 
+namespace {
+
+// row ^= factor * pivot over `words` words, with the fastest kernel where the words' bytes in
+// memory are little-endian.
+void AddRowMultiple(Word factor, const Word* pivot, Word* row, std::size_t words)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        MultiplyAdd(factor, reinterpret_cast<const std::byte*>(pivot), reinterpret_cast<std::byte*>(row), 2 * words);
+    } else {
+        for (std::size_t j = 0; j < words; ++j) row[j] ^= Multiply(factor, pivot[j]);
+    }
+}
+
+}  // namespace
+
 bool Invert(std::vector<Word>& matrix, std::size_t n)
 {
     if (matrix.size() != n * n) throw std::invalid_argument("the matrix has not n * n elements");
-    // Gauss-Jordan elimination on [matrix | identity]; the identity half becomes the inverse.
-    std::vector<Word> inverse(n * n, 0);
-    for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1;
+    // Gauss-Jordan elimination on the rows of [matrix | identity]; the right half becomes the
+    // inverse.
+    const std::size_t width = 2 * n;
+    std::vector<Word> rows(n * width, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::copy_n(matrix.begin() + static_cast<std::ptrdiff_t>(i * n), n,
+                    rows.begin() + static_cast<std::ptrdiff_t>(i * width));
+        rows[i * width + n + i] = 1;
+    }
     for (std::size_t column = 0; column < n; ++column) {
         std::size_t pivot = column;
-        while (pivot < n && matrix[pivot * n + column] == 0) ++pivot;
+        while (pivot < n && rows[pivot * width + column] == 0) ++pivot;
         if (pivot == n) return false;
-        if (pivot != column) {
-            for (std::size_t j = 0; j < n; ++j) {
-                std::swap(matrix[pivot * n + j], matrix[column * n + j]);
-                std::swap(inverse[pivot * n + j], inverse[column * n + j]);
-            }
-        }
-        const Word scale = Inverse(matrix[column * n + column]);
-        for (std::size_t j = 0; j < n; ++j) {
-            matrix[column * n + j] = Multiply(matrix[column * n + j], scale);
-            inverse[column * n + j] = Multiply(inverse[column * n + j], scale);
-        }
+        Word* const pivotRow = rows.data() + column * width;
+        if (pivot != column) std::swap_ranges(pivotRow, pivotRow + width, rows.data() + pivot * width);
+        const Word scale = Inverse(pivotRow[column]);
+        for (std::size_t j = column; j < width; ++j) pivotRow[j] = Multiply(pivotRow[j], scale);
         for (std::size_t row = 0; row < n; ++row) {
-            const Word factor = matrix[row * n + column];
-            if (row == column || factor == 0) continue;
-            for (std::size_t j = 0; j < n; ++j) {
-                matrix[row * n + j] ^= Multiply(factor, matrix[column * n + j]);
-                inverse[row * n + j] ^= Multiply(factor, inverse[column * n + j]);
-            }
+            Word* const other = rows.data() + row * width;
+            const Word factor = other[column];
+            // The columns left of this one are zero in the pivot row already.
+            if (row != column && factor != 0) AddRowMultiple(factor, pivotRow + column, other + column, width - column);
         }
     }
-    matrix = std::move(inverse);
+    for (std::size_t i = 0; i < n; ++i)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(i * width + n), n,
+                    matrix.begin() + static_cast<std::ptrdiff_t>(i * n));
     return true;
 }
 

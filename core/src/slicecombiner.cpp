@@ -41,6 +41,9 @@ constexpr std::size_t kTileSums = std::size_t{256} << 10;
 constexpr std::size_t kGroupTiles = std::size_t{128} << 10;
 constexpr std::size_t kLargestTile = 4096;
 constexpr std::size_t kSmallestTile = 256;
+// A batch of inputs for one pass over the outputs, copied aside when given in smaller pieces.
+constexpr std::size_t kStagingBytes = std::size_t{16} << 20;
+constexpr std::size_t kStagingSlices = 64;
 
 unsigned ThreadsToUse(unsigned asked)
 {
@@ -77,6 +80,7 @@ SliceCombiner::SliceCombiner(std::size_t sliceSize, std::size_t outputs, Coeffic
     tileBytes_ = std::min(tileBytes_, RoundUp64(sliceSize_));
     const auto& tiles = galois::detail::TileKernelOf(kernel_);
     groupInputs_ = std::max<std::size_t>(1, kGroupTiles / (tileBytes_ * tiles.preparedRatio));
+    stagingSlices_ = std::clamp<std::size_t>(kStagingBytes / sliceSize_, 1, kStagingSlices);
 }
 
 SliceCombiner::~SliceCombiner() = default;
@@ -84,6 +88,35 @@ SliceCombiner::~SliceCombiner() = default;
 void SliceCombiner::Add(std::size_t first, const std::byte* slices, std::size_t count)
 {
     if (count == 0 || outputs_ == 0) return;
+    const std::lock_guard lock(mutex_);
+    if (count >= stagingSlices_) {
+        Combine(slices, count, first, nullptr);
+        return;
+    }
+    if (!staging_) staging_ = std::make_unique<Buffer>(stagingSlices_ * sliceSize_);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(staging_->bytes + stagedNumbers_.size() * sliceSize_, slices + i * sliceSize_, sliceSize_);
+        stagedNumbers_.push_back(first + i);
+        if (stagedNumbers_.size() == stagingSlices_) CombineStaged();
+    }
+}
+
+void SliceCombiner::Finish()
+{
+    const std::lock_guard lock(mutex_);
+    CombineStaged();
+}
+
+void SliceCombiner::CombineStaged() const
+{
+    if (stagedNumbers_.empty()) return;
+    Combine(staging_->bytes, stagedNumbers_.size(), 0, stagedNumbers_.data());
+    stagedNumbers_.clear();
+}
+
+void SliceCombiner::Combine(const std::byte* slices, std::size_t count, std::size_t first,
+                            const std::size_t* numbers) const
+{
     const auto& tiles = galois::detail::TileKernelOf(kernel_);
 
     // The threads share each round by ranges of 64 bytes of the slices.
@@ -100,7 +133,7 @@ void SliceCombiner::Add(std::size_t first, const std::byte* slices, std::size_t 
         const Round round{slices + start * sliceSize_, std::min(perRound, count - start), tables.bytes, perRound};
         for (std::size_t o = 0; o < outputs_; ++o)
             for (std::size_t i = 0; i < round.count; ++i)
-                tiles.makeTables(coefficient_(o, first + start + i),
+                tiles.makeTables(coefficient_(o, numbers ? numbers[start + i] : first + start + i),
                                  tables.bytes + (o * perRound + i) * tiles.tableBytes);
 
         const auto rangeBegin = [&](std::size_t thread) { return std::min(sliceSize_, units * thread / threads * 64); };
@@ -114,7 +147,7 @@ void SliceCombiner::Add(std::size_t first, const std::byte* slices, std::size_t 
     }
 }
 
-void SliceCombiner::Work(const Round& round, std::size_t begin, std::size_t end, std::size_t thread)
+void SliceCombiner::Work(const Round& round, std::size_t begin, std::size_t end, std::size_t thread) const
 {
     const auto& tiles = galois::detail::TileKernelOf(kernel_);
     std::byte* const sums = sums_[thread]->bytes;
@@ -141,6 +174,8 @@ void SliceCombiner::Work(const Round& round, std::size_t begin, std::size_t end,
 std::span<const std::byte> SliceCombiner::Output(std::size_t output) const
 {
     if (output >= outputs_) throw std::out_of_range("no such output slice");
+    const std::lock_guard lock(mutex_);
+    CombineStaged();
     return {buffer_->bytes + output * sliceSize_, sliceSize_};
 }
 

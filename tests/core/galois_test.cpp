@@ -198,8 +198,8 @@ std::vector<Word> Identity(std::size_t n)
 TEST(GaloisMatrixTest, AnInverseTimesTheMatrixIsTheIdentity)
 {
     std::mt19937 random(4);
-    for (std::size_t n : {1U, 2U, 3U, 5U, 8U, 20U}) {
-        for (int round = 0; round < 10; ++round) {
+    for (std::size_t n : {1U, 2U, 3U, 5U, 8U, 20U, 70U}) {
+        for (int round = 0; round < (n > 20 ? 2 : 10); ++round) {
             std::vector<Word> matrix(n * n);
             for (auto& w : matrix) w = static_cast<Word>(random());
             if (round == 0) {
