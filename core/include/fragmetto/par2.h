@@ -104,7 +104,7 @@ public:
     // Reads the inputs (names unique, at most kMaxInputSlices slices in all), a chunk at a time;
     // `afterChunk` is called after each with the bytes read and ends the run with RunStopped when
     // it returns false. A read error throws a FileError naming the input. The inputs' descriptors
-    // stay open until the last file is written: Write may read them again (more passes), and
+    // must stay open until the last file is written: Write may read them again (more passes), and
     // reports to `afterChunk` then.
     RecoveryData(std::string_view setName, const std::vector<CreateInput>& inputs, ByteCount sliceSize,
                  std::uint32_t recoverySlices, const ChunkCallback& afterChunk = {});
