@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -330,9 +331,38 @@ std::vector<RecoveryFile> PlanRecoveryFiles(std::string_view setName, std::uint3
 
 // ---- Creating
 
+namespace {
+
+std::atomic<std::size_t> recoveryMemoryForTesting{0};
+
+}  // namespace
+
+std::size_t RecoveryMemory()
+{
+    if (const std::size_t testing = recoveryMemoryForTesting.load()) return testing;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 30;
+    return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+}
+
+void SetRecoveryMemoryForTesting(std::size_t bytes)
+{
+    recoveryMemoryForTesting.store(bytes);
+}
+
+std::uint32_t RecoveryPasses(ByteCount sliceSize, std::uint32_t recoverySlices)
+{
+    const std::size_t group = std::max<std::size_t>(1, RecoveryMemory() / static_cast<std::size_t>(sliceSize));
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((recoverySlices + group - 1) / group));
+}
+
 RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInput>& inputs, ByteCount sliceSize,
                            std::uint32_t recoverySlices, const ChunkCallback& afterChunk)
-    : files_(PlanRecoveryFiles(setName, recoverySlices)), sliceSize_(sliceSize)
+    : files_(PlanRecoveryFiles(setName, recoverySlices)),
+      sliceSize_(sliceSize),
+      recoverySlices_(recoverySlices),
+      afterChunk_(afterChunk)
 {
     if (sliceSize <= 0 || sliceSize % 4 != 0) throw std::invalid_argument("PAR 2.0 slice size");
     const auto slice = static_cast<std::size_t>(sliceSize);
@@ -353,6 +383,7 @@ RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInp
         d.file.name = input.name;
         d.file.id = FileIdOf(d.file.hash16k, d.file.length, d.file.name);
         d.file.sliceCount = SlicesOf(d.file.length, slice);
+        if (d.file.length == 0) d.file.hash = Md5Of(nullptr, 0);
         described.push_back(std::move(d));
     }
     std::sort(described.begin(), described.end(),
@@ -361,72 +392,35 @@ RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInp
     for (Described& d : described) {
         d.file.firstSlice = total;
         total += d.file.sliceCount;
+        inputs_.push_back(*d.input);
+        firstSlices_.push_back(d.file.firstSlice);
     }
     if (total > kMaxInputSlices) throw std::invalid_argument("PAR 2.0 slice count");
+    constants_ = galois::InputConstants(static_cast<std::size_t>(total));
+    groupSize_ = static_cast<std::uint32_t>(
+        std::min<std::size_t>(recoverySlices, std::max<std::size_t>(1, RecoveryMemory() / slice)));
+    if (recoverySlices > 0) combiner_ = Group(0);
 
-    if (recoverySlices > 0) {
-        combiner_ = std::make_unique<SliceCombiner>(
-            slice, recoverySlices,
-            [constants = galois::InputConstants(static_cast<std::size_t>(total))](std::size_t output,
-                                                                                  std::size_t input) {
-                return galois::Power(constants[input], static_cast<std::uint32_t>(output));
-            });
-    }
-
-    // One pass over each file: its MD5, its slices' checksums and the recovery slices. The next
-    // batch is read while this one is hashed (on one thread) and combined (on the others).
-    struct Batch {
-        Described* file;
-        std::uint64_t done;   // the file's bytes before the batch
-        std::uint64_t index;  // the set's number of its first slice
-        std::size_t bytes;
-        bool last;  // the file's last batch
-    };
-    std::vector<Batch> batches;
-    const std::size_t batch = BatchSlices(slice);
-    for (Described& d : described) {
-        for (std::uint64_t done = 0; done < d.file.length; done += batch * slice) {
-            const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(batch * slice, d.file.length - done));
-            batches.push_back({&d, done, d.file.firstSlice + done / slice, bytes, done + bytes == d.file.length});
-        }
-        if (d.file.length == 0) d.file.hash = Md5Of(nullptr, 0);
-    }
-    const PageBuffer buffers[2] = {PageBuffer(batch * slice), PageBuffer(batch * slice)};
-    const auto read = [&](std::size_t b) {
-        const Batch& next = batches[b];
-        const CreateInput& input = *next.file->input;
-        auto* bytes = reinterpret_cast<std::byte*>(buffers[b % 2].data());
-        if (ReadAt(input.fd, input.path, bytes, next.bytes, input.offset + static_cast<ByteCount>(next.done)) !=
-            next.bytes)
-            throw FileError(FileError::Operation::Read, input.path, std::make_error_code(std::errc::io_error));
-        const std::size_t count = (next.bytes + slice - 1) / slice;
-        std::memset(bytes + next.bytes, 0, count * slice - next.bytes);
-    };
+    // One pass: each file's MD5 and its slices' checksums (on one thread) while the first group of
+    // recovery slices takes the batch (on the others).
     Md5 whole;
-    std::future<void> reading;
-    if (!batches.empty()) reading = std::async(std::launch::async, read, 0);
-    for (std::size_t b = 0; b < batches.size(); ++b) {
-        reading.get();
-        if (b + 1 < batches.size()) reading = std::async(std::launch::async, read, b + 1);
-        const Batch& current = batches[b];
-        const auto* bytes = reinterpret_cast<const std::byte*>(buffers[b % 2].data());
-        const std::size_t count = (current.bytes + slice - 1) / slice;
+    Pass([&](std::size_t index, std::uint64_t first, const std::byte* bytes, std::size_t size) {
+        const std::size_t count = (size + slice - 1) / slice;
+        SetFile& file = described[index].file;
         auto hashing = std::async(std::launch::async, [&] {
-            SetFile& file = current.file->file;
-            whole.Update(bytes, current.bytes);
+            whole.Update(bytes, size);
             for (std::size_t i = 0; i < count; ++i) file.slices.push_back(ChecksumOf(bytes + i * slice, slice));
-            if (current.last) file.hash = whole.Final();
+            if (first + count == file.firstSlice + file.sliceCount) file.hash = whole.Final();
         });
         std::exception_ptr failure;
         try {
-            if (combiner_) combiner_->Add(static_cast<std::size_t>(current.index), bytes, count);
+            if (combiner_) combiner_->Add(static_cast<std::size_t>(first), bytes, count);
         } catch (...) {
             failure = std::current_exception();
         }
         hashing.get();
         if (failure) std::rethrow_exception(failure);
-        if (afterChunk && !afterChunk(current.bytes)) throw RunStopped();
-    }
+    });
 
     // The packets that describe the set.
     std::string main;
@@ -459,6 +453,68 @@ RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInp
 
 RecoveryData::~RecoveryData() = default;
 
+void RecoveryData::Pass(const BatchProcess& process) const
+{
+    const auto slice = static_cast<std::size_t>(sliceSize_);
+    struct Batch {
+        std::size_t input;
+        std::uint64_t done;  // the file's bytes before the batch
+        std::size_t bytes;
+    };
+    std::vector<Batch> batches;
+    const std::size_t batch = BatchSlices(slice);
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        const auto length = static_cast<std::uint64_t>(inputs_[i].length);
+        for (std::uint64_t done = 0; done < length; done += batch * slice)
+            batches.push_back(
+                {i, done, static_cast<std::size_t>(std::min<std::uint64_t>(batch * slice, length - done))});
+    }
+    const PageBuffer buffers[2] = {PageBuffer(batch * slice), PageBuffer(batch * slice)};
+    const auto read = [&](std::size_t b) {
+        const Batch& next = batches[b];
+        const CreateInput& input = inputs_[next.input];
+        auto* bytes = reinterpret_cast<std::byte*>(buffers[b % 2].data());
+        if (ReadAt(input.fd, input.path, bytes, next.bytes, input.offset + static_cast<ByteCount>(next.done)) !=
+            next.bytes)
+            throw FileError(FileError::Operation::Read, input.path, std::make_error_code(std::errc::io_error));
+        const std::size_t count = (next.bytes + slice - 1) / slice;
+        std::memset(bytes + next.bytes, 0, count * slice - next.bytes);
+    };
+    std::future<void> reading;
+    if (!batches.empty()) reading = std::async(std::launch::async, read, 0);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        reading.get();
+        if (b + 1 < batches.size()) reading = std::async(std::launch::async, read, b + 1);
+        const Batch& current = batches[b];
+        process(current.input, firstSlices_[current.input] + current.done / slice,
+                reinterpret_cast<const std::byte*>(buffers[b % 2].data()), current.bytes);
+        if (afterChunk_ && !afterChunk_(current.bytes)) throw RunStopped();
+    }
+}
+
+std::unique_ptr<SliceCombiner> RecoveryData::Group(std::uint32_t first) const
+{
+    const std::uint32_t count = std::min(groupSize_, recoverySlices_ - first);
+    return std::make_unique<SliceCombiner>(
+        static_cast<std::size_t>(sliceSize_), count, [this, first](std::size_t output, std::size_t input) {
+            return galois::Power(constants_[input], first + static_cast<std::uint32_t>(output));
+        });
+}
+
+const std::byte* RecoveryData::Recovery(std::uint32_t exponent) const
+{
+    if (!combiner_ || exponent < groupFirst_ || exponent >= groupFirst_ + combiner_->Outputs()) {
+        combiner_.reset();
+        combiner_ = Group(exponent);
+        groupFirst_ = exponent;
+        const auto slice = static_cast<std::size_t>(sliceSize_);
+        Pass([&](std::size_t, std::uint64_t first, const std::byte* bytes, std::size_t size) {
+            combiner_->Add(static_cast<std::size_t>(first), bytes, (size + slice - 1) / slice);
+        });
+    }
+    return combiner_->Output(exponent - groupFirst_).data();
+}
+
 ByteCount RecoveryData::FileSize(std::size_t index) const
 {
     return static_cast<ByteCount>(files_[index].count) * (static_cast<ByteCount>(kRecoveryPrefix) + sliceSize_) +
@@ -471,7 +527,7 @@ void RecoveryData::Write(std::size_t index, int fd, const std::string& path) con
     const auto slice = static_cast<std::size_t>(sliceSize_);
     std::int64_t offset = 0;
     for (std::uint32_t exponent = file.first; exponent < file.first + file.count; ++exponent) {
-        const std::span<const std::byte> data = combiner_->Output(exponent);
+        const std::byte* data = Recovery(exponent);
         std::string prefix;
         prefix += kMagic;
         PutLe(prefix, kRecoveryPrefix + slice, 8);
@@ -481,11 +537,11 @@ void RecoveryData::Write(std::size_t index, int fd, const std::string& path) con
         PutLe(prefix, exponent, 4);
         Md5 hash;
         hash.Update(prefix.data() + 32, prefix.size() - 32);
-        hash.Update(data.data(), slice);
+        hash.Update(data, slice);
         const Md5Hash packetHash = hash.Final();
         std::memcpy(prefix.data() + 16, packetHash.data(), packetHash.size());
         WriteAt(fd, path, prefix.data(), prefix.size(), offset);
-        WriteAt(fd, path, data.data(), slice, offset + static_cast<std::int64_t>(prefix.size()));
+        WriteAt(fd, path, data, slice, offset + static_cast<std::int64_t>(prefix.size()));
         offset += static_cast<std::int64_t>(prefix.size() + slice);
     }
     WriteAt(fd, path, critical_.data(), critical_.size(), offset);
@@ -511,7 +567,7 @@ std::vector<std::string> CreateRecoveryFiles(const std::vector<std::string>& fil
     OutputSet outputs(locks);
     const std::vector<RecoveryFile> planned = PlanRecoveryFiles(setName, recoverySlices);
     for (const RecoveryFile& file : planned) outputs.Reserve(folder + file.name);
-    observer.Expect(total);
+    observer.Expect(total * RecoveryPasses(sliceSize, recoverySlices));
     const RecoveryData data(setName, inputs, sliceSize, recoverySlices, Reporter(observer));
     std::vector<std::string> written;
     for (std::size_t i = 0; i < data.files().size(); ++i) {
@@ -1130,13 +1186,16 @@ RepairOutcome RepairScanned(const SetScan& scan, const std::string& firstPart, R
 
 }  // namespace
 
-RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
+namespace {
+
+// Finds the set of the series of `firstPart`, holds its files for reading and checks them, as
+// CheckSeries; none when no set describes the series.
+std::optional<SetScan> HoldAndCheck(const std::string& firstPart, RunLocks& locks, RunObserver& observer)
 {
     StopIfRequested(observer);
     std::optional<RecoverySet> found = FindSet(firstPart, false, {});
-    if (!found) throw Refusal(Text(Message::Par2NoRecoveryFiles, {firstPart}));
+    if (!found) return std::nullopt;
     const std::string folder = ExtractFilePath(firstPart);
-    RunLocks locks;
     ByteCount checking = 0;
     for (const SetFile& file : found->files) {
         const std::string path = folder + file.name;
@@ -1152,12 +1211,25 @@ RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
     observer.CheckingParts();
     const ChunkCallback report = Reporter(observer);
     // The recovery slices are checked now that the files are held.
-    std::optional<RecoverySet> set;
     for (RecoverySet& checked : AssembleSets(found->sources, true, report))
-        if (checked.id == found->id) set = std::move(checked);
-    if (!set) throw Refusal(Text(Message::Par2NoRecoveryFiles, {firstPart}));
-    const SetScan scan = ScanSet(*set, folder, report);
-    RepairOutcome outcome = RepairScanned(scan, firstPart, locks, observer);
+        if (checked.id == found->id) return ScanSet(checked, folder, report);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SetScan> CheckSeries(const std::string& firstPart, RunObserver& observer)
+{
+    RunLocks locks;
+    return HoldAndCheck(firstPart, locks, observer);
+}
+
+RepairOutcome RepairSeries(const std::string& firstPart, RunObserver& observer)
+{
+    RunLocks locks;
+    const std::optional<SetScan> scan = HoldAndCheck(firstPart, locks, observer);
+    if (!scan) throw Refusal(Text(Message::Par2NoRecoveryFiles, {firstPart}));
+    RepairOutcome outcome = RepairScanned(*scan, firstPart, locks, observer);
     outcome.locksOff = locks.LocksOff();
     return outcome;
 }

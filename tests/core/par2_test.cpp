@@ -419,9 +419,14 @@ TEST_F(Par2SeriesTest, ALinesOfTheCheckNameEachPartAndTheVerdict)
     CreateOurs();
     fs::remove(folder_.Path("x.003"));
     Flip(folder_, "x.005", 7);
+    PhaseRecorder recorder;
+    const std::optional<SetScan> scan = CheckSeries(parts_[0], recorder);
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(recorder.phases, (std::vector<std::string>{"expect", "checking"}));
+    EXPECT_EQ(recorder.reported, recorder.expected);
     const std::optional<RecoverySet> set = FindRecoverySet(parts_[0]);
     ASSERT_TRUE(set);
-    const std::vector<std::string> lines = ScanLines(ScanSet(*set, folder_.path()));
+    const std::vector<std::string> lines = ScanLines(*scan);
     SetLanguage(Language::English);
     const std::vector<std::string> english = ScanLines(ScanSet(*set, folder_.path()));
     SetLanguage(Language::Polish);
@@ -492,6 +497,22 @@ TEST_F(Par2SeriesTest, RecoveryDataOfARangeOfASourceIsThatOfThePart)
         EXPECT_EQ(TempFolder::Read(path), TempFolder::Read(folder_.Path(fromSource.files()[i].name)));
         EXPECT_EQ(static_cast<ByteCount>(fs::file_size(path)), fromSource.FileSize(i));
     }
+}
+
+// Recovery data larger than the memory it may take is computed in groups, a pass each: the same
+// files, and every pass reported.
+TEST_F(Par2SeriesTest, RecoveryBeyondItsMemoryTakesMorePassesAndGivesTheSameFiles)
+{
+    CreateOurs();
+    const std::map<std::string, std::string> onePass = Contents(folder_.path());
+    SetRecoveryMemoryForTesting(3 * kSlice + 1);
+    EXPECT_EQ(RecoveryPasses(kSlice, kRecovery), 9u);
+    PhaseRecorder recorder;
+    CreateRecoveryFiles(parts_, folder_.path(), "x", kSlice, kRecovery, recorder);
+    SetRecoveryMemoryForTesting(0);
+    EXPECT_EQ(Contents(folder_.path()), onePass);
+    EXPECT_EQ(recorder.reported, 9 * 217000);
+    EXPECT_EQ(recorder.expected, 9 * 217000);
 }
 
 // Garbage, cut and crafted .par2 files beside a series: none stops the search, and a set that

@@ -14,7 +14,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,13 +88,24 @@ struct CreateInput {
     ByteCount length = 0;
 };
 
-// The recovery data of a set, computed by reading every input once: the checksums of its files
-// and slices and its recovery slices, held in memory until they are written.
+// The memory the recovery slices of a set may take at once: a quarter of the machine's memory.
+// More recovery data is computed in groups of slices, each group one more pass over the inputs.
+std::size_t RecoveryMemory();
+// Test seam: the memory RecoveryMemory gives from now on; 0 for the machine's own figure.
+void SetRecoveryMemoryForTesting(std::size_t bytes);
+// The passes over the inputs that `recoverySlices` slices of `sliceSize` bytes take (at least 1).
+std::uint32_t RecoveryPasses(ByteCount sliceSize, std::uint32_t recoverySlices);
+
+// The recovery data of a set: the checksums of its files and slices, and its recovery slices,
+// held in memory until they are written. The inputs are read once where the recovery slices fit
+// in RecoveryMemory (else once per group of slices, RecoveryPasses in all).
 class RecoveryData {
 public:
     // Reads the inputs (names unique, at most kMaxInputSlices slices in all), a chunk at a time;
     // `afterChunk` is called after each with the bytes read and ends the run with RunStopped when
-    // it returns false. A read error throws a FileError naming the input.
+    // it returns false. A read error throws a FileError naming the input. The inputs' descriptors
+    // must stay open until the last file is written: Write may read them again (more passes), and
+    // reports to `afterChunk` then.
     RecoveryData(std::string_view setName, const std::vector<CreateInput>& inputs, ByteCount sliceSize,
                  std::uint32_t recoverySlices, const ChunkCallback& afterChunk = {});
     ~RecoveryData();
@@ -111,11 +124,28 @@ public:
     ByteCount sliceSize() const noexcept { return sliceSize_; }
 
 private:
+    // Reads every input once, a batch of slices at a time (the next batch read meanwhile), and
+    // hands each batch to `process` (input index in the set's order, the set's number of its
+    // first slice, the bytes zero-padded to whole slices, their count without padding).
+    using BatchProcess = std::function<void(std::size_t, std::uint64_t, const std::byte*, std::size_t)>;
+    void Pass(const BatchProcess& process) const;
+    // The combiner of the group of recovery slices that starts at exponent `first`.
+    std::unique_ptr<SliceCombiner> Group(std::uint32_t first) const;
+    // Recovery slice `exponent`, its group computed when it is not the one held.
+    const std::byte* Recovery(std::uint32_t exponent) const;
+
     std::vector<RecoveryFile> files_;
     ByteCount sliceSize_;
+    std::uint32_t recoverySlices_;
     Md5Hash setId_{};
-    std::string critical_;  // Main, file descriptions, slice checksums and creator packets
-    std::unique_ptr<SliceCombiner> combiner_;
+    std::string critical_;             // Main, file descriptions, slice checksums and creator packets
+    std::vector<CreateInput> inputs_;  // in the set's order
+    std::vector<std::uint64_t> firstSlices_;
+    std::vector<std::uint16_t> constants_;
+    std::uint32_t groupSize_ = 0;
+    ChunkCallback afterChunk_;
+    mutable std::uint32_t groupFirst_ = 0;
+    mutable std::unique_ptr<SliceCombiner> combiner_;
 };
 
 // Creates the recovery files of `files` (their file names are the set's names) in `folder` (a
@@ -202,6 +232,12 @@ SetScan ScanSet(const RecoverySet& set, const std::string& folder, const ChunkCa
 // The lines of a check for the user: one per file (`"film.avi.003": DAMAGED (...)`), then the
 // verdict: joinable as it is, repairable, or not repairable with the blocks missing and available.
 std::vector<std::string> ScanLines(const SetScan& scan);
+
+// Finds the recovery set of the series whose first part is `firstPart` (FindRecoverySet) and
+// checks its recovery slices and every part with ScanSet, the files held for reading; the
+// observer hears Expect, Checking and the bytes read, and may stop it. None when no recovery set
+// describes the series. Nothing is written.
+std::optional<SetScan> CheckSeries(const std::string& firstPart, RunObserver& observer);
 
 struct RepairOutcome {
     std::vector<std::string> rebuilt;  // the paths of the parts rebuilt, in the set's order
