@@ -364,11 +364,25 @@ int Join(const cli::Arguments& arguments)
     return kDone;
 }
 
+// The --help text: the catalogue's, with the line on -b, split's spelling of -s, after the lines
+// on -s.
+std::string HelpText()
+{
+    std::string text = Text(Message::CliHelp);
+    const std::size_t folderLine = text.find("\n  -d, --");
+    const std::string line = Text(Message::CliHelpSplitSpelling);
+    if (folderLine != std::string::npos)
+        text.insert(folderLine + 1, line);
+    else
+        text += line;
+    return text;
+}
+
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
     case cli::Command::Help:
-        return Print(Text(Message::CliHelp));
+        return Print(HelpText());
     case cli::Command::Version:
         return Print("fragmetto-cli " FRAGMETTO_VERSION "\n");
     case cli::Command::Plan:
@@ -393,6 +407,8 @@ int main(int argc, char** argv)
     fragmetto::UseLanguageOfEnvironment();
     const char* point = std::localeconv()->decimal_point;
     fragmetto::SetDecimalSeparator(point != nullptr ? point : ".");
+    // Sizes are read with "MB" as 10^6 bytes here, so the binary values shown are named as such.
+    fragmetto::SetUnitNames(fragmetto::UnitNames::Binary);
 
     cli::Arguments arguments;
     try {
