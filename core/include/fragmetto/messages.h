@@ -135,8 +135,13 @@ enum class Message {
     CliTooManyParts,    // %1: the size as given, %2: its bytes, %3: the parts it needs, %4: the smallest size (bytes)
     CliCountAboveSize,  // %1: the count, %2: the file, %3: its size in bytes
     // The command line: what its runs say.
-    CliMade,               // %1: a file the run made
-    CliReplaced,           // %1: a file the run replaced
+    CliMade,      // %1: a file the run made
+    CliReplaced,  // %1: a file the run replaced
+    // The command line: refusals that name the file or folder they are about, on one line.
+    CliFreeSpaceForSplit,  // %1: the folder, %2: its free space, %3: what the split needs (size texts)
+    CliFreeSpaceForJoin,   // %1: the folder, %2: its free space, %3: what the joined file needs
+    CliEmptySource,        // %1: the file to split
+    CliFolderMissing,      // %1: the folder the outputs would go to
     CliHelpSplitSpelling,  // the line of --help on -b, put in before the line of -d
     Count_
 };
