@@ -113,8 +113,10 @@ void TForm1::ConnectHandlers()
     connect(BitBtn1, &QPushButton::clicked, this, handler(&TForm1::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, handler(&TForm1::BitBtn2Click));
     connect(BitBtn3, &QPushButton::clicked, this, run(&TForm1::BitBtn3Click));
-    connect(RadioButton1, &QRadioButton::clicked, this, handler(&TForm1::RadioButton1Click));
-    connect(RadioButton2, &QRadioButton::clicked, this, handler(&TForm1::RadioButton1Click));
+    // The mode follows the buttons' state, whoever changes it: a click, the keyboard, or an
+    // assistive tool's press or toggle action (which checks a button without a click).
+    connect(RadioButton1, &QRadioButton::toggled, this, handler(&TForm1::RadioButton1Click));
+    connect(RadioButton2, &QRadioButton::toggled, this, handler(&TForm1::RadioButton1Click));
     connect(UpDown1, &TUpDown::clicked, this, handler(&TForm1::UpDown1Click));
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, handler(&TForm1::ComboBox1Change));
 

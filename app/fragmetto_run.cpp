@@ -292,8 +292,7 @@ bool TForm1::OfferFittingParts(std::exception_ptr error)
     const QString question = Shown(fragmetto::Text(fragmetto::Message::SplitIntoFittingParts, {refused, offer}));
     if (!AskAboutRefusal(question)) return true;
     // Size mode, the size and its unit entered, the plan by size, and the split.
-    RadioButton2->setChecked(true);
-    RadioButton1Click();
+    RadioButton2->setChecked(true);  // RadioButton1Click follows, through the button's toggled
     Edit5->setText(QString::number(fit.value));
     SelectUnit(fit.unit);
     PlanBySize();

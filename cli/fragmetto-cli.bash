@@ -7,7 +7,7 @@ _fragmetto_cli_values()
 {
     local option=$1 value=$2
     case $option in
-        -s | --size)
+        -s | -b | --size)
             # The names of media, and the units behind the number typed so far, whatever the
             # letter case typed.
             local medium
@@ -40,7 +40,7 @@ _fragmetto_cli()
     COMPREPLY=()
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            -n | -s | -d | -o | --count | --size | --folder | --output | --name) ((i++)) ;;
+            -n | -s | -b | -d | -o | --count | --size | --folder | --output | --name) ((i++)) ;;
             =) ((i++)) ;;  # the value of an --option=value that bash split at "="
             --) break ;;
             -*) ;;
@@ -68,7 +68,7 @@ _fragmetto_cli()
     fi
     case $prev in
         -n | --count | --name) return ;;
-        -s | --size | -d | --folder | -o | --output)
+        -s | -b | --size | -d | --folder | -o | --output)
             _fragmetto_cli_values "$prev" "$cur"
             return
             ;;
@@ -86,9 +86,9 @@ _fragmetto_cli()
     if [[ $cur == -* ]]; then
         local options='--quiet -q --verbose -v --help'
         case $command in
-            split) options+=' --count -n --size -s --folder -d --name --checksum' ;;
+            split) options+=' --count -n --size -s -b --folder -d --name --checksum' ;;
             join) options+=' --output -o --no-verify --require-checksum' ;;
-            plan) options+=' --count -n --size -s --folder -d --json' ;;
+            plan) options+=' --count -n --size -s -b --folder -d --json' ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return

@@ -2,7 +2,10 @@
 """Renders the real windows of Fragmetto into PNG pictures, driving them through the accessibility
 bus (AT-SPI) as a user with an assistive tool would, and prints where each control stands.
 
-    tools/screenshots.sh [PROGRAM [FOLDER]]
+    tools/screenshots.sh [--english] [PROGRAM [FOLDER]]
+
+The controls are found by the names the window gives them in the session's language: Polish, or
+English with --english (the third argument here, "en").
 
 Runs inside tests/e2e/session.sh (an Xvfb screen without a window manager, so the pictures show
 client areas without frames). The about window is see-through: with no compositor on the screen,
@@ -27,6 +30,25 @@ from xwindows import close_window, window_of  # noqa: E402
 
 TITLE = "Fragmetto v1.2.3"
 GIB = 1 << 30
+
+# The names of the controls and windows the pictures need, and the files they show, by language.
+NAMES = {
+    "pl": {
+        "split tab": "Dzielenie plików", "choose": "Wybierz", "choose source": "Wybierz plik do podzielenia",
+        "source": "Plik do podzielenia", "count": "Ilość części", "information": "Informacje : ",
+        "progress": "Postęp", "split": "Podziel plik", "box": "Informacja", "settings": "Ustawienia programu",
+        "about": "o programie", "join list": "Lista plików do połączenia",
+        "image": "obraz dysku.img", "series folder": "Filmy", "series": "film z wakacji.avi",
+    },
+    "en": {
+        "split tab": "Splitting files", "choose": "Choose", "choose source": "Choose the file to split",
+        "source": "File to split", "count": "Number of parts", "information": "Information:",
+        "progress": "Progress", "split": "Split file", "box": "Information", "settings": "Program settings",
+        "about": "About the program", "join list": "Files to join",
+        "image": "disk image.img", "series folder": "Films", "series": "holiday film.avi",
+    },
+}
+N = NAMES["pl"]
 
 screen = display.Display()
 root = screen.screen().root
@@ -147,8 +169,8 @@ def shoot(program, folder, name, window, extra=None):
 
 
 def choose_file(program, main, path):
-    ui.press(program.control(main, "page tab", "Dzielenie plików"))
-    ui.press(program.control(main, "push button", "Wybierz", "Wybierz plik do podzielenia"))
+    ui.press(program.control(main, "page tab", N["split tab"]))
+    ui.press(program.control(main, "push button", N["choose"], N["choose source"]))
     before = {ui.name(w) for w in program.windows()}
     dialog = ui.wait_for(lambda: next((w for w in program.windows() if ui.name(w) not in before), None),
                          "the open dialog")
@@ -161,16 +183,16 @@ def choose_file(program, main, path):
     program.wait_enabled(accept, "the dialog's accepting button")
     ui.press(accept)
     program.no_window(title)
-    program.wait_text(program.control(main, "text", "Plik do podzielenia"), os.path.basename(path), "the chosen file")
+    program.wait_text(program.control(main, "text", N["source"]), os.path.basename(path), "the chosen file")
 
 
 def plan(program, main, parts):
-    count = program.control(main, "text", "Ilość części")
+    count = program.control(main, "text", N["count"])
     program.wait_enabled(count, "the number of parts")
     ui.set_text(count, str(parts))
     ui.focus(count)
     program.key_in(main, "Return")
-    information = program.control(main, "panel", "Informacje : ")
+    information = program.control(main, "panel", N["information"])
     program.until(lambda: ui.name(ui.children(information)[1]) == str(parts), "a plan of %d parts" % parts)
     # The focus back on the tab bar, as when the window opened: no blinking text cursor.
     ui.focus(program.control(main, "page tab list"))
@@ -178,14 +200,14 @@ def plan(program, main, parts):
 
 def capture_run(program, main, folder, source, parts):
     """Starts the split and pictures the window while its progress bar is part-way."""
-    bar = program.control(main, "progress bar", "Postęp", visible=False)
+    bar = program.control(main, "progress bar", N["progress"], visible=False)
     for attempt in range(3):
-        ui.press(program.control(main, "push button", "Podziel plik"))
+        ui.press(program.control(main, "push button", N["split"]))
         picture = None
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and picture is None:
             program.refresh()
-            if any(ui.name(w) == "Informacja" for w in ui.children(program.app)):
+            if any(ui.name(w) == N["box"] for w in ui.children(program.app)):
                 break
             try:
                 value = bar.queryValue()
@@ -198,9 +220,9 @@ def capture_run(program, main, folder, source, parts):
                 picture = grab(x, y, w, h)
                 print("run at %.0f%%: window %dx%d" % (100 * done, w, h))
             time.sleep(0.01)
-        box = program.window("Informacja", timeout=120)
+        box = program.window(N["box"], timeout=120)
         ui.press(program.control(box, "push button"))
-        program.no_window("Informacja")
+        program.no_window(N["box"])
         for n in range(1, parts + 1):
             part = "%s.%03d" % (source, n)
             if os.path.exists(part):
@@ -211,7 +233,9 @@ def capture_run(program, main, folder, source, parts):
 
 
 def main():
+    global N
     program_path = os.path.abspath(sys.argv[1])
+    N = NAMES[sys.argv[3] if len(sys.argv) > 3 else "pl"]
     # Ended from outside (a time-out): the program and the scratch files go all the same.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     folder = os.path.abspath(sys.argv[2])
@@ -238,7 +262,7 @@ def main():
         shoot(program, folder, "split-idle.png", main_window)
         layout(program, main_window, "split-idle")
 
-        source = os.path.join(big, "obraz dysku.img")
+        source = os.path.join(big, N["image"])
         with open(source, "wb") as f:
             f.truncate(4 * GIB)
         choose_file(program, main_window, source)
@@ -252,21 +276,21 @@ def main():
         os.remove(source)
 
         # The side windows over the main window.
-        ui.press(program.control(main_window, "push button", "Ustawienia programu"))
-        settings = program.window("Ustawienia programu")
+        ui.press(program.control(main_window, "push button", N["settings"]))
+        settings = program.window(N["settings"])
         shoot(program, folder, "settings.png", main_window, ui.extents(settings))
         layout(program, settings, "settings")
         program.key_in(settings, "Escape")
-        program.no_window("Ustawienia programu")
+        program.no_window(N["settings"])
 
-        ui.press(program.control(main_window, "push button", "o programie"))
-        about = program.window("o programie")
+        ui.press(program.control(main_window, "push button", N["about"]))
+        about = program.window(N["about"])
         area = ui.extents(about)
         top = shoot(program, folder, "about.png", main_window, area)
         layout(program, about, "about")
-        alpha = opacity(ui.wait_for(lambda: window_of(process.pid, "o programie"), "the about window's X window"))
+        alpha = opacity(ui.wait_for(lambda: window_of(process.pid, N["about"]), "the about window's X window"))
         ui.click(area[0] + 20, area[1] + 30)
-        program.no_window("o programie")
+        program.no_window(N["about"])
         away()
         x, y, w, h = ui.extents(main_window)
         right, bottom = max(x + w, area[0] + area[2]), max(y + h, area[1] + area[3])
@@ -278,13 +302,13 @@ def main():
         process.wait(timeout=ui.TIMEOUT)
 
         # The joining tab with a series, two rows (one odd, one even) selected.
-        series = os.path.join(work, "Filmy")
+        series = os.path.join(work, N["series folder"])
         os.mkdir(series)
         for n, size in enumerate((1_468_006, 1_468_006, 1_468_006, 1_468_006, 734_003), start=1):
-            with open(os.path.join(series, "film z wakacji.avi.%03d" % n), "wb") as f:
+            with open(os.path.join(series, "%s.%03d" % (N["series"], n)), "wb") as f:
                 f.truncate(size)
-        process, program, main_window = start(os.path.join("Filmy", "film z wakacji.avi.001"))
-        listbox = program.control(main_window, "list", "Lista plików do połączenia")
+        process, program, main_window = start(os.path.join(N["series folder"], N["series"] + ".001"))
+        listbox = program.control(main_window, "list", N["join list"])
         program.until(lambda: len(ui.children(listbox)) == 5, "five listed parts")
         for row in (1, 2):
             ui.press(ui.children(listbox)[row], "Toggle")

@@ -39,7 +39,7 @@
     </message>
     <message>
         <source>Ilość plików : %1  Łączny rozmiar : %2</source>
-        <translation>Number of files : %1  Total size : %2</translation>
+        <translation>Files: %1, total size: %2</translation>
     </message>
     <message>
         <source>Błąd</source>
@@ -63,7 +63,7 @@
     </message>
     <message>
         <source>Rozmiar : %1 (%2 B)</source>
-        <translation>Size : %1 (%2 B)</translation>
+        <translation>Size: %1 (%2 B)</translation>
     </message>
     <message>
         <source>Wybierz katalog</source>
@@ -91,7 +91,7 @@
     </message>
     <message>
         <source>Plik do podzielenia :</source>
-        <translation>File to split :</translation>
+        <translation>File to split:</translation>
     </message>
     <message>
         <source>Plik do podzielenia</source>
@@ -112,19 +112,19 @@
     <message>
         <source>Rozmiar : 0,00 B</source>
         <extracomment>The size line before a file is chosen; the size has two decimals after the decimal separator.</extracomment>
-        <translation>Size : 0.00 B</translation>
+        <translation>Size: 0.00 B</translation>
     </message>
     <message>
         <source>Plik podzielić według : </source>
-        <translation>Split the file by : </translation>
+        <translation>Split the file by:</translation>
     </message>
     <message>
         <source>Ilości :</source>
-        <translation>Count :</translation>
+        <translation>Count:</translation>
     </message>
     <message>
         <source>Rozmiaru : </source>
-        <translation>Size : </translation>
+        <translation>Size:</translation>
     </message>
     <message>
         <source>Ilość części</source>
@@ -144,16 +144,16 @@
     </message>
     <message>
         <source>Informacje : </source>
-        <translation>Information : </translation>
+        <translation>Information:</translation>
     </message>
     <message>
         <source>Ilość plików :</source>
-        <translation>Files :</translation>
+        <translation>Files:</translation>
     </message>
     <message>
         <source>po :</source>
         <extracomment>Between the number of parts and the size of each: &quot;4 parts of 1024 B each&quot;. The size follows closely: a short word only.</extracomment>
-        <translation>size :</translation>
+        <translation>size:</translation>
     </message>
     <message>
         <source>0,00 B</source>
@@ -162,7 +162,7 @@
     </message>
     <message>
         <source>Katalog wyjściowy :</source>
-        <translation>Output folder :</translation>
+        <translation>Output folder:</translation>
     </message>
     <message>
         <source>Katalog wyjściowy</source>
@@ -174,7 +174,7 @@
     </message>
     <message>
         <source>Lista plików do połączenia : </source>
-        <translation>Files to join : </translation>
+        <translation>Files to join:</translation>
     </message>
     <message>
         <source>Lista plików do połączenia</source>
@@ -182,7 +182,7 @@
     </message>
     <message>
         <source>Nazwa pliku wyjściowego : </source>
-        <translation>Output file name : </translation>
+        <translation>Output file name:</translation>
     </message>
     <message>
         <source>Nazwa pliku wyjściowego</source>
@@ -240,7 +240,7 @@
     </message>
     <message>
         <source>Autor programu :</source>
-        <translation>Author :</translation>
+        <translation>Author:</translation>
     </message>
     <message>
         <source>Napisz do autora: %1</source>
@@ -248,7 +248,7 @@
     </message>
     <message>
         <source>Opis programu :</source>
-        <translation>Program description :</translation>
+        <translation>More about the program:</translation>
     </message>
     <message>
         <source>Strona programu: %1</source>

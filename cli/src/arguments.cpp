@@ -39,8 +39,9 @@ constexpr std::array<option, 15> kLongOptions{{
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 }};
-// ":" first: a value missing is told apart from an unknown option.
-constexpr const char* kShortOptions = ":n:s:d:o:qvhV";
+// ":" first: a value missing is told apart from an unknown option. "-b" is split's own spelling
+// of -s (split -b 100M), taken as -s.
+constexpr const char* kShortOptions = ":n:s:b:d:o:qvhV";
 
 const option* OptionOf(int value)
 {
@@ -114,6 +115,7 @@ bool Applies(int value, Command command)
         return true;
     case 'n':
     case 's':
+    case 'b':
     case 'd':
         return command == Command::Split || command == Command::Plan;
     case kName:
@@ -167,6 +169,7 @@ void Take(Arguments& arguments, int value, const char* text)
         return;
     }
     case 's':
+    case 'b':
         arguments.size = ReadPartSize(given);
         return;
     case 'd':

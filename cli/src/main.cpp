@@ -2,6 +2,7 @@
 // core as the windows: the same plan arithmetic, part names, series search, free-space guard,
 // locks, complete-or-nothing outputs, copy and messages; sizes, options, streams and output as
 // the coreutils read and write them.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,9 +115,18 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
 void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunKind kind)
 {
     const std::string folder = fragmetto::FreeSpaceFolder(target, kind);
-    if (const std::optional<std::string> warning =
-            fragmetto::FreeSpaceWarning(fragmetto::FreeSpace(folder), needed, kind))
-        throw fragmetto::Refusal(*warning);
+    if (const std::optional<std::string> refusal =
+            fragmetto::FreeSpaceRefusal(folder, fragmetto::FreeSpace(folder), needed, kind))
+        throw fragmetto::Refusal(*refusal);
+}
+
+// The folder the outputs go to ("" for the current one) must exist: a run does not create it,
+// and a missing folder is named as such rather than by the first file that cannot be created.
+void CheckFolderExists(const std::string& folder)
+{
+    struct stat info {};
+    if (!folder.empty() && ::stat(folder.c_str(), &info) != 0 && errno == ENOENT)
+        throw fragmetto::Refusal(Text(Message::CliFolderMissing, {folder}));
 }
 
 // The file to split, as the splitting tab accepts it: an existing regular file that is not empty.
@@ -137,7 +147,9 @@ ByteCount SourceSize(const std::string& path)
     }
     ByteCount size = 0;
     if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size))
-        throw fragmetto::Refusal(*problem);
+        throw fragmetto::Refusal(size == 0 && fragmetto::KindOf(path) == fragmetto::NameKind::RegularFile
+                                     ? Text(Message::CliEmptySource, {path})
+                                     : *problem);
     return size;
 }
 
@@ -258,6 +270,7 @@ int Split(const cli::Arguments& arguments)
     const std::string& source = arguments.files.front();
     const ByteCount size = SourceSize(source);
     const std::string folder = PartsFolder(arguments);
+    CheckFolderExists(folder);
     const Plan plan = PlanFor(source, size, arguments, folder);
     CheckFreeSpace(folder.empty() ? "." : folder, size, fragmetto::RunKind::Split);
 
@@ -310,6 +323,7 @@ int SplitStandardInput(const cli::Arguments& arguments)
     fragmetto::StreamSplitRequest request;
     request.input = STDIN_FILENO;
     request.folder = arguments.folder.value_or("");
+    CheckFolderExists(request.folder);
     request.name = *arguments.name;
     request.partSize = PartSizeBytes(*arguments.size, request.folder);
     request.writeChecksum = arguments.checksum;
@@ -364,6 +378,7 @@ int Join(const cli::Arguments& arguments)
     const ByteCount total = fragmetto::TotalSize(inputs);
     Changes changes;
     if (!toStream) {
+        CheckFolderExists(fragmetto::ExtractFilePath(output));
         CheckFreeSpace(output, total, fragmetto::RunKind::Join);
         // Creating the output would replace it: it must not be one of the files it is made of.
         if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
@@ -431,11 +446,25 @@ int Repair(const cli::Arguments& arguments)
     return kDone;
 }
 
+// The --help text: the catalogue's, with the line on -b, split's spelling of -s, after the lines
+// on -s.
+std::string HelpText()
+{
+    std::string text = Text(Message::CliHelp);
+    const std::size_t folderLine = text.find("\n  -d, --");
+    const std::string line = Text(Message::CliHelpSplitSpelling);
+    if (folderLine != std::string::npos)
+        text.insert(folderLine + 1, line);
+    else
+        text += line;
+    return text;
+}
+
 int Run(const cli::Arguments& arguments)
 {
     switch (arguments.command) {
     case cli::Command::Help:
-        return Print(Text(Message::CliHelp));
+        return Print(HelpText());
     case cli::Command::Version:
         return Print("fragmetto-cli " FRAGMETTO_VERSION "\n");
     case cli::Command::Plan:
@@ -464,6 +493,8 @@ int main(int argc, char** argv)
     fragmetto::UseLanguageOfEnvironment();
     const char* point = std::localeconv()->decimal_point;
     fragmetto::SetDecimalSeparator(point != nullptr ? point : ".");
+    // Sizes are read with "MB" as 10^6 bytes here, so the binary values shown are named as such.
+    fragmetto::SetUnitNames(fragmetto::UnitNames::Binary);
 
     cli::Arguments arguments;
     try {

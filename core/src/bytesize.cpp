@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+
+#include "fragmetto/sizes.h"
 
 namespace fragmetto {
 namespace {
 
 constexpr std::array<const char*, kUnitCount> kUnitNames{"B", "KB", "MB", "GB"};
+
+std::atomic<UnitNames> unitNames{UnitNames::Window};
 
 std::string& Separator()
 {
@@ -90,8 +95,19 @@ std::string TwoDecimals(double value, std::string_view separator)
     return sign + Digits(hundredths / 100) + std::string(separator) + decimals;
 }
 
+void SetUnitNames(UnitNames names) noexcept
+{
+    unitNames.store(names);
+}
+
+UnitNames CurrentUnitNames() noexcept
+{
+    return unitNames.load();
+}
+
 std::string FormatSize(ByteCount count, std::string_view separator)
 {
+    if (unitNames.load() == UnitNames::Binary) return BinarySizeText(count, separator);
     const double x = static_cast<double>(count);
     if (x < 0) return std::string();
     int unit = 3;

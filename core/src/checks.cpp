@@ -47,6 +47,14 @@ std::optional<std::string> FreeSpaceWarning(std::optional<ByteCount> free, ByteC
                 {FormatSize(*free), FormatSize(needed)});
 }
 
+std::optional<std::string> FreeSpaceRefusal(const std::string& folder, std::optional<ByteCount> free, ByteCount needed,
+                                            RunKind kind)
+{
+    if (!free || *free >= needed) return std::nullopt;
+    return Text(kind == RunKind::Split ? Message::CliFreeSpaceForSplit : Message::CliFreeSpaceForJoin,
+                {folder, FormatSize(*free), FormatSize(needed)});
+}
+
 std::optional<std::string> SplitSourceProblem(const std::string& path, ByteCount& size)
 {
     size = 0;

@@ -386,6 +386,22 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "--recovery needs a file: standard input cannot be read a second time."},
     {Message::CliRepairNeedsFirstPart, "Polecenie repair przyjmuje jedną pierwszą część serii (.001).",
      "repair takes one first part of a series (.001)."},
+    {Message::CliFreeSpaceForSplit,
+     "W katalogu \"%1\" jest %2 wolnego dla użytkownika miejsca, a do podzielenia pliku potrzeba %3: zwolnij "
+     "miejsce albo wybierz inny katalog (-d).",
+     "The folder \"%1\" has %2 of free space available to the user, and splitting the file needs %3: free some space "
+     "or choose another folder (-d)."},
+    {Message::CliFreeSpaceForJoin,
+     "W katalogu \"%1\" jest %2 wolnego dla użytkownika miejsca, a połączony plik potrzebuje %3: zwolnij miejsce "
+     "albo wybierz inny plik wyjściowy (-o).",
+     "The folder \"%1\" has %2 of free space available to the user, and the joined file needs %3: free some space "
+     "or choose another output file (-o)."},
+    {Message::CliEmptySource, "Plik \"%1\" jest pusty: nie ma czego dzielić.",
+     "The file \"%1\" is empty: there is nothing to split."},
+    {Message::CliFolderMissing, "Katalog \"%1\" nie istnieje: utwórz go albo wybierz inny.",
+     "The folder \"%1\" does not exist: create it or choose another one."},
+    {Message::CliHelpSplitSpelling, "  -b ROZMIAR              to samo co -s, jak w poleceniu split (split -b 100M)\n",
+     "  -b SIZE                 the same as -s, as split spells it (split -b 100M)\n"},
 }};
 
 std::atomic<Language> language{Language::Polish};

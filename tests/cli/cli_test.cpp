@@ -28,6 +28,7 @@
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/sizes.h>
 #include <fragmetto/version.h>
 
 #include "clirun.h"
@@ -199,16 +200,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"MissingFile", Fixed({"split", "nope", "-n", "2"}), 1,
                     Text("Nie można otworzyć pliku \"nope\". No such file or directory.")},
+        // The command line names the file on one line (the window's box keeps its two lines).
         FailureCase{"EmptyFile", [](TempFolder& f) { f.Write("empty", ""); return Args{"split", "empty", "-n", "2"}; }, 1,
-                    Text("Błąd otwarcia pliku\nPlik jest pusty")},
+                    Text("Plik \"empty\" jest pusty: nie ma czego dzielić.")},
         FailureCase{"EmptyFilePlanned", [](TempFolder& f) { f.Write("empty", ""); return Args{"plan", "empty", "-n", "2"}; }, 1,
-                    Text("Błąd otwarcia pliku\nPlik jest pusty")},
+                    Text("Plik \"empty\" jest pusty: nie ma czego dzielić.")},
         FailureCase{"AFifoToSplit", [](TempFolder& f) { ::mkfifo(f.Path("fifo").c_str(), 0600); return Args{"split", "fifo", "-n", "2"}; },
                     1, Text("Plik \"fifo\" nie jest zwykłym plikiem.")},
         FailureCase{"AFolderToSplit", [](TempFolder& f) { fs::create_directory(f.Path("dir")); return Args{"split", "dir", "-n", "2"}; },
                     1, Text("Nie można otworzyć pliku \"dir\". Is a directory.")},
+        // A folder that is not there is named as such, not by the first file that cannot be made.
         FailureCase{"SplitIntoAMissingFolder", Fixed({"split", "film.avi", "-n", "2", "-d", "nowhere"}), 1,
-                    Text("Nie można utworzyć pliku \"nowhere/film.avi.001\". No such file or directory.")},
+                    Text("Katalog \"nowhere/\" nie istnieje: utwórz go albo wybierz inny.")},
+        FailureCase{"SplitIntoAMissingFolderBySize", Fixed({"split", "film.avi", "-s", "fit", "-d", "no/where/"}), 1,
+                    Text("Katalog \"no/where/\" nie istnieje: utwórz go albo wybierz inny.")},
+        FailureCase{"SplitStandardInputIntoAMissingFolder", Fixed({"split", "-", "-s", "1K", "--name", "x", "-d", "nowhere"}), 1,
+                    Text("Katalog \"nowhere/\" nie istnieje: utwórz go albo wybierz inny.")},
+        FailureCase{"JoinIntoAMissingFolder", Fixed({"join", "film.avi", "out", "-o", "nowhere/joined"}), 1,
+                    Text("Katalog \"nowhere/\" nie istnieje: utwórz go albo wybierz inny.")},
         FailureCase{"AFolderAsJoinOutput",
                     [](TempFolder& f) { fs::create_directory(f.Path("dir")); return Args{"join", "film.avi.001", "-o", "dir"}; }, 1,
                     Text("Nie można utworzyć pliku \"dir\". Is a directory.")},
@@ -255,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                     2, Text("Ilość części 11 jest większa niż rozmiar pliku \"small\" (10 B): każda część musi mieć co najmniej 1 B.")},
         FailureCase{"CountAndSize", Fixed({"split", "film.avi", "-n", "2", "-s", "1KB"}), 2,
                     Text("Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.")},
+        FailureCase{"CountAndSizeAsSplitSpellsIt", Fixed({"split", "film.avi", "-n", "2", "-b", "1KB"}), 2,
+                    Text("Podaj ilość części (-n) albo ich rozmiar (-s), nie oba.")},
+        FailureCase{"SplitSpellingOfSizeOnAJoin", Fixed({"join", "film.avi.001", "-b", "1K"}), 2,
+                    Text("Opcja \"-b\" nie dotyczy polecenia \"join\".")},
         FailureCase{"NeitherCountNorSize", Fixed({"split", "film.avi"}), 2, Text("Podaj ilość części (-n) albo ich rozmiar (-s).")},
         FailureCase{"NoFileToSplit", Fixed({"split", "-n", "2"}), 2, Text("Brak pliku do podzielenia.")},
         FailureCase{"TwoFilesToSplit", Fixed({"split", "film.avi", "out", "-n", "2"}), 2, Text("Podaj jeden plik do podzielenia.")},
@@ -279,16 +292,20 @@ TEST(FreeSpaceTest, TooLittleRoomIsSaidAndNothingIsWritten)
     const std::string source = folder.Write("big", RandomBytes(400000));
     TempFolder::WriteAt(mountPoint.Path("big.001"), "an old part");
     const auto before = Snapshot(mountPoint.path());
-    const std::string free = FormatSize(*FreeSpace(mountPoint.path()), ".");
+    const std::string free = BinarySizeText(*FreeSpace(mountPoint.path()), ".");
+    const std::string target = mountPoint.path();  // ends with "/"
 
+    // One line naming the folder, in the command line's units, saying what to do.
     const Result split = Cli({"split", source, "-n", "2", "-d", mountPoint.path()});
     EXPECT_EQ(split.status, 1);
-    EXPECT_EQ(split.err, "fragmetto-cli: Na wybranym dysku jest " + free +
-                             " wolnego dla użytkownika miejsca.\nDo podzielenia plików potrzebne jest 390.63 KB\n");
+    EXPECT_EQ(split.err, "fragmetto-cli: W katalogu \"" + target + "\" jest " + free +
+                             " wolnego dla użytkownika miejsca, a do podzielenia pliku potrzeba 390.63 KiB: zwolnij "
+                             "miejsce albo wybierz inny katalog (-d).\n");
     const Result join = Cli({"join", source, "-o", mountPoint.Path("joined")});
     EXPECT_EQ(join.status, 1);
-    EXPECT_EQ(join.err, "fragmetto-cli: Na wybranym dysku jest " + free +
-                            " wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest 390.63 KB\n");
+    EXPECT_EQ(join.err, "fragmetto-cli: W katalogu \"" + target + "\" jest " + free +
+                            " wolnego dla użytkownika miejsca, a połączony plik potrzebuje 390.63 KiB: zwolnij miejsce "
+                            "albo wybierz inny plik wyjściowy (-o).\n");
     EXPECT_EQ(Snapshot(mountPoint.path()), before);
     ::umount(mountPoint.path().c_str());
 }
@@ -421,6 +438,8 @@ TEST(MessagesTest, ProgressLineOnATerminal)
     EXPECT_EQ(shown.find('\r'), 0u) << shown;
     EXPECT_NE(shown.find("%  ·  "), std::string::npos) << shown;
     EXPECT_NE(shown.find("/s  ·  zostało "), std::string::npos) << "no speed and time left: " << shown;
+    // The speed is a binary value, named as one.
+    for (const char* decimal : {"KB/s", "MB/s", "GB/s"}) EXPECT_EQ(shown.find(decimal), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r100%"), std::string::npos) << shown;
     // The line is ended before the completion text (a terminal shows a line feed as CR LF).
     EXPECT_NE(shown.find("\r\nZakończono dzielenie plików\r\n"), std::string::npos) << shown;

@@ -113,4 +113,30 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
                                           kPolishUsage}),
                          [](const ::testing::TestParamInfo<LanguageCase>& row) { return std::string(row.param.name); });
 
+// The command line's own refusals in English: one line naming the file or the folder, with what
+// to do; the plan's sizes in binary units named as such.
+TEST(EnglishTest, RefusalsNameTheirFileOrFolderOnOneLine)
+{
+    if (!LocaleInstalled("en_US.UTF-8")) GTEST_SKIP() << "the locale en_US.UTF-8 is not installed here (locale -a)";
+    TempFolder folder;
+    folder.Write("empty", "");
+    folder.Write("film.avi", std::string(1536, 'x'));
+    Launch launch = In(folder.path());
+    launch.environment = {"LC_ALL=", "LANG=en_US.UTF-8"};
+
+    const Result empty = Cli({"split", "empty", "-n", "2"}, launch);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "fragmetto-cli: The file \"empty\" is empty: there is nothing to split.\n");
+    const Result missing = Cli({"split", "film.avi", "-b", "1K", "-d", "missing/"}, launch);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "fragmetto-cli: The folder \"missing/\" does not exist: create it or choose another one.\n");
+    const Result plan = Cli({"plan", "film.avi", "-n", "1"}, launch);
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    // (A line on the folder's largest file may follow, by its file system.)
+    const std::string lines =
+        "Size: 1536 B (1.50 KiB)\nNumber of parts: 1\nPart size: 1536 B (1.50 KiB)\nLast part: "
+        "1536 B (1.50 KiB)\n";
+    EXPECT_EQ(plan.out.substr(0, lines.size()), lines);
+}
+
 }  // namespace

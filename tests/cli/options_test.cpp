@@ -52,6 +52,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(a.size->bytes, 1536);
                                    EXPECT_EQ(a.size->text, "1,5K");
                                }},
+                      // -b is split's spelling of -s: the same size, also bundled and attached.
+                      ReadCase{"SplitSpellingOfSize",
+                               {"split", "f", "-b", "100M"},
+                               [](const Arguments& a) {
+                                   ASSERT_TRUE(a.size);
+                                   EXPECT_EQ(a.size->bytes, 104857600);
+                                   EXPECT_EQ(a.size->text, "100M");
+                               }},
+                      ReadCase{"SplitSpellingOfSizeBundled",
+                               {"plan", "f", "-qb1KB"},
+                               [](const Arguments& a) {
+                                   EXPECT_EQ(a.verbosity, Verbosity::Quiet);
+                                   ASSERT_TRUE(a.size);
+                                   EXPECT_EQ(a.size->bytes, 1000);
+                               }},
                       ReadCase{"BundledWithAValueAttached",
                                {"split", "f", "-qn3"},
                                [](const Arguments& a) {

@@ -196,6 +196,9 @@ TEST(StreamSplitTest, ProgressOnATerminalCountsTheBytesRead)
     EXPECT_EQ(shown.find('\r'), 0u) << shown;
     EXPECT_NE(shown.find("\rwczytano "), std::string::npos) << "no speed: " << shown;
     EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
+    // Binary values named as such: the whole input, then the speed.
+    EXPECT_NE(shown.find("\rwczytano 2.00 MiB  ·  "), std::string::npos) << shown;
+    for (const char* decimal : {"KB/s", "MB/s", "GB/s"}) EXPECT_EQ(shown.find(decimal), std::string::npos) << shown;
     EXPECT_EQ(shown.find('%'), std::string::npos) << "a percentage of an unknown size: " << shown;
     EXPECT_NE(shown.find("\r\nZakończono dzielenie plików\r\n"), std::string::npos) << shown;
 }

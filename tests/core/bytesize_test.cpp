@@ -97,6 +97,22 @@ TEST(DecimalSeparatorTest, DefaultsToPointAndFollowsTheSetting)
     SetDecimalSeparator(saved);
 }
 
+// The command line names the same binary values as they are; the window's names stay until a
+// program chooses otherwise.
+TEST(UnitNamesTest, BinaryNamesGiveTheSameValuesNamedAsPowersOf1024)
+{
+    EXPECT_EQ(CurrentUnitNames(), UnitNames::Window);
+    SetUnitNames(UnitNames::Binary);
+    EXPECT_EQ(FormatSize(1023, "."), "1023.00 B");
+    EXPECT_EQ(FormatSize(1536, "."), "1.50 KiB");
+    EXPECT_EQ(FormatSize(1048576, ","), "1,00 MiB");
+    EXPECT_EQ(FormatSize(4294967295, "."), "4.00 GiB");
+    EXPECT_EQ(FormatSize(ByteCount{5} << 40, "."), "5.00 TiB");  // the window's names stop at GB
+    EXPECT_EQ(FormatSize(-1, "."), "");
+    SetUnitNames(UnitNames::Window);
+    EXPECT_EQ(FormatSize(4294967295, "."), "4.00 GB");
+}
+
 class FileSizeOfTest : public ::testing::Test {
 protected:
     TempFolder folder_;

@@ -63,6 +63,15 @@ TEST(MessageCatalogueTest, EveryEnglishTextIsEnglishAndEndsAsThePolishOneDoes)
     }
 }
 
+// English puts no space before a colon (the Polish texts do, as designed, and keep it).
+TEST(MessageCatalogueTest, NoEnglishTextHasASpaceBeforeAColon)
+{
+    for (int i = 0; i < static_cast<int>(Message::Count_); ++i) {
+        const std::string_view english = CatalogText(static_cast<Message>(i), Language::English);
+        EXPECT_EQ(english.find(" :"), std::string_view::npos) << "message " << i << ": " << english;
+    }
+}
+
 TEST(MessageCatalogueTest, TextReplacesPlaceholdersOnceAndInTheCurrentLanguage)
 {
     EXPECT_EQ(Text(Message::SplitDone), "Zakończono dzielenie plików");

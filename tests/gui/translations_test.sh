@@ -1,6 +1,7 @@
 #!/bin/bash
 # The window's English catalogue is complete: every text the code marks for translation is in
-# translations/fragmetto_en.ts with an English text, and the catalogue holds nothing else.
+# translations/fragmetto_en.ts with an English text, and the catalogue holds nothing else; no
+# English text puts a space before a colon.
 # lupdate reads the code into a copy of the catalogue; any change or unfinished entry fails.
 # Usage: translations_test.sh LUPDATE SOURCE_DIR
 set -euo pipefail
@@ -18,6 +19,11 @@ if ! diff -u "$source/translations/fragmetto_en.ts" "$work/fragmetto_en.ts"; the
 fi
 if grep -n -B3 'type="unfinished"' "$work/fragmetto_en.ts"; then
   echo "FAIL: texts without an English translation (above)"
+  status=1
+fi
+# English puts no space before a colon; the Polish sources keep theirs, as designed.
+if grep -n '<translation>.* :' "$source/translations/fragmetto_en.ts"; then
+  echo "FAIL: English texts with a space before a colon (above)"
   status=1
 fi
 ((status)) || echo "ok - $(grep -c '<source>' "$work/fragmetto_en.ts") texts, each translated"

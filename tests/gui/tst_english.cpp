@@ -116,33 +116,33 @@ const Row kTexts[] = {
     {"main", "Image2", "accessibleName", "o programie", "About the program"},
     {"main", "Image4", "toolTip", "Ustawienia programu", "Program settings"},
     {"main", "ProgressBar1", "accessibleName", "Postęp", "Progress"},
-    {"main", "Label1", "text", "Plik do podzielenia :", "File to split :"},
+    {"main", "Label1", "text", "Plik do podzielenia :", "File to split:"},
     {"main", "Edit1", "accessibleName", "Plik do podzielenia", "File to split"},
     {"main", "BitBtn1", "text", "Wybierz", "Choose"},
     {"main", "BitBtn1", "accessibleDescription", "Wybierz plik do podzielenia", "Choose the file to split"},
     {"main", "Image3", "accessibleName", "Ikona pliku", "File icon"},
-    {"main", "Label2", "text", "Rozmiar : 0,00 B", "Size : 0.00 B"},
-    {"main", "GroupBox1", "title", "Plik podzielić według : ", "Split the file by : "},
-    {"main", "RadioButton1", "text", "Ilości :", "Count :"},
-    {"main", "RadioButton2", "text", "Rozmiaru : ", "Size : "},
+    {"main", "Label2", "text", "Rozmiar : 0,00 B", "Size: 0.00 B"},
+    {"main", "GroupBox1", "title", "Plik podzielić według : ", "Split the file by:"},
+    {"main", "RadioButton1", "text", "Ilości :", "Count:"},
+    {"main", "RadioButton2", "text", "Rozmiaru : ", "Size:"},
     {"main", "Edit4", "accessibleName", "Ilość części", "Number of parts"},
     {"main", "Edit5", "accessibleName", "Rozmiar części", "Part size"},
     {"main", "ComboBox1", "accessibleName", "Jednostka", "Unit"},
     {"main", "ComboBox1", "accessibleDescription", "Jednostka rozmiaru części", "Unit of the part size"},
-    {"main", "GroupBox2", "title", "Informacje : ", "Information : "},
-    {"main", "Label3", "text", "Ilość plików :", "Files :"},
+    {"main", "GroupBox2", "title", "Informacje : ", "Information:"},
+    {"main", "Label3", "text", "Ilość plików :", "Files:"},
     {"main", "Label4", "text", "1", "1"},
-    {"main", "Label5", "text", "po :", "size :"},
+    {"main", "Label5", "text", "po :", "size:"},
     {"main", "Label6", "text", "0,00 B", "0.00 B"},
-    {"main", "Label7", "text", "Katalog wyjściowy :", "Output folder :"},
+    {"main", "Label7", "text", "Katalog wyjściowy :", "Output folder:"},
     {"main", "Edit2", "accessibleName", "Katalog wyjściowy", "Output folder"},
     {"main", "BitBtn2", "text", "Wybierz", "Choose"},
     {"main", "BitBtn2", "accessibleDescription", "Wybierz katalog wyjściowy", "Choose the output folder"},
     {"main", "BitBtn3", "text", "Podziel plik", "Split file"},
-    {"main", "Label8", "text", "Lista plików do połączenia : ", "Files to join : "},
+    {"main", "Label8", "text", "Lista plików do połączenia : ", "Files to join:"},
     {"main", "ListBox1", "accessibleName", "Lista plików do połączenia", "Files to join"},
-    {"main", "Label10", "text", "Ilość plików : 0  Łączny rozmiar : 0 B", "Number of files : 0  Total size : 0 B"},
-    {"main", "Label9", "text", "Nazwa pliku wyjściowego : ", "Output file name : "},
+    {"main", "Label10", "text", "Ilość plików : 0  Łączny rozmiar : 0 B", "Files: 0, total size: 0 B"},
+    {"main", "Label9", "text", "Nazwa pliku wyjściowego : ", "Output file name:"},
     {"main", "Edit3", "accessibleName", "Nazwa pliku wyjściowego", "Output file name"},
     {"main", "BitBtn5", "text", "Wybierz", "Choose"},
     {"main", "BitBtn5", "toolTip", "Wybierz inną nazwę wynikowego pliku", "Choose another name for the output file"},
@@ -160,11 +160,11 @@ const Row kTexts[] = {
     {"settings", "Button1", "text", "Sprawdź na stronie nową wersję", "Check the website for a new version"},
     {"about", "Form3", "windowTitle", "o programie", "About the program"},
     {"about", "Label1", "text", "Fragmetto v1.2.3", "Fragmetto v1.2.3"},
-    {"about", "Label2", "text", "Autor programu :", "Author :"},
+    {"about", "Label2", "text", "Autor programu :", "Author:"},
     {"about", "Label3", "text", "Zespół Fragmetto", "The Fragmetto team"},
     {"about", "Label4", "accessibleName", "Napisz do autora: fragmetto@example.org",
      "Write to the author: fragmetto@example.org"},
-    {"about", "Label7", "text", "Opis programu :", "Program description :"},
+    {"about", "Label7", "text", "Opis programu :", "More about the program:"},
     {"about", "Label6", "text", "Program darmowy, bez żadnej gwarancji.", "A free program, without any warranty."},
 };
 
@@ -261,16 +261,16 @@ private slots:
         const QString source = window_->Write(QStringLiteral("film.avi"), guitest::Bytes(3000));
         window_->ChooseSource(source);
         const QString size = QString::fromStdString(fragmetto::FormatSize(3000));
-        QCOMPARE(form.Label2->text(), QStringLiteral("Size : %1 (3000 B)").arg(size));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Size: %1 (3000 B)").arg(size));
         window_->PlanCount(3);
         QCOMPARE(form.Label4->text(), QStringLiteral("3"));
         QCOMPARE(form.Label6->text(), QStringLiteral("1000 B"));
-        QCOMPARE(form.Label5->text(), QStringLiteral("size :"));
+        QCOMPARE(form.Label5->text(), QStringLiteral("size:"));
 
         form.PageControl1->setCurrentIndex(1);
         window_->AddFiles({source, window_->Write(QStringLiteral("b.bin"), guitest::Bytes(1000))});
-        QCOMPARE(form.Label10->text(), QStringLiteral("Number of files : 2  Total size : %1")
-                                           .arg(QString::fromStdString(fragmetto::FormatSize(4000))));
+        QCOMPARE(form.Label10->text(),
+                 QStringLiteral("Files: 2, total size: %1").arg(QString::fromStdString(fragmetto::FormatSize(4000))));
     }
 
     // A refusal says the catalogue's English text under an English caption.

@@ -1,5 +1,7 @@
 // The splitting tab before a run: choosing the file, the plan by count and by size, the
 // mode buttons, the spin arrows and the output folder.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -708,6 +710,41 @@ private slots:
         QCOMPARE(window.PartSizeShown(), planned);
         QCOMPARE(form.Label4->text(), QStringLiteral("4"));
         QCOMPARE(form.Edit4->text(), QStringLiteral("2"));
+    }
+
+    // An assistive tool presses or toggles a mode button through its accessibility action,
+    // which checks it without a click: the fields of the mode follow all the same.
+    void modeButtonsThroughAccessibility_data()
+    {
+        QTest::addColumn<bool>("toggle");  // the toggle action, else the press action
+        QTest::newRow("press") << false;
+        QTest::newRow("toggle") << true;
+    }
+    void modeButtonsThroughAccessibility()
+    {
+        QFETCH(bool, toggle);
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        QVERIFY(Prepare(window, 1000));
+        for (QRadioButton* radio : {form.RadioButton2, form.RadioButton1}) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(radio);
+            QVERIFY(accessible != nullptr);
+            QAccessibleActionInterface* actions = accessible->actionInterface();
+            QVERIFY(actions != nullptr);
+            const QString action =
+                toggle ? QAccessibleActionInterface::toggleAction() : QAccessibleActionInterface::pressAction();
+            // A radio button lists only its toggle action; a press is still carried out.
+            if (toggle)
+                QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(u',')));
+            actions->doAction(action);
+            const bool bySize = radio == form.RadioButton2;
+            QTRY_COMPARE(form.RadioButton2->isChecked(), bySize);
+            QCOMPARE(form.RadioButton1->isChecked(), !bySize);
+            QCOMPARE(form.Edit5->isEnabled(), bySize);
+            QCOMPARE(form.ComboBox1->isEnabled(), bySize);
+            QCOMPARE(form.Edit4->isEnabled(), !bySize);
+            QCOMPARE(form.UpDown1->isEnabled(), !bySize);
+        }
     }
 
     void outputFolder_data()

@@ -27,8 +27,17 @@ void SetDecimalSeparator(std::string separator);
 // 1.125 gives "1,13" where round-half-to-even formatting would give "1,12".
 std::string TwoDecimals(double value, std::string_view separator = DecimalSeparator());
 
+// The names FormatSize gives its units, for the whole process. The window's are B, KB, MB, GB
+// for powers of 1024, as it was designed; the command line, where "MB" is read as 10^6 bytes,
+// names the same values as they are: B, KiB, MiB, GiB, TiB (BinarySizeText, sizes.h). Chosen
+// once at start-up; the window's until then.
+enum class UnitNames { Window, Binary };
+void SetUnitNames(UnitNames names) noexcept;
+UnitNames CurrentUnitNames() noexcept;
+
 // "1,50 KB": two decimals in the largest unit that fits the unrounded value, a blank, the unit.
-// A negative count gives the empty text; there is no unit above "GB".
+// A negative count gives the empty text; there is no unit above "GB". Under UnitNames::Binary,
+// BinarySizeText: "1,50 KiB".
 std::string FormatSize(ByteCount count, std::string_view separator = DecimalSeparator());
 
 // "1536 B": plain decimal digits, no grouping.

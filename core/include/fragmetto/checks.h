@@ -28,6 +28,9 @@ std::string FreeSpaceFolder(const std::string& target, RunKind kind);
 // enough, or when the system cannot tell (the run then goes on, and its first file says why it
 // cannot be written, if it cannot).
 std::optional<std::string> FreeSpaceWarning(std::optional<ByteCount> free, ByteCount needed, RunKind kind);
+// The command line's refusal for the same: one line that names `folder` and says what to do.
+std::optional<std::string> FreeSpaceRefusal(const std::string& folder, std::optional<ByteCount> free, ByteCount needed,
+                                            RunKind kind);
 
 // Why the file at `path` cannot be split, as the splitting tab refuses it: a FIFO, a device or a
 // socket ("Plik ... nie jest zwykłym plikiem."), or a size of 0, which also stands for a file that

@@ -163,6 +163,12 @@ enum class Message {
     CliBadRecovery,       // %1: the amount as given
     CliRecoveryNeedsFile,
     CliRepairNeedsFirstPart,
+    // The command line: refusals that name the file or folder they are about, on one line.
+    CliFreeSpaceForSplit,  // %1: the folder, %2: its free space, %3: what the split needs (size texts)
+    CliFreeSpaceForJoin,   // %1: the folder, %2: its free space, %3: what the joined file needs
+    CliEmptySource,        // %1: the file to split
+    CliFolderMissing,      // %1: the folder the outputs would go to
+    CliHelpSplitSpelling,  // the line of --help on -b, put in before the line of -d
     Count_
 };
 
