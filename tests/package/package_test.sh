@@ -19,6 +19,10 @@
 #                                              files
 #   package_test.sh installed-association BUILD_FOLDER
 #                                              ... and writes no user copies of the installed files
+#   package_test.sh written-association BUILD_FOLDER
+#                                              the build's program (not installed) writes user
+#                                              copies that are the package's desktop entry and MIME
+#                                              package, the entry naming that program
 #
 # Exit code 77 (skip) when a tool is missing.
 set -uo pipefail
@@ -165,8 +169,8 @@ contents() {
   desktop-file-validate "$share/applications/$id.desktop" >"$work/validate.log" 2>&1 && [[ ! -s $work/validate.log ]] &&
     pass "desktop-file-validate" || { cat "$work/validate.log"; fail "desktop-file-validate"; }
   grep -qx 'Exec=fragmetto %f' "$share/applications/$id.desktop" && grep -qx "Icon=$id" "$share/applications/$id.desktop" &&
-    grep -qx "MimeType=$type;" "$share/applications/$id.desktop" && grep -q '^Comment=[A-Z]' "$share/applications/$id.desktop" && grep -q '^Comment\[pl\]=' "$share/applications/$id.desktop" ||
-    fail "the desktop entry's Exec, Icon, MimeType or English and Polish comments"
+    grep -qx "MimeType=$type;" "$share/applications/$id.desktop" && grep -qx 'Comment=Dzielenie plików na numerowane części i łączenie ich z powrotem' "$share/applications/$id.desktop" && grep -q '^Comment\[en\]=[A-Z]' "$share/applications/$id.desktop" ||
+    fail "the desktop entry's Exec, Icon, MimeType or Polish (untranslated) and English comments"
 
   for file in $id.metainfo.xml $id.cli.metainfo.xml; do
     appstreamcli validate --no-net "$share/metainfo/$file" >"$work/appstream.log" 2>&1 &&
@@ -212,8 +216,8 @@ contents() {
   local found
   found=$(env -i PATH="$PATH" HOME="$work/home" XDG_DATA_DIRS="$share:/usr/share" xdg-mime query filetype "$work/home/film.avi.001")
   [[ $found == "$type" ]] && pass "xdg-mime query filetype film.avi.001: $found" || fail "xdg-mime query filetype gives '$found'"
-  grep -q '<comment>Files to join</comment>' "$share/mime/$type.xml" && grep -q '<comment xml:lang="pl">Pliki do połączenia</comment>' "$share/mime/$type.xml" ||
-    fail "the type has no English and Polish comments"
+  grep -q '<comment>Pliki do połączenia</comment>' "$share/mime/$type.xml" && grep -q '<comment xml:lang="en">Files to join</comment>' "$share/mime/$type.xml" ||
+    fail "the type has no Polish (untranslated) and English comments"
 
   # A second build of the same files, a moment later, gives the same bytes.
   make_packages "$work/again"
@@ -251,11 +255,24 @@ association() {  # [--no-user-copies]
   ((code == 0)) || status=1
 }
 
+# The build's program, not installed, writes user copies of the desktop entry and the MIME
+# package: the package's own files, the entry naming that program.
+written_association() {
+  [[ -x $here/../e2e/session.sh ]] || skip "no session script"
+  local program=$build/app/fragmetto
+  [[ -x $program ]] || skip "no program $program in the build folder"
+  "$here/../e2e/session.sh" /usr/bin/python3 "$here/association.py" "$program" "$id" "$type" --copies-of "$share"
+  local code=$?
+  ((code == 77)) && exit 77
+  ((code == 0)) || status=1
+}
+
 case $mode in
   contents) contents ;;
   lintian) run_lintian ;;
   association) association ;;
   installed-association) association --no-user-copies ;;
-  *) echo "usage: $0 contents|lintian|association|installed-association BUILD_FOLDER" >&2; exit 2 ;;
+  written-association) written_association ;;
+  *) echo "usage: $0 contents|lintian|association|installed-association|written-association BUILD_FOLDER" >&2; exit 2 ;;
 esac
 exit $status
