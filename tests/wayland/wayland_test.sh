@@ -7,8 +7,8 @@
 #
 #   wayland_test.sh PROGRAM APPLICATION_ID SCREENSHOT.png
 #
-# sway refuses to run as root: run as root, the test runs as the user "nobody" in a folder of its
-# own (the program must be readable by that user). Exit code 77 (skip) when a tool is missing.
+# sway refuses to run as root: run as root, the test runs as the user "nobody", in a folder of its
+# own with copies of the program and the scripts. Exit code 77 (skip) when a tool is missing.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "SKIP: $*"; exit 77; }
@@ -30,15 +30,22 @@ if [[ ${1:-} != --inside ]]; then
   trap 'rm -rf "$work"' EXIT
   chmod 755 "$work"
   as=()
+  script=$here/wayland_test.sh
   if ((EUID == 0)); then
     command -v runuser >/dev/null || skip "sway does not run as root, and there is no runuser to run it as another user"
-    chown nobody "$work"
+    # The other user may not reach this clone (a home folder of mode 700): it runs copies of the
+    # program and of the scripts, in the same layout.
+    mkdir -p "$work/copy/tests/wayland" "$work/copy/tests/e2e"
+    cp "$program" "$work/copy/fragmetto"
+    cp "$here/wayland_test.sh" "$here/wayland.py" "$work/copy/tests/wayland/"
+    cp "$here"/../e2e/*.py "$work/copy/tests/e2e/"
+    program=$work/copy/fragmetto script=$work/copy/tests/wayland/wayland_test.sh
+    chown -R nobody "$work"
     as=(runuser -u nobody --)
-    "${as[@]}" test -x "$program" || skip "the user nobody cannot run $program (sway does not run as root)"
   fi
   # Nothing of the calling session: no X server, no desktop, a home and runtime folder of its own.
   "${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    "$here/wayland_test.sh" --inside "$program" "$id" "$work"
+    "$script" --inside "$program" "$id" "$work"
   status=$?
   if [[ -s $work/screenshot.png ]]; then
     cp "$work/screenshot.png" "$screenshot" && echo "screenshot: $screenshot"
