@@ -104,7 +104,7 @@ only_installed() {  # PACKAGE...
   for package in "$@"; do
     [[ $(dpkg-query -W -f='${Version}' $package) == "$version" ]] || fail "another version of $package is installed"
   done
-  echo "ok - installed: $*"
+  echo "ok - installed: ${*:-none}"
 }
 
 run_block "$build"
