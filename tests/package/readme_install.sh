@@ -120,6 +120,10 @@ run_block "$install_cli"
 only_installed fragmetto-cli
 check "fragmetto-cli --version from /usr/bin" "fragmetto-cli $version" env -i PATH=/usr/bin:/bin fragmetto-cli --version
 check "the libraries fragmetto-cli loads: none of Qt" "" bash -c 'ldd /usr/bin/fragmetto-cli | grep -i qt || true'
+# What a machine without Qt would have to install for it: its dependencies, followed to the end.
+check "fragmetto-cli's dependencies, followed to the end: none of Qt" "" bash -c \
+  'apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances fragmetto-cli |
+     grep -i "depends:.*qt" || true'
 mkdir "$work/parts"
 head -c 300000 /dev/urandom >"$work/parts/film.avi"
 check "fragmetto-cli split -n 3" "" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 fragmetto-cli split "$work/parts/film.avi" -n 3 -q
