@@ -24,6 +24,7 @@ if [[ ${1:-} == --tests ]]; then
     dbus-daemon at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
     shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
     appstream man-db openbox x11-utils
+    sway grim
     xfsprogs dosfstools fusefat
     locales libc-l10n lintian
     clang-14 libclang-rt-14-dev clang-format-14

@@ -1,11 +1,14 @@
 #!/bin/bash
-# Builds the Debian package fragmetto_VERSION_ARCH.deb into the repository's root folder:
+# Builds the Debian packages into the repository's root folder, from one build:
+# fragmetto-cli_VERSION_ARCH.deb (the command line, no Qt) and fragmetto_VERSION_ARCH.deb (the
+# window and its desktop files):
 #
 #   bash tools/package.sh
 #
 # from the build of the preset "release" (build/release: Debian's build flags with all hardening,
 # installed under /usr, no tests), configured and built here in full, so that it works from a fresh
-# clone. Install the package with `sudo apt-get install ./fragmetto_*.deb`.
+# clone. Install a package, as root or with sudo, with `apt-get install ./fragmetto-cli_*.deb`
+# (or ./fragmetto_*.deb). The last lines name the packages written, one a line.
 #
 # Two runs on one commit give the same bytes, wherever the clone lies: the source folder is mapped
 # to "." in the binaries, and the package's timestamps are SOURCE_DATE_EPOCH, by default the day of
@@ -27,7 +30,13 @@ cmake --build --preset release
 output=$(mktemp -d)
 trap 'rm -rf "$output"' EXIT
 cpack --config build/release/CPackConfig.cmake -G DEB -B "$output"
-package=$(find "$output" -maxdepth 1 -name 'fragmetto_*.deb' -print -quit)
-[[ -n $package ]] || { echo "cpack made no package" >&2; exit 1; }
-mv -f "$package" "$root/"
-echo "$root/$(basename "$package")"
+packages=()
+for name in fragmetto-cli fragmetto; do
+  package=$(find "$output" -maxdepth 1 -name "${name}_*.deb" -print -quit)
+  [[ -n $package ]] || { echo "cpack made no package $name" >&2; exit 1; }
+  packages+=("$package")
+done
+for package in "${packages[@]}"; do
+  mv -f "$package" "$root/"
+  echo "$root/$(basename "$package")"
+done

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "desktopfiles.h"
 #include "fragmetto/file.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
@@ -27,9 +28,10 @@ namespace {
 
 constexpr std::string_view kMimePackageName = FRAGMETTO_APPLICATION_ID ".xml";
 constexpr std::string_view kDefaultApplicationsGroup = "Default Applications";
-// The desktop entry's comment: the default in English, and in Polish for a Polish desktop.
-constexpr std::string_view kEntryEnglishComment = "Split files into parts and join them back";
-constexpr std::string_view kEntryComment = "Dzielenie plików na części i łączenie ich z powrotem";
+// The lines of the installed entry that name the program; the association fills in its path.
+constexpr std::string_view kExecKey = "Exec=";
+constexpr std::string_view kTryExecKey = "TryExec=";
+static_assert(kInstalledDesktopEntry.find("\nExec=") != std::string_view::npos, "the installed entry has an Exec line");
 
 std::string WithoutTrailingSlashes(std::string path)
 {
@@ -211,34 +213,54 @@ void RunQuietly(std::vector<std::string> arguments)
     RetryOnInterrupt([&] { return ::waitpid(child, &status, 0); });
 }
 
-std::string MimePackage()
+// A desktop entry's string value: backslashes and the control characters it cannot hold escaped.
+std::string DesktopStringValue(std::string_view text)
 {
-    std::string xml;
-    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    xml += "  <mime-type type=\"" + std::string(kPartMimeType) + "\">\n";
-    xml += "    <comment>" + std::string(kPartTypeEnglishComment) + "</comment>\n";
-    xml += "    <comment xml:lang=\"pl\">" + std::string(kPartTypeComment) + "</comment>\n";
-    xml += "    <icon name=\"" + std::string(kIconName) + "\"/>\n";
-    xml += "    <glob pattern=\"*.001\"/>\n";
-    xml += "  </mime-type>\n";
-    xml += "</mime-info>\n";
-    return xml;
+    std::string value;
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
+            break;
+        }
+    }
+    return value;
 }
 
+// The installed desktop entry for the program at `programPath`: its Exec line starts that program
+// with the line's own arguments, its TryExec line names it; every other line is the installed one.
 std::string DesktopEntry(const std::string& programPath)
 {
     std::string entry;
-    entry += "[Desktop Entry]\n";
-    entry += "Type=Application\n";
-    entry += "Name=Fragmetto\n";
-    entry += "Comment=" + std::string(kEntryEnglishComment) + "\n";
-    entry += "Comment[pl]=" + std::string(kEntryComment) + "\n";
-    entry += "Exec=" + DesktopExecArgument(programPath) + " %f\n";
-    entry += "Icon=" + std::string(kIconName) + "\n";
-    entry += "MimeType=" + std::string(kPartMimeType) + ";\n";
-    entry += "Terminal=false\n";
-    entry += "Categories=Utility;\n";
+    std::string_view rest = kInstalledDesktopEntry;
+    while (!rest.empty()) {
+        const auto newline = rest.find('\n');
+        const std::string_view line = rest.substr(0, newline == std::string_view::npos ? rest.size() : newline + 1);
+        rest.remove_prefix(line.size());
+        if (line.starts_with(kExecKey)) {
+            // "Exec=fragmetto %f": the program's word becomes its quoted path, the arguments stay.
+            const std::string_view command = line.substr(kExecKey.size());
+            const auto arguments = command.find_first_of(" \n");
+            entry += std::string(kExecKey) + DesktopExecArgument(programPath) +
+                     std::string(command.substr(arguments == std::string_view::npos ? command.size() : arguments));
+        } else if (line.starts_with(kTryExecKey)) {
+            entry += std::string(kTryExecKey) + DesktopStringValue(programPath) + "\n";
+        } else {
+            entry += line;
+        }
+    }
     return entry;
 }
 
@@ -331,27 +353,7 @@ std::string DesktopExecArgument(std::string_view argument)
     quoted += '"';
 
     // Then the escapes of every string value of a desktop entry.
-    std::string value;
-    for (const char c : quoted) {
-        switch (c) {
-        case '\\':
-            value += "\\\\";
-            break;
-        case '\n':
-            value += "\\n";
-            break;
-        case '\t':
-            value += "\\t";
-            break;
-        case '\r':
-            value += "\\r";
-            break;
-        default:
-            value += c;
-            break;
-        }
-    }
-    return value;
+    return DesktopStringValue(quoted);
 }
 
 std::string WithDefaultApplication(std::string_view mimeappsList, std::string_view mimeType,
@@ -439,7 +441,7 @@ void WriteAssociation(const std::string& programPath, const std::string& iconSvg
 
     // Everything is checked and read before anything is written.
     std::vector<PlannedFile> files;
-    files.push_back(Plan(JoinPath(packages, kMimePackageName), packages, MimePackage()));
+    files.push_back(Plan(JoinPath(packages, kMimePackageName), packages, std::string(kInstalledMimePackage)));
     files.push_back(Plan(JoinPath(icons, std::string(kIconName) + ".svg"), icons, iconSvg));
     files.push_back(Plan(JoinPath(applications, kDesktopEntryName), applications, DesktopEntry(programPath)));
     PlannedFile list = Plan(mimeapps, folders.configHome, {});

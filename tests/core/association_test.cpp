@@ -322,24 +322,95 @@ TEST_F(AssociationTest, PartsAreRecognisedAsTheType)
     const ProgramRun query = RunProgram({"xdg-mime", "query", "filetype", At("film.avi.001").string()});
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_EQ(Trimmed(query.output), kPartMimeType);
-    // The database made from our package carries the type's Polish name.
-    EXPECT_NE(ReadFile(At("data/mime/application/x-fragmetto.xml")).find(std::string(kPartTypeComment)),
+    // The database made from our package carries the type's Polish name as its untranslated one.
+    EXPECT_NE(ReadFile(At("data/mime/application/x-fragmetto.xml")).find("<comment>Pliki do połączenia</comment>"),
               std::string::npos);
 }
 
-// A desktop shows the entry's comment and the type's description in its user's language: English
-// by default, Polish on a Polish desktop, as the installed files have them.
-TEST_F(AssociationTest, EntryAndTypeAreDescribedInEnglishAndInPolish)
+// A desktop shows the entry's comment and the type's description in its user's language: the
+// program's own Polish by default (the C locale included), English on an English desktop, as the
+// installed files have them.
+TEST_F(AssociationTest, EntryAndTypeAreDescribedInPolishAndInEnglish)
 {
     WriteAssociation("/usr/bin/fragmetto", kIcon, folders_);
     const std::string entry = ReadFile(At(kEntryFile));
-    EXPECT_NE(entry.find("\nComment=Split files into parts and join them back\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nComment[pl]=Dzielenie plików na części i łączenie ich z powrotem\n"), std::string::npos)
+    EXPECT_NE(entry.find("\nComment=Dzielenie plików na numerowane części i łączenie ich z powrotem\n"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nComment[en]=Cut a file into numbered parts and join the parts back\n"), std::string::npos)
         << entry;
     const std::string package = ReadFile(At(kPackageFile));
-    EXPECT_NE(package.find("<comment>" + std::string(kPartTypeEnglishComment) + "</comment>"), std::string::npos)
-        << package;
-    EXPECT_NE(package.find("<comment xml:lang=\"pl\">Pliki do połączenia</comment>"), std::string::npos) << package;
+    EXPECT_NE(package.find("<comment>Pliki do połączenia</comment>"), std::string::npos) << package;
+    EXPECT_NE(package.find("<comment xml:lang=\"en\">Files to join</comment>"), std::string::npos) << package;
+}
+
+// As a GLib desktop reads them once written: under LANG=C the type is "Pliki do połączenia" and the
+// entry's comment is Polish; under an English locale both are English.
+TEST_F(AssociationTest, DesktopsReadTheDesignedPolishUnderTheCLocale)
+{
+    if (const auto missing = MissingTool({"update-mime-database"})) GTEST_SKIP() << *missing << " is not installed";
+    // Debian's own python3, which has GLib's bindings.
+    const std::string python = "/usr/bin/python3";
+    if (!Succeeds({python, "-c", "import gi; gi.require_version('Gio', '2.0'); from gi.repository import Gio"}))
+        GTEST_SKIP() << "Debian's python3 cannot load GLib's Gio (Debian package python3-gi)";
+    // GLib shows an entry only when the program its TryExec names is there.
+    const fs::path program = At("bin/fragmetto");
+    WriteFile(program, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    WriteAssociation(program.string(), kIcon, folders_);
+    const std::string read =
+        "import sys, gi; gi.require_version('Gio', '2.0'); from gi.repository import Gio; "
+        "print(Gio.content_type_get_description(sys.argv[1])); "
+        "print(Gio.DesktopAppInfo.new_from_filename(sys.argv[2]).get_description())";
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    for (const Case& row :
+         {Case{"C", "Pliki do połączenia\nDzielenie plików na numerowane części i łączenie ich z powrotem\n"},
+          Case{"en_US.UTF-8", "Files to join\nCut a file into numbered parts and join the parts back\n"}}) {
+        ScopedEnvironment locale;
+        locale.Unset("LANGUAGE");
+        locale.Unset("LC_MESSAGES");
+        locale.Set("LC_ALL", row.locale);
+        locale.Set("LANG", row.locale);
+        // (no system data folder: only the type and the entry written here)
+        locale.Set("XDG_DATA_DIRS", At("system/share").string());
+        const ProgramRun run = RunProgram({python, "-c", read, std::string(kPartMimeType), At(kEntryFile).string()});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, row.expected) << "LANG=" << row.locale;
+    }
+}
+
+// The written type and entry are the installed ones (data/), the entry with this program's path in
+// its Exec and TryExec lines and every other line as installed.
+TEST_F(AssociationTest, WritesTheInstalledFilesWithTheProgramsPath)
+{
+    const std::string program = "/opt/my programs/fragmetto";
+    WriteAssociation(program, kIcon, folders_);
+    EXPECT_EQ(ReadFile(At(kPackageFile)), ReadFile(FRAGMETTO_INSTALLED_MIME_PACKAGE));
+
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> all;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    };
+    const std::vector<std::string> installed = lines(ReadFile(FRAGMETTO_INSTALLED_DESKTOP_ENTRY));
+    const std::vector<std::string> written = lines(ReadFile(At(kEntryFile)));
+    ASSERT_EQ(written.size(), installed.size()) << ReadFile(At(kEntryFile));
+    for (std::size_t i = 0; i < installed.size(); ++i) {
+        if (installed[i] == "Exec=fragmetto %f") {
+            EXPECT_EQ(written[i], "Exec=\"/opt/my programs/fragmetto\" %f");
+        } else if (installed[i] == "TryExec=fragmetto") {
+            EXPECT_EQ(written[i], "TryExec=/opt/my programs/fragmetto");
+        } else {
+            EXPECT_EQ(written[i], installed[i]);
+        }
+    }
+    EXPECT_EQ(std::count(installed.begin(), installed.end(), "Exec=fragmetto %f"), 1);
+    EXPECT_EQ(std::count(installed.begin(), installed.end(), "TryExec=fragmetto"), 1);
+    EXPECT_EQ(ReadFile(At(kEntryFile)).back(), '\n');
 }
 
 TEST_F(AssociationTest, EntryIsTheTypesDefaultApplication)

@@ -15,9 +15,6 @@ namespace fragmetto {
 inline constexpr std::string_view kPartMimeType = "application/x-fragmetto";
 inline constexpr std::string_view kDesktopEntryName = FRAGMETTO_APPLICATION_ID ".desktop";
 inline constexpr std::string_view kIconName = FRAGMETTO_APPLICATION_ID;
-// The type's description for a desktop in Polish (xml:lang="pl"), and its default, in English.
-inline constexpr std::string_view kPartTypeComment = "Pliki do połączenia";
-inline constexpr std::string_view kPartTypeEnglishComment = "Files to join";
 
 // Where the association is written: the user's data folder ($XDG_DATA_HOME, by default
 // ~/.local/share) and configuration folder ($XDG_CONFIG_HOME, by default ~/.config); and the
@@ -47,7 +44,9 @@ std::optional<std::string> InstalledDataFolder(const std::string& programPath,
                                                const std::vector<std::string>& systemData);
 
 // Writes the association for the program at `programPath` (absolute) with the program icon
-// `iconSvg`, then refreshes the MIME and desktop databases when their tools exist. An installed
+// `iconSvg`, then refreshes the MIME and desktop databases when their tools exist. The MIME package
+// and the desktop entry written are the installed ones (data/), the entry with this program's
+// path in its Exec and TryExec lines. An installed
 // program (InstalledDataFolder) has its MIME type, icon and desktop entry in the system's data
 // folders already: only its entry is made the default in mimeapps.list, no user copies are
 // written, and a user copy of the entry, which would hide the installed one, is removed. Writing it
