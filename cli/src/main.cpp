@@ -78,6 +78,7 @@ struct Changes {
     std::vector<std::string> made;  // made or replaced, in the order they were written
     std::vector<bool> replaced;     // for each of `made`: it replaced a file
     std::vector<std::string> removed;
+    std::vector<std::string> cleanedUp;  // temporaries that earlier runs left
 };
 
 // What a completed run tells. A script hears nothing but the notes it must see (old parts
@@ -92,6 +93,7 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
         for (std::size_t i = 0; i < changes.made.size(); ++i)
             Say(Text(changes.replaced[i] ? Message::CliReplaced : Message::CliMade, {changes.made[i]}));
         for (const std::string& removed : changes.removed) Say(Text(Message::RemovedOldPart, {removed}));
+        for (const std::string& removed : changes.cleanedUp) Say(Text(Message::CliRemovedTemporary, {removed}));
     }
     std::vector<std::string> notes;
     for (const std::string& note : mustSee)
@@ -108,6 +110,9 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
 // bytes the run writes. When the system cannot tell, the run goes on and its first file says why.
 void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunKind kind)
 {
+    // A target through a process's descriptors is refused with that reason first.
+    if (const std::optional<std::string> problem = fragmetto::TargetPathProblem(target, kind))
+        throw fragmetto::Refusal(*problem);
     const std::string folder = fragmetto::FreeSpaceFolder(target, kind);
     if (const std::optional<std::string> warning =
             fragmetto::FreeSpaceWarning(fragmetto::FreeSpace(folder), needed, kind))
@@ -276,6 +281,7 @@ int Split(const cli::Arguments& arguments)
         }
     });
     changes.removed = outcome.removed;
+    changes.cleanedUp = outcome.cleanedUp;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
@@ -307,6 +313,7 @@ int SplitStandardInput(const cli::Arguments& arguments)
         changes.replaced.push_back(std::find(outcome.replaced.begin(), outcome.replaced.end(), output) !=
                                    outcome.replaced.end());
     changes.removed = outcome.removed;
+    changes.cleanedUp = outcome.cleanedUp;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
@@ -358,6 +365,7 @@ int Join(const cli::Arguments& arguments)
         fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
         return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
     });
+    changes.cleanedUp = outcome.cleanedUp;
     // A checksum file that was there but could not check the join is said even when quiet.
     Report(fragmetto::RunKind::Join, arguments, changes, {outcome.checksumProblem, outcome.locksOff},
            outcome.verified ? fragmetto::ChecksumMatchText(*outcome.verified) : std::string());

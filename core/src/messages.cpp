@@ -293,6 +293,8 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The number of parts %1 is larger than the size of the file \"%2\" (%3 B): every part must hold at least 1 B."},
     {Message::CliMade, "Utworzono \"%1\".", "Created \"%1\"."},
     {Message::CliReplaced, "Zastąpiono \"%1\".", "Replaced \"%1\"."},
+    {Message::CliRemovedTemporary, "Usunięto plik tymczasowy \"%1\" pozostawiony przez wcześniejsze uruchomienie.",
+     "Removed the temporary file \"%1\" left by an earlier run."},
 }};
 
 std::atomic<Language> language{Language::Polish};

@@ -135,8 +135,9 @@ enum class Message {
     CliTooManyParts,    // %1: the size as given, %2: its bytes, %3: the parts it needs, %4: the smallest size (bytes)
     CliCountAboveSize,  // %1: the count, %2: the file, %3: its size in bytes
     // The command line: what its runs say.
-    CliMade,      // %1: a file the run made
-    CliReplaced,  // %1: a file the run replaced
+    CliMade,              // %1: a file the run made
+    CliReplaced,          // %1: a file the run replaced
+    CliRemovedTemporary,  // %1: a hidden temporary of an earlier run that the run removed
     Count_
 };
 

@@ -50,9 +50,10 @@ struct SplitRequest {
 };
 
 struct SplitOutcome {
-    std::vector<std::string> parts;    // the parts written, in order
-    std::vector<std::string> removed;  // parts of an earlier, longer series that were removed
-    std::string checksum;              // the checksum file written; empty when none was asked for
+    std::vector<std::string> parts;      // the parts written, in order
+    std::vector<std::string> removed;    // parts of an earlier, longer series that were removed
+    std::string checksum;                // the checksum file written; empty when none was asked for
+    std::vector<std::string> cleanedUp;  // hidden temporaries of earlier runs that were removed
     // When no lock folder could be used, the run went ahead without locks: the sentence that says
     // so ("Działano bez blokad: ..."), for the completion box and standard error. Else empty.
     std::string locksOff;
@@ -88,8 +89,9 @@ struct JoinOutcome {
     std::string checksumProblem;
     // A mismatch that the observer chose to keep: its text. The output is in place.
     std::string mismatch;
-    // As SplitOutcome::locksOff.
+    // As SplitOutcome::locksOff and SplitOutcome::cleanedUp.
     std::string locksOff;
+    std::vector<std::string> cleanedUp;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must
