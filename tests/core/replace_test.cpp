@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(New, NewFileModeTest,
                                            NewModeCase{"GroupReadable", 0640, 022, 0640},
                                            NewModeCase{"SetUserIdNeverCarriesOver", 04755, 022, 0755},
                                            NewModeCase{"SetGroupIdAndSticky", 03750, 022, 0750},
-                                           NewModeCase{"TheUmaskTakesItsBits", 0666, 077, 0600},
+                                           NewModeCase{"TheUmaskTakesItsBits", 0604, 027, 0600},
                                            NewModeCase{"ReadOnly", 0444, 022, 0444}),
                          [](const ::testing::TestParamInfo<NewModeCase>& row) { return std::string(row.param.name); });
 

@@ -64,7 +64,8 @@ struct SplitOutcome {
 // everything that is left, however much that is. When they are in place, the parts of an earlier
 // series that follow part `count` (those a series search from part 1 would find) are removed, so
 // that the series joins back into the source. A part name that is the source itself (also
-// through a link) is refused with SameFileError before anything is written, and so is a source
+// through a link), to be replaced or removed, is refused with SameFileError before anything is
+// written, and so is a source
 // reached through a process's descriptors (/dev/stdin), beside which nothing is written (Refusal).
 //
 // With `writeChecksum`, the source is read once more after the parts are copied, to hash it; the
@@ -99,7 +100,9 @@ struct JoinOutcome {
 // an output reached through a process's descriptors (/dev/stdout) with a Refusal.
 //
 // With `verify`, the checksum file of the series is looked for beside the first input, named after
-// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv). It
+// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv), and
+// for a list that starts with a later part (film.avi.002), beside that part as the checksum file
+// of its series, which then says why it does not check the list. It
 // checks the join only when the list is what it describes: for an SFV exactly the files it names,
 // in its order, each once; for a digest of the joined file, the whole series found from the first
 // part, in order. Any other list joins unchecked and the outcome says why. A join that is checked
@@ -126,7 +129,8 @@ JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify);
 std::string JoinNote(const JoinOutcome& outcome);
 
 // The first input that is the same file as `outputPath` (also through another path, a symbolic
-// link or a hard link); none when the output does not exist or is none of them.
+// link or a hard link, or another spelling in a folder that folds case: SameFile); none when the
+// output does not exist or is none of them.
 std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs);
 
 }  // namespace fragmetto

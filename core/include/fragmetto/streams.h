@@ -41,7 +41,9 @@ struct StreamSplitOutcome {
 // byte for it has arrived. A stream that needs more than 999 parts, or that is empty, is
 // refused (Refusal) when that is seen, and nothing is left of what was read. The parts of an
 // earlier, longer series of NAME are removed when the new parts are in place, as a split of a
-// file removes them. No free space is asked for: the size is not known beforehand.
+// file removes them. A file given as the input (`< x.002`) is never replaced nor removed: such a
+// part is refused with SameFileError, and nothing is left. Each part is closed once written. No
+// free space is asked for: the size is not known beforehand.
 //
 // While it waits for input, a stop request is looked at every fraction of a second, so that a
 // run reading a quiet pipe or a terminal can be stopped.
