@@ -347,10 +347,11 @@ int Join(const cli::Arguments& arguments)
     const ByteCount total = fragmetto::TotalSize(inputs);
     Changes changes;
     if (!toStream) {
-        CheckFreeSpace(output, total, fragmetto::RunKind::Join);
-        // Creating the output would replace it: it must not be one of the files it is made of.
+        // Creating the output would replace it: it must not be one of the files it is made of. Said
+        // before the free space, which would count the input's room as well.
         if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
             throw fragmetto::Refusal(*same);
+        CheckFreeSpace(output, total, fragmetto::RunKind::Join);
         changes.made.push_back(output);
         changes.replaced.push_back(!fragmetto::NameIsFree(output));
     }
