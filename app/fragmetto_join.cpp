@@ -195,13 +195,14 @@ void TForm1::BitBtn6Click()
 {
     const std::string output = PathOf(Edit3);
     if (output.empty()) return;
-    if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
     std::vector<std::string> inputs = ListBox1->Paths();
-    // Creating the output would replace it: it must not be one of the files it is made of.
+    // Creating the output would replace it: it must not be one of the files it is made of. Said
+    // before the free space, which would count the input's room as well.
     if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs)) {
         Refuse(Shown(*same));
         return;
     }
+    if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
     const fragmetto::CopyOptions options = FHooks.copyOptions;
     // A checksum file of the series checks the join: its verdict is a line of the completion box.
     BeginLongOperation(

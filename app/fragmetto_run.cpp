@@ -59,6 +59,11 @@ void TForm1::PrepareRunFrame()
 
 bool TForm1::CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind)
 {
+    // A target through a process's descriptors is refused with that reason first.
+    if (const std::optional<std::string> problem = fragmetto::TargetPathProblem(target, kind)) {
+        Refuse(Shown(*problem));
+        return false;
+    }
     const std::optional<std::string> warning =
         fragmetto::FreeSpaceWarning(FPlatform.FreeSpace(fragmetto::FreeSpaceFolder(target, kind)), needed, kind);
     if (!warning) return true;

@@ -83,6 +83,7 @@ struct Changes {
     std::vector<bool> replaced;     // for each of `made`: it replaced a file
     std::vector<std::string> removed;
     std::vector<std::string> removedRecovery;  // recovery volumes of an earlier split
+    std::vector<std::string> cleanedUp;  // temporaries that earlier runs left
 };
 
 // What a completed run tells. A script hears nothing but the notes it must see (old parts
@@ -98,6 +99,7 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
             Say(Text(changes.replaced[i] ? Message::CliReplaced : Message::CliMade, {changes.made[i]}));
         for (const std::string& removed : changes.removed) Say(Text(Message::RemovedOldPart, {removed}));
         for (const std::string& removed : changes.removedRecovery) Say(Text(Message::RemovedOldRecovery, {removed}));
+        for (const std::string& removed : changes.cleanedUp) Say(Text(Message::CliRemovedTemporary, {removed}));
     }
     std::vector<std::string> notes;
     for (const std::string& note : mustSee)
@@ -114,6 +116,9 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
 // bytes the run writes. When the system cannot tell, the run goes on and its first file says why.
 void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunKind kind)
 {
+    // A target through a process's descriptors is refused with that reason first.
+    if (const std::optional<std::string> problem = fragmetto::TargetPathProblem(target, kind))
+        throw fragmetto::Refusal(*problem);
     const std::string folder = fragmetto::FreeSpaceFolder(target, kind);
     if (const std::optional<std::string> refusal =
             fragmetto::FreeSpaceRefusal(folder, fragmetto::FreeSpace(folder), needed, kind))
@@ -311,6 +316,7 @@ int Split(const cli::Arguments& arguments)
         changes.replaced.push_back(replacedBefore.count(file) > 0);
     }
     changes.removedRecovery = outcome.removedRecovery;
+    changes.cleanedUp = outcome.cleanedUp;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
@@ -343,6 +349,7 @@ int SplitStandardInput(const cli::Arguments& arguments)
         changes.replaced.push_back(std::find(outcome.replaced.begin(), outcome.replaced.end(), output) !=
                                    outcome.replaced.end());
     changes.removed = outcome.removed;
+    changes.cleanedUp = outcome.cleanedUp;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
@@ -379,10 +386,11 @@ int Join(const cli::Arguments& arguments)
     Changes changes;
     if (!toStream) {
         CheckFolderExists(fragmetto::ExtractFilePath(output));
-        CheckFreeSpace(output, total, fragmetto::RunKind::Join);
-        // Creating the output would replace it: it must not be one of the files it is made of.
+        // Creating the output would replace it: it must not be one of the files it is made of. Said
+        // before the free space, which would count the input's room as well.
         if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
             throw fragmetto::Refusal(*same);
+        CheckFreeSpace(output, total, fragmetto::RunKind::Join);
         changes.made.push_back(output);
         changes.replaced.push_back(!fragmetto::NameIsFree(output));
     }
@@ -397,6 +405,7 @@ int Join(const cli::Arguments& arguments)
         fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
         return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
     });
+    changes.cleanedUp = outcome.cleanedUp;
     // A checksum file that was there but could not check the join is said even when quiet.
     // Parts rebuilt from recovery files are files changed: said even when quiet.
     Report(fragmetto::RunKind::Join, arguments, changes,

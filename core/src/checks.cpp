@@ -40,6 +40,13 @@ std::string FreeSpaceFolder(const std::string& target, RunKind kind)
     return folder;
 }
 
+std::optional<std::string> TargetPathProblem(const std::string& target, RunKind kind)
+{
+    const std::string path = kind == RunKind::Split && target.empty() ? std::string(".") : target;
+    if (!PassesThroughDescriptorLinks(path)) return std::nullopt;
+    return Text(Message::DescriptorPath, {target});
+}
+
 std::optional<std::string> FreeSpaceWarning(std::optional<ByteCount> free, ByteCount needed, RunKind kind)
 {
     if (!free || *free >= needed) return std::nullopt;

@@ -189,6 +189,18 @@ std::vector<std::string> FolderFiles(const std::string& folder)
     return names;
 }
 
+mode_t PermissionBitsOf(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 0777 : 0666;
+}
+
+mode_t PermissionBitsOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 0777 : 0666;
+}
+
 std::optional<ByteCount> FreeSpace(const std::string& folder)
 {
     struct statvfs info {};

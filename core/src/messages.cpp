@@ -402,6 +402,8 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The folder \"%1\" does not exist: create it or choose another one."},
     {Message::CliHelpSplitSpelling, "  -b ROZMIAR              to samo co -s, jak w poleceniu split (split -b 100M)\n",
      "  -b SIZE                 the same as -s, as split spells it (split -b 100M)\n"},
+    {Message::CliRemovedTemporary, "Usunięto plik tymczasowy \"%1\" pozostawiony przez wcześniejsze uruchomienie.",
+     "Removed the temporary file \"%1\" left by an earlier run."},
 }};
 
 std::atomic<Language> language{Language::Polish};

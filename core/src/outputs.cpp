@@ -191,7 +191,7 @@ int OutputSet::Create(std::size_t index)
     if (!output.temporary.empty()) return output.fd.get();
     for (int attempt = 0;; ++attempt) {
         std::string temporary = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
-        output.fd = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, 0666);
+        output.fd = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, newFileMode_);
         if (output.fd) {
             output.temporary = std::move(temporary);
             break;
@@ -235,6 +235,16 @@ void OutputSet::Flush(Output& output)
             for (const int access : {O_RDONLY, O_WRONLY}) {
                 reopened = OpenFile(output.temporary, access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
                 if (reopened || errno != EACCES) break;
+            }
+            // A new file whose owner may neither read nor write it (a source of mode 044, read
+            // through its group): it is readable for as long as it takes to open it.
+            struct stat own {};
+            if (!reopened && errno == EACCES && ::lstat(output.temporary.c_str(), &own) == 0 && S_ISREG(own.st_mode) &&
+                own.st_uid == ::geteuid() && ::chmod(output.temporary.c_str(), (own.st_mode & 07777) | S_IRUSR) == 0) {
+                reopened = OpenFile(output.temporary, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+                const int error = errno;
+                if (reopened) ::fchmod(reopened.get(), own.st_mode & 07777);
+                errno = error;
             }
             struct stat info {};
             if (!reopened || ::fstat(reopened.get(), &info) != 0) throw failed(LastError());
@@ -343,8 +353,12 @@ void OutputSet::RemoveStaleTemporaries() noexcept
                 continue;
             struct stat info {};
             if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-                info.st_uid == user)
-                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+                info.st_uid == user && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+                try {
+                    cleanedUp_.push_back(folder == "." ? std::string(name) : JoinPath(folder, name));
+                } catch (...) {
+                }
+            }
         }
         ::closedir(dir);
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "fragmetto/file.h"
+#include "fragmetto/names.h"
 
 namespace fragmetto {
 
@@ -50,13 +51,18 @@ std::optional<std::string> MissingPartBeforeLater(std::string_view firstPart, in
 {
     const std::string base(firstPart.substr(0, firstPart.size() - ExtractFileExt(firstPart).size()));
     const std::string folder = ExtractFilePath(base);
-    const std::string prefix = ExtractFileName(base) + ".";
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    const std::string listed = folder.empty() ? "." : folder;
+    // Where the folder folds case, "x.005" is a later part of "X.001".
+    const bool folds = FolderFoldsCase(listed);
+    const std::string prefix = folds ? FoldedName(ExtractFileName(base) + ".") : ExtractFileName(base) + ".";
+    DIR* dir = ::opendir(listed.c_str());
     if (dir == nullptr) return std::nullopt;
     bool later = false;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        if (name.size() <= prefix.size()) continue;
+        const std::string start(name.substr(0, prefix.size()));
+        if ((folds ? FoldedName(start) : start) != prefix) continue;
         const std::string_view digits = name.substr(prefix.size());
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
         const int number = std::stoi(std::string(digits));

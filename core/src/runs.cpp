@@ -9,6 +9,7 @@
 #include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
+#include "fragmetto/names.h"
 #include "fragmetto/outputs.h"
 #include "fragmetto/par2.h"
 #include "fragmetto/partcheck.h"
@@ -110,16 +111,21 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     RefuseIfTooLargeForFolder(OversizedFile::Part,
                               LargestSplitPart(source.CurrentSize(), request.count, request.partSize), request.folder);
     OutputSet outputs(locks);
+    // New parts and checksum file keep the privacy of the source.
+    outputs.SetNewFileMode(PermissionBitsOf(source.fd()));
     // The names of all the parts with one lock, then each file that has one of them.
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
     for (std::size_t i = 0; i < outcome.parts.size(); ++i) outputs.Reserve(outcome.parts[i], free[i], true);
     const std::size_t checksumIndex = request.writeChecksum ? outputs.Reserve(outcome.checksum) : 0;
     std::vector<std::size_t> recoveryIndexes;
     for (const std::string& path : outcome.recovery) recoveryIndexes.push_back(outputs.Reserve(path));
-    // The parts of an earlier, longer series that a search from part 1 would still find.
+    // The parts of an earlier, longer series that a search from part 1 would still find; never
+    // the source itself (a hard link of it).
     for (int number = request.count + 1;; ++number) {
         std::string name = SplitPartName(request.folder, request.source, number);
         if (!FileExists(name)) break;
+        if (IdentityOf(name) == source.identity())
+            throw SameFileError(Text(Message::PartIsSource, {name, request.source}));
         outputs.ReserveRemoval(name);
         outcome.removed.push_back(std::move(name));
     }
@@ -196,10 +202,23 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     StopIfRequested(observer);
     outputs.Commit();
     outcome.locksOff = locks.LocksOff();
+    outcome.cleanedUp = outputs.cleanedUp();
     return outcome;
 }
 
 namespace {
+
+// The first part of the series that `path` is a later part of ("x.001" for "x.002"); none for a
+// name that is no later part (a first part, or no part at all).
+std::optional<std::string> FirstPartOfSeries(const std::string& path)
+{
+    const std::string ext = ExtractFileExt(path);
+    if (ext.size() < 4 || ext.size() > 10 || ext.find_first_not_of("0123456789", 1) != std::string::npos)
+        return std::nullopt;
+    const int number = std::stoi(ext.substr(1));
+    if (number < 2 || PartSuffix(number) != ext) return std::nullopt;
+    return path.substr(0, path.size() - ext.size()) + PartSuffix(1);
+}
 
 // An SFV checks a join only when the list is exactly the files it names, in its order, each once;
 // the reason when it is not, naming the first place where they part.
@@ -236,7 +255,12 @@ std::string NotTheWholeSeries(const ExpectedChecksum& expected, const std::vecto
         std::vector<std::string> following = FollowingParts(first);
         series.insert(series.end(), following.begin(), following.end());
     }
-    if (inputs == series) return {};
+    if (inputs.size() == series.size() &&
+        std::equal(inputs.begin(), inputs.end(), series.begin(), [](const std::string& input, const std::string& part) {
+            // A folder that folds case finds "X.002" as "x.002".
+            return input == part || SameFile(input, part);
+        }))
+        return {};
     return Text(Message::NotTheWholeSeries, {first, expected.path});
 }
 
@@ -291,15 +315,27 @@ JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify)
     JoinCheck plan;
     if (!verify || inputs.empty()) return plan;
     const std::string& first = inputs.front();
+    // A list that starts with a later part ("x.002 x.001 x.003") meets the checksum file of its
+    // series, which then says why it cannot check this list.
+    const std::optional<std::string> seriesFirst = FirstPartOfSeries(first);
+    bool ofTheSeries = false;  // found from the series' first part, not from the list's first file
     try {
         plan.expected = FindChecksumFile(first, SuggestJoinName(first).name);
+        if (!plan.expected && seriesFirst) {
+            plan.expected = FindChecksumFile(*seriesFirst, SuggestJoinName(*seriesFirst).name);
+            ofTheSeries = true;
+        }
     } catch (const ChecksumFileError& problem) {
         plan.reason = problem.what();
         return plan;
     }
     if (!plan.expected) return plan;
-    plan.reason = plan.expected->kind == DigestKind::Crc32 ? SfvListDiffers(*plan.expected, inputs)
-                                                           : NotTheWholeSeries(*plan.expected, inputs);
+    if (plan.expected->kind == DigestKind::Crc32)
+        plan.reason = SfvListDiffers(*plan.expected, inputs);
+    else if (ofTheSeries)
+        plan.reason = Text(Message::NotTheWholeSeries, {*seriesFirst, plan.expected->path});
+    else
+        plan.reason = NotTheWholeSeries(*plan.expected, inputs);
     if (!plan.reason.empty()) plan.expected.reset();
     return plan;
 }
@@ -416,6 +452,8 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
             SaturatingAdd(SaturatingAdd(joinedSize, inputsCheckBytes), check.expected ? joinedSize : ByteCount{0}));
     if (inputsCheckBytes > 0) RefuseDamagedInputs(inputsCheck.Run(observer));
     OutputSet outputs(locks);
+    // A new output keeps the privacy of the first file it is made of.
+    if (!request.inputs.empty()) outputs.SetNewFileMode(PermissionBitsOf(request.inputs.front()));
     outputs.Reserve(request.output);
 
     const ChunkDone report = Reporter(observer);
@@ -438,6 +476,7 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
     StopIfRequested(observer);
     outputs.Commit();
     outcome.locksOff = locks.LocksOff();
+    outcome.cleanedUp = outputs.cleanedUp();
     return outcome;
 }
 
@@ -447,8 +486,12 @@ std::optional<std::string> InputSameAsOutput(const std::string& outputPath, cons
 {
     const std::optional<FileIdentity> output = IdentityOf(outputPath);
     if (!output) return std::nullopt;
-    for (const std::string& input : inputs)
+    const std::string folded = FoldedName(ExtractFileName(outputPath));
+    for (const std::string& input : inputs) {
         if (IdentityOf(input) == output) return input;
+        // Another spelling of the same name, where the folder folds case (FAT).
+        if (FoldedName(ExtractFileName(input)) == folded && SameFile(outputPath, input)) return input;
+    }
     return std::nullopt;
 }
 

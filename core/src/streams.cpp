@@ -14,6 +14,7 @@
 #include "fragmetto/filesystemlimit.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
+#include "fragmetto/names.h"
 #include "fragmetto/outputs.h"
 #include "fragmetto/partcheck.h"
 #include "fragmetto/partnames.h"
@@ -68,15 +69,27 @@ class StreamParts {
 public:
     StreamParts(const StreamSplitRequest& request, OutputSet& outputs, std::optional<FileIdentity> input,
                 StreamSplitOutcome& outcome)
-        : request_(request), outputs_(outputs), input_(input), outcome_(outcome)
+        : request_(request),
+          outputs_(outputs),
+          input_(input),
+          inputPath_(input ? PathOfDescriptor(request.input) : std::nullopt),
+          outcome_(outcome)
     {
+    }
+
+    // A file given as the input (`< x.002`) is never replaced nor removed by the run: the same
+    // file, or the same name in a folder that folds case.
+    void RefuseIfInput(const std::string& path) const
+    {
+        if (input_ && (IdentityOf(path) == input_ || (inputPath_ && SameFile(path, *inputPath_))))
+            throw SameFileError(Text(Message::PartIsSource, {path, request_.inputName}));
     }
 
     // Writes `bytes` at the end of the parts, beginning new parts where the last one is full.
     void Write(std::string_view bytes)
     {
         while (!bytes.empty()) {
-            if (fd_ < 0 || filled_ == request_.partSize) Begin();
+            if (fd_ < 0) Begin();
             const auto room =
                 static_cast<std::size_t>(std::min<ByteCount>(request_.partSize - filled_, ByteCount{1} << 30));
             const std::string_view piece = bytes.substr(0, std::min(room, bytes.size()));
@@ -85,6 +98,7 @@ public:
             outputs_.StartWriteBack(index_, filled_, static_cast<long long>(piece.size()));
             filled_ += static_cast<ByteCount>(piece.size());
             bytes.remove_prefix(piece.size());
+            if (filled_ == request_.partSize) Finish();
         }
     }
 
@@ -92,11 +106,20 @@ public:
     std::size_t Reserve(const std::string& path)
     {
         const bool free = NameIsFree(path);
-        if (!free && input_ && IdentityOf(path) == input_)
-            throw SameFileError(Text(Message::PartIsSource, {path, request_.inputName}));
+        if (!free) RefuseIfInput(path);
         const std::size_t index = outputs_.Reserve(path, free);
         if (!free) outcome_.replaced.push_back(path);
         return index;
+    }
+
+    // The part being written is complete: its descriptor is closed, as a split of a file closes
+    // each part, so that a run holds a handful of descriptors whatever its number of parts. The
+    // commit opens it again by name to flush it.
+    void Finish()
+    {
+        if (fd_ < 0) return;
+        outputs_.Close(index_);
+        fd_ = -1;
     }
 
 private:
@@ -114,6 +137,7 @@ private:
     const StreamSplitRequest& request_;
     OutputSet& outputs_;
     std::optional<FileIdentity> input_;
+    std::optional<std::string> inputPath_;  // the path the input was opened by, where the system tells
     StreamSplitOutcome& outcome_;
     std::size_t index_ = 0;
     int fd_ = -1;
@@ -133,6 +157,8 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     // Parts larger than the folder's file system holds (FAT32) are refused before a byte is read.
     RefuseIfTooLargeForFolder(OversizedFile::Part, request.partSize, request.folder);
     OutputSet outputs(locks);
+    // New parts keep the privacy of a file given as the input; a pipe's give the umask's.
+    outputs.SetNewFileMode(PermissionBitsOf(request.input));
     StreamParts parts(request, outputs, input, outcome);
     std::optional<Digest> digest;
     if (request.writeChecksum) digest.emplace(DigestKind::Sha256);
@@ -168,6 +194,7 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
         StopIfRequested(observer);
     }
     if (outcome.parts.empty()) throw Refusal(Text(Message::StreamEmpty));
+    parts.Finish();
 
     if (digest) {
         outcome.checksum = request.folder + request.name + ChecksumFileSuffix(DigestKind::Sha256);
@@ -176,17 +203,20 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
         const std::string line = SeriesChecksumText(digest->HexFinal(), request.name, partHexes);
         if (const std::error_code failure = WriteAllAt(outputs.Create(index), line, 0))
             throw FileError(FileError::Operation::Write, outcome.checksum, failure);
+        outputs.Close(index);
     }
     // The parts of an earlier, longer series that a search from part 1 would still find.
     for (int number = static_cast<int>(outcome.parts.size()) + 1;; ++number) {
         std::string name = SplitPartName(request.folder, request.name, number);
         if (!FileExists(name)) break;
+        parts.RefuseIfInput(name);
         outputs.ReserveRemoval(name);
         outcome.removed.push_back(std::move(name));
     }
     StopIfRequested(observer);
     outputs.Commit();
     outcome.locksOff = locks.LocksOff();
+    outcome.cleanedUp = outputs.cleanedUp();
     return outcome;
 }
 
@@ -244,8 +274,9 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     RunLocks locks;
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<FileIdentity> output = IdentityOfDescriptor(request.output)) {
+        const std::optional<std::string> outputPath = PathOfDescriptor(request.output);
         for (std::size_t i = 0; i < held.size(); ++i)
-            if (held[i] == *output)
+            if (held[i] == *output || (outputPath && SameFile(*outputPath, request.inputs[i])))
                 throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));
     }
     for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);

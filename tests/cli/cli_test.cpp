@@ -226,6 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputIsAnInputThroughALink",
                     [](TempFolder& f) { fs::create_symlink("out", f.Path("link")); return Args{"join", "film.avi", "out", "-o", "link"}; }, 1,
                     Text("Plik wyjściowy \"link\" jest jednym z plików do połączenia (\"out\").\nWybierz inną nazwę pliku wyjściowego.")},
+        // Refused for what it is, not for the free space of /proc.
+        FailureCase{"AnOutputThroughADescriptor", Fixed({"join", "film.avi", "-o", "/proc/self/fd/1"}), 1,
+                    Text("Ścieżka \"/proc/self/fd/1\" prowadzi do deskryptora pliku procesu (jak /dev/stdin lub "
+                         "/dev/stdout), a nie do pliku w katalogu. Nic nie zostało zapisane.")},
         FailureCase{"AFifoToJoin", [](TempFolder& f) { ::mkfifo(f.Path("fifo").c_str(), 0600); return Args{"join", "film.avi", "fifo", "-o", "new"}; },
                     1, Text("Plik \"fifo\" nie jest zwykłym plikiem.")},
         FailureCase{"AGapInTheSeries",

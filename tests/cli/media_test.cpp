@@ -104,4 +104,19 @@ TEST_F(FitTest, PartsFitTheFolderOrAreRefusedBeforeTheFirstByte)
     }
 }
 
+// On a FAT32 stick every spelling of a name is the same file: `join x.001 x.002 x.003 -o X.003`
+// used to replace its input x.003 (fusefat gives each spelling an inode number of its own). It is
+// refused for what it is, before the free space (which fusefat reports as none).
+TEST_F(FitTest, AnOutputSpeltLikeAnInputIsRefused)
+{
+    for (const char* part : {"x.001", "x.002", "x.003"}) TempFolder::WriteAt(folder() + part, RandomBytes(10000));
+    const auto before = Snapshot(folder());
+    const Result result = Cli({"join", "x.001", "x.002", "x.003", "-o", "X.003"}, In(folder()));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "fragmetto-cli: Plik wyjściowy \"X.003\" jest jednym z plików do połączenia (\"x.003\").\n"
+              "Wybierz inną nazwę pliku wyjściowego.\n");
+    EXPECT_EQ(Snapshot(folder()), before);
+}
+
 }  // namespace

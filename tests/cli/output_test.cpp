@@ -184,6 +184,48 @@ INSTANTIATE_TEST_SUITE_P(
             "wymienia pliku \"s.002\"."}),
     [](const ::testing::TestParamInfo<CheckCase>& row) { return std::string(row.param.name); });
 
+// The README's promise: a list that is the series in another order, or that leaves out its first
+// part, is joined unchecked and says why, though the checksum file lies beside the first part only.
+TEST(UncheckedListTest, ASeriesInAnotherOrderIsSaidUnchecked)
+{
+    TempFolder folder;
+    folder.Write("x.001", "abc");
+    folder.Write("x.002", "def");
+    folder.Write("x.003", "ghi");
+    folder.Write("x.sha256", Sha256Line(folder, "abcdefghi", "x"));
+    const std::string note =
+        "fragmetto-cli: Nie sprawdzono sumy kontrolnej. Lista nie jest całą serią pliku "
+        "\"x.001\", którą sprawdza plik sum kontrolnych \"x.sha256\".\n";
+    Result result = Cli({"join", "x.002", "x.001", "x.003", "-o", "out"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, note);
+    EXPECT_EQ(TempFolder::Read(folder.Path("out")), "defabcghi");
+    result = Cli({"join", "x.002", "x.003", "-o", "rest"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, note);
+    result = Cli({"join", "x.002", "x.001", "x.003", "-o", "out", "--require-checksum"}, In(folder.path()));
+    EXPECT_EQ(result.status, 1);
+}
+
+// -v names every file the run removed: the old parts, and the hidden temporaries an earlier run
+// left. Whatever disappeared from the folder is in the list.
+TEST(VerboseTest, EveryRemovalIsListed)
+{
+    TempFolder folder;
+    folder.Write("f", RandomBytes(3000));
+    for (int number = 1; number <= 4; ++number) folder.Write("f" + fragmetto::PartSuffix(number), "old");
+    folder.Write(".f.002.fragmetto-a1B2c3", "left by a run that was killed");
+    const auto before = Contents(folder.path());
+    const Result result = Cli({"split", "f", "-n", "2", "-v"}, In(folder.path()));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto after = Contents(folder.path());
+    for (const auto& [name, bytes] : before) {
+        if (after.count(name) != 0) continue;
+        EXPECT_NE(result.err.find("\"" + name + "\""), std::string::npos) << name << " went unlisted:\n" << result.err;
+    }
+    EXPECT_EQ(after.count("f.003") + after.count("f.004"), 0u);
+}
+
 // --- plan --json -----------------------------------------------------------------------------
 
 TEST(JsonTest, StringsAreValidJsonForAnyBytes)

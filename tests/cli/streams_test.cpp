@@ -162,6 +162,29 @@ TEST(StreamSplitTest, AnInputThatIsOneOfThePartsIsRefused)
     EXPECT_EQ(Snapshot(folder.path()), before);
 }
 
+// `split - --name x < x.002` used to remove its own input as a part of the earlier, longer
+// series; neither an old part to remove nor a part to replace may be the input.
+TEST(StreamSplitTest, AnInputIsNeverRemovedAsAnOldPart)
+{
+    struct Case {
+        const char* size;
+        const char* input;
+    };
+    for (const Case& c : {Case{"1000", "x.002"}, Case{"1000", "x.003"}, Case{"300", "x.002"}}) {
+        TempFolder folder;
+        for (const char* part : {"x.001", "x.002", "x.003"}) folder.Write(part, RandomBytes(1000));
+        const auto before = Snapshot(folder.path());
+        Launch launch = In(folder.path());
+        launch.input = Input::File;
+        launch.inputFile = folder.Path(c.input);
+        const Result result = Cli({"split", "-", "-s", c.size, "--name", "x"}, launch);
+        EXPECT_EQ(result.status, 1) << c.input << " in parts of " << c.size;
+        EXPECT_EQ(result.err, std::string("fragmetto-cli: Część \"") + c.input +
+                                  "\" jest tym samym plikiem co dzielony plik \"-\". Nic nie zostało zapisane.\n");
+        EXPECT_EQ(Snapshot(folder.path()), before) << c.input << " in parts of " << c.size;
+    }
+}
+
 // A stream that has stopped sending without ending: Ctrl-C stops the split that waits for it, and
 // nothing is left.
 TEST(StreamSplitTest, StoppedWhileWaitingForInput)

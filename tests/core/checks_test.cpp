@@ -11,6 +11,7 @@
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checks.h>
+#include <fragmetto/messages.h>
 
 #include "tempfolder.h"
 
@@ -50,6 +51,29 @@ TEST(FreeSpaceCheckTest, EqualIsEnoughAndUnknownGoesOn)
         FreeSpaceWarning(0, 1, RunKind::Join),
         "Na wybranym dysku jest 0,00 B wolnego dla użytkownika miejsca.\nDla połączonych plików potrzebne jest 1,00 B");
     SetDecimalSeparator(".");
+}
+
+// `join ... -o /proc/self/fd/1` used to be refused with "0.00 B wolnego", the free space of /proc:
+// a target through a process's descriptors is refused with that reason before the free space is
+// asked.
+TEST(TargetPathCheckTest, ADescriptorPathIsRefusedWithItsReason)
+{
+    TempFolder folder;
+    struct Case {
+        std::string target;
+        RunKind kind;
+        bool refused;
+    };
+    for (const Case& c : {Case{"/proc/self/fd/1", RunKind::Join, true}, Case{"/dev/stdout", RunKind::Join, true},
+                          Case{"/proc/self/fd/", RunKind::Split, true}, Case{folder.Path("out"), RunKind::Join, false},
+                          Case{"out", RunKind::Join, false}, Case{folder.path(), RunKind::Split, false},
+                          Case{"", RunKind::Split, false}}) {
+        const std::optional<std::string> problem = TargetPathProblem(c.target, c.kind);
+        if (c.refused)
+            EXPECT_EQ(problem, Text(Message::DescriptorPath, {c.target})) << c.target;
+        else
+            EXPECT_EQ(problem, std::nullopt) << c.target;
+    }
 }
 
 TEST(SplitSourceCheckTest, SpecialAndEmptyFilesAreRefused)

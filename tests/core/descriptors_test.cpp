@@ -16,6 +16,7 @@
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/streams.h>
 
 #include "observers.h"
 #include "randombytes.h"
@@ -164,6 +165,46 @@ TEST(RunDescriptorsTest, ARunHoldsAHandfulWhateverItsNumberOfParts)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no limit, 2: the join was not checked, 3: a run failed";
     EXPECT_EQ(TempFolder::Read(folder.Path("x.999")), bytes.substr(998 * 3));
     EXPECT_EQ(TempFolder::Read(folder.Path("joined")), bytes);
+}
+
+// A split of standard input into 999 parts with the same handful of descriptors: it used to keep
+// each part open until the commit and failed at part 989 under the usual limit of 1024 with 30
+// descriptors inherited.
+TEST(RunDescriptorsTest, AStreamSplitClosesEachPart)
+{
+    const MemoryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string bytes = RandomBytes(999 * 3);
+    const std::string source = folder.Write("input", bytes);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        int open = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) (void)entry, ++open;
+        const rlimit limit{static_cast<rlim_t>(open + 6), static_cast<rlim_t>(open + 6)};
+        int status = 1;
+        if (input >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            try {
+                Recorder recorder;
+                StreamSplitRequest request;
+                request.input = input;
+                request.folder = folder.path();
+                request.name = "x";
+                request.partSize = 3;
+                request.writeChecksum = true;
+                status = SplitStream(request, recorder).parts.size() == 999 ? 0 : 2;
+            } catch (...) {
+                status = 3;
+            }
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no limit, 2: not 999 parts, 3: the split failed";
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.001")), bytes.substr(0, 3));
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.999")), bytes.substr(998 * 3));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // A file that a run replaces: the new file takes the old name's permission bits without set-ID
 // bits, its owner where the runner may give it, and a file the user may not write is refused.
+// A new file keeps the privacy of what it came from: parts the source's bits, a join's output
+// those of its first input, under the umask, as `cp` gives them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <string>
 
 #include <fragmetto/runs.h>
+#include <fragmetto/streams.h>
 
 #include "observers.h"
 #include "otheruser.h"
@@ -183,6 +187,123 @@ TEST(ReplacedFileTest, AWriteOnlyPartIsReplacedWithItsMode)
     EXPECT_EQ(result, "done");
     EXPECT_EQ(StatOf(part).st_mode & 07777, 0200u);
     EXPECT_EQ(TempFolder::Read(part), "def");
+}
+
+// --- New files -----------------------------------------------------------------------------
+
+struct NewModeCase {
+    const char* name;
+    mode_t source;  // the mode of the file split
+    mode_t umask;
+    mode_t expected;  // the mode of its parts, its checksum file, and the join of the parts
+};
+
+class NewFileModeTest : public ::testing::TestWithParam<NewModeCase> {};
+
+// A private file (a key, a backup) used to give parts and a joined file that everyone could read.
+TEST_P(NewFileModeTest, PartsAndTheirJoinKeepThePrivacyOfTheSource)
+{
+    const NewModeCase& c = GetParam();
+    const Umask mask(c.umask);
+    TempFolder folder, streamed;
+    const std::string source = folder.Write("x", "abcdefgh");
+    ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+    Recorder recorder;
+    SplitRequest request{source, folder.path(), 3, 3};
+    request.writeChecksum = true;
+    const SplitOutcome split = SplitFile(request, recorder);
+    std::vector<std::string> made = split.parts;
+    made.push_back(split.checksum);
+    JoinFiles({split.parts, folder.Path("joined")}, recorder);
+    made.push_back(folder.Path("joined"));
+    // Standard input that is a file (`< x`) lends its mode as a source does.
+    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    StreamSplitRequest fromInput;
+    fromInput.input = input;
+    fromInput.folder = streamed.path();
+    fromInput.name = "x";
+    fromInput.partSize = 3;
+    fromInput.writeChecksum = true;
+    const StreamSplitOutcome stream = SplitStream(fromInput, recorder);
+    ::close(input);
+    made.insert(made.end(), stream.parts.begin(), stream.parts.end());
+    made.push_back(stream.checksum);
+    ASSERT_EQ(made.size(), 9u);
+    for (const std::string& file : made) EXPECT_EQ(StatOf(file).st_mode & 07777, c.expected) << file;
+    EXPECT_EQ(TempFolder::Read(folder.Path("joined")), "abcdefgh");
+}
+
+INSTANTIATE_TEST_SUITE_P(New, NewFileModeTest,
+                         ::testing::Values(NewModeCase{"Private", 0600, 022, 0600},
+                                           NewModeCase{"GroupReadable", 0640, 022, 0640},
+                                           NewModeCase{"SetUserIdNeverCarriesOver", 04755, 022, 0755},
+                                           NewModeCase{"SetGroupIdAndSticky", 03750, 022, 0750},
+                                           NewModeCase{"TheUmaskTakesItsBits", 0604, 027, 0600},
+                                           NewModeCase{"ReadOnly", 0444, 022, 0444}),
+                         [](const ::testing::TestParamInfo<NewModeCase>& row) { return std::string(row.param.name); });
+
+// A pipe has no file's mode to lend: parts get what the umask leaves of 0666.
+TEST(NewFileModeTest, PartsOfAPipeGetTheUmasksMode)
+{
+    const Umask mask(027);
+    TempFolder folder;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(pipe[1], "abcdef", 6), 6);
+    ::close(pipe[1]);
+    StreamSplitRequest request;
+    request.input = pipe[0];
+    request.folder = folder.path();
+    request.name = "x";
+    request.partSize = 4;
+    Recorder recorder;
+    const StreamSplitOutcome outcome = SplitStream(request, recorder);
+    ::close(pipe[0]);
+    ASSERT_EQ(outcome.parts.size(), 2u);
+    for (const std::string& part : outcome.parts) EXPECT_EQ(StatOf(part).st_mode & 07777, 0640u) << part;
+}
+
+// A file that a run replaces keeps its own mode, whatever the source's; the new part beside it
+// takes the source's.
+TEST(NewFileModeTest, AReplacedPartKeepsItsOwnMode)
+{
+    const Umask mask(022);
+    TempFolder folder;
+    const std::string source = folder.Write("x", "abcdef");
+    ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+    const std::string old = folder.Write("x.001", "old part");
+    ASSERT_EQ(::chmod(old.c_str(), 0664), 0);
+    Recorder recorder;
+    SplitFile({source, folder.path(), 2, 3}, recorder);
+    EXPECT_EQ(StatOf(old).st_mode & 07777, 0664u);
+    EXPECT_EQ(StatOf(folder.Path("x.002")).st_mode & 07777, 0600u);
+    EXPECT_EQ(TempFolder::Read(old), "abc");
+}
+
+// A source whose owner may neither read nor write it, read through its group (root plays that
+// user): the parts keep that mode, and the commit still opens each again to flush it.
+TEST(NewFileModeTest, PartsTheirOwnerMayNotReadAreStillFlushed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    const LockPlaces places;
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    const std::string source = folder.Write("x", "abcdef");
+    ASSERT_EQ(::chown(source.c_str(), 0, kOtherUser), 0);
+    ASSERT_EQ(::chmod(source.c_str(), 0040), 0);
+    const std::string result = AsUser(kOtherUser, places.path(), [&] {
+        const Umask mask(022);
+        Recorder recorder;
+        try {
+            SplitFile({source, folder.path(), 2, 3}, recorder);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("done");
+    });
+    EXPECT_EQ(result, "done");
+    EXPECT_EQ(StatOf(folder.Path("x.002")).st_mode & 07777, 0040u);
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.002")), "def");
 }
 
 }  // namespace

@@ -136,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"Sha256TheWholeSeries", "sha256", {0, 1, 2}, "", -1},
                       ListCase{"Sha256TwoOfThreeParts", "sha256", {0, 1}, "Lista nie jest całą serią", 0},
                       ListCase{"Sha256AnotherOrder", "sha256", {0, 2, 1}, "Lista nie jest całą serią", 0},
-                      ListCase{"Sha256APartTwice", "sha256", {0, 1, 2, 2}, "Lista nie jest całą serią", 0}),
+                      ListCase{"Sha256APartTwice", "sha256", {0, 1, 2, 2}, "Lista nie jest całą serią", 0},
+                      // A list that starts with a later part meets the checksum file of its series.
+                      ListCase{"SfvStartingWithALaterPart", "sfv", {1, 0, 2}, "Plik ", 1},
+                      ListCase{"Sha256StartingWithALaterPart", "sha256", {1, 0, 2}, "Lista nie jest całą serią", 0},
+                      ListCase{"Sha256WithoutTheFirstPart", "sha256", {1, 2}, "Lista nie jest całą serią", 0}),
     [](const ::testing::TestParamInfo<ListCase>& row) { return std::string(row.param.name); });
 
 // A stale checksum file (of an earlier version of the file) does not lock the user out: the

@@ -15,6 +15,7 @@
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checksum.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/messages.h>
 
 #include "filesizelimit.h"
 #include "mainwindowfixture.h"
@@ -313,6 +314,28 @@ private slots:
         QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
         QCOMPARE(run.platform.boxes[0].text, text.arg(run.dir.path()));
         QCOMPARE(QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QVERIFY(run.Idle());
+    }
+
+    // An output through a process's descriptors is refused for what it is, before the free space
+    // of /proc is asked (it used to say "0,00 B wolnego").
+    void outputThroughADescriptorIsRefusedForWhatItIs()
+    {
+        JoinRun run;
+        const QStringList inputs{run.Input(0, 3), run.Input(1, 5)};
+        run.AddFiles(inputs);
+        const QString output = QStringLiteral("/proc/self/fd/1");
+        run.ChooseOutput(output);
+        run.platform.freeSpace = 0;
+        run.Join();
+
+        QVERIFY(run.platform.freeSpaceFolders.empty());
+        QCOMPARE(run.platform.boxes.size(), std::size_t(1));
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Błąd"));
+        QCOMPARE(run.platform.boxes[0].icon, Platform::Icon::Error);
+        QCOMPARE(run.platform.boxes[0].text,
+                 QString::fromStdString(fragmetto::Text(fragmetto::Message::DescriptorPath, {"/proc/self/fd/1"})));
+        QVERIFY(run.duringRun.empty());
         QVERIFY(run.Idle());
     }
 

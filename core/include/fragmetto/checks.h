@@ -21,6 +21,13 @@ std::string StopQuestion(RunKind kind);
 // each on a line of its own; empty lines are left out.
 std::string CompletionText(RunKind kind, const std::vector<std::string>& notes);
 
+// The first check of a run's target, before the free space: a join's output (`target`), or a
+// split's output folder (`target`), reached through a process's descriptors (/proc/self/fd/1,
+// /dev/stdout) is refused with its reason ("Ścieżka ... prowadzi do deskryptora pliku procesu
+// ..."), as the run itself refuses it; the free space of /proc would say nothing true. None for
+// any other target.
+std::optional<std::string> TargetPathProblem(const std::string& target, RunKind kind);
+
 // The free-space guard. The folder whose free space counts: the output folder of a split
 // (`target`), the folder of the output file of a join (`target`); "." for a name without a folder.
 std::string FreeSpaceFolder(const std::string& target, RunKind kind);

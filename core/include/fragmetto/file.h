@@ -86,6 +86,12 @@ bool PassesThroughDescriptorLinks(const std::string& path);
 // the temporaries of runs (temporaries.h) are not listed. A folder that cannot be listed gives none.
 std::vector<std::string> FolderFiles(const std::string& folder);
 
+// The permission bits a new file made from the regular file open as `fd` (or named `path`,
+// links followed) takes, as `cp` gives them: its own bits & 0777, never set-user-ID,
+// set-group-ID or sticky; 0666 (the umask's alone) for anything else, a pipe or a terminal.
+mode_t PermissionBitsOf(int fd);
+mode_t PermissionBitsOf(const std::string& path);
+
 // Free bytes available to the calling user on the volume that holds `folder`; none when the
 // system cannot tell.
 std::optional<ByteCount> FreeSpace(const std::string& folder);

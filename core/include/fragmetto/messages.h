@@ -169,6 +169,9 @@ enum class Message {
     CliEmptySource,        // %1: the file to split
     CliFolderMissing,      // %1: the folder the outputs would go to
     CliHelpSplitSpelling,  // the line of --help on -b, put in before the line of -d
+    CliMade,              // %1: a file the run made
+    CliReplaced,          // %1: a file the run replaced
+    CliRemovedTemporary,  // %1: a hidden temporary of an earlier run that the run removed
     Count_
 };
 

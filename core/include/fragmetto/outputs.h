@@ -65,10 +65,16 @@ public:
     // user may remove it (a FileError, Remove, when not). It is held for writing like an output.
     void ReserveRemoval(const std::string& path);
 
+    // The permission bits of the outputs that replace no regular file, as `cp` gives a new file
+    // those of its source: `mode` & 0777 under the umask, never set-user-ID, set-group-ID or
+    // sticky. The default, 0666, is the umask's alone. Set before the first Create.
+    void SetNewFileMode(mode_t mode) { newFileMode_ = mode & 0777; }
+
     // Creates the temporary file of output `index` and gives its descriptor, open for reading and
     // writing (a join reads its output back to check it). A regular file that has the final name
     // lends its permission bits, without set-user-ID and set-group-ID, and, where the user may
-    // give them (root), its owner and group; a link lends nothing.
+    // give them (root), its owner and group; a link lends nothing. Other outputs get the bits of
+    // SetNewFileMode.
     int Create(std::size_t index);
 
     // Starts writing back `length` bytes of output `index` from `offset` to storage without
@@ -87,6 +93,8 @@ public:
     void Commit();
 
     const std::string& path(std::size_t index) const { return outputs_[index].target; }
+    // The temporaries of earlier runs that the commit removed, by their paths.
+    const std::vector<std::string>& cleanedUp() const { return cleanedUp_; }
     std::size_t size() const { return outputs_.size(); }
 
 private:
@@ -129,7 +137,9 @@ private:
     RunLocks& locks_;
     std::vector<Output> outputs_;
     std::vector<Removal> removals_;
+    std::vector<std::string> cleanedUp_;
     std::map<std::string, FolderFacts> folders_;  // folder -> its facts; nodes stay where they are
+    mode_t newFileMode_ = 0666;                   // the bits of a new file, before the umask
     int steps_ = 0;                               // the steps of the commit so far
     bool committed_ = false;
 };

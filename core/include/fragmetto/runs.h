@@ -82,6 +82,7 @@ struct SplitOutcome {
     // Recovery volumes of an earlier split of the same name that were removed: they described
     // the parts that the new ones replace.
     std::vector<std::string> removedRecovery;
+    std::vector<std::string> cleanedUp;  // hidden temporaries of earlier runs that were removed
     // When no lock folder could be used, the run went ahead without locks: the sentence that says
     // so ("Działano bez blokad: ..."), for the completion box and standard error. Else empty.
     std::string locksOff;
@@ -92,7 +93,8 @@ struct SplitOutcome {
 // everything that is left, however much that is. When they are in place, the parts of an earlier
 // series that follow part `count` (those a series search from part 1 would find) are removed, so
 // that the series joins back into the source. A part name that is the source itself (also
-// through a link) is refused with SameFileError before anything is written, and so is a source
+// through a link), to be replaced or removed, is refused with SameFileError before anything is
+// written, and so is a source
 // reached through a process's descriptors (/dev/stdin), beside which nothing is written (Refusal).
 //
 // With `writeChecksum`, the source is read once more after the parts are copied, to hash it and
@@ -118,10 +120,11 @@ struct JoinOutcome {
     std::string checksumProblem;
     // A mismatch that the observer chose to keep: its text. The output is in place.
     std::string mismatch;
-    // As SplitOutcome::locksOff.
+    // As SplitOutcome::locksOff and SplitOutcome::cleanedUp.
     std::string locksOff;
     // The parts rebuilt from the series' recovery files before the join; none when none was.
     std::vector<std::string> rebuilt;
+    std::vector<std::string> cleanedUp;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must
@@ -129,7 +132,9 @@ struct JoinOutcome {
 // an output reached through a process's descriptors (/dev/stdout) with a Refusal.
 //
 // With `verify`, the checksum file of the series is looked for beside the first input, named after
-// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv). It
+// the file the join would suggest (film.avi.001 gives film.avi.sha256, .sha1, .md5, .sfv), and
+// for a list that starts with a later part (film.avi.002), beside that part as the checksum file
+// of its series, which then says why it does not check the list. It
 // checks the join only when the list is what it describes: for an SFV exactly the files it names,
 // in its order, each once; for a digest of the joined file, the whole series found from the first
 // part, in order. Any other list joins unchecked and the outcome says why. A join that is checked
@@ -165,7 +170,8 @@ JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify);
 std::string JoinNote(const JoinOutcome& outcome);
 
 // The first input that is the same file as `outputPath` (also through another path, a symbolic
-// link or a hard link); none when the output does not exist or is none of them.
+// link or a hard link, or another spelling in a folder that folds case: SameFile); none when the
+// output does not exist or is none of them.
 std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs);
 
 }  // namespace fragmetto

@@ -27,12 +27,13 @@ struct StreamSplitRequest {
 };
 
 struct StreamSplitOutcome {
-    std::vector<std::string> parts;     // the parts written, in order
-    std::vector<std::string> replaced;  // the outputs (parts, checksum file) that replaced a file
-    std::vector<std::string> removed;   // parts of an earlier, longer series that were removed
-    std::string checksum;               // the checksum file written; empty when none was asked for
-    ByteCount bytes = 0;                // the bytes read
-    std::string locksOff;               // as SplitOutcome::locksOff
+    std::vector<std::string> parts;      // the parts written, in order
+    std::vector<std::string> replaced;   // the outputs (parts, checksum file) that replaced a file
+    std::vector<std::string> removed;    // parts of an earlier, longer series that were removed
+    std::string checksum;                // the checksum file written; empty when none was asked for
+    ByteCount bytes = 0;                 // the bytes read
+    std::string locksOff;                // as SplitOutcome::locksOff
+    std::vector<std::string> cleanedUp;  // as SplitOutcome::cleanedUp
 };
 
 // Reads the input to its end into parts of `partSize` bytes, the last one holding the rest (a
@@ -40,7 +41,9 @@ struct StreamSplitOutcome {
 // byte for it has arrived. A stream that needs more than 999 parts, or that is empty, is
 // refused (Refusal) when that is seen, and nothing is left of what was read. The parts of an
 // earlier, longer series of NAME are removed when the new parts are in place, as a split of a
-// file removes them. No free space is asked for: the size is not known beforehand.
+// file removes them. A file given as the input (`< x.002`) is never replaced nor removed: such a
+// part is refused with SameFileError, and nothing is left. Each part is closed once written. No
+// free space is asked for: the size is not known beforehand.
 //
 // While it waits for input, a stop request is looked at every fraction of a second, so that a
 // run reading a quiet pipe or a terminal can be stopped.
