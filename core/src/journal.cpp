@@ -115,7 +115,12 @@ Found At(const std::string& path)
 // it), and it is still the file `inode`.
 bool Unheld(const std::string& path, unsigned long long inode)
 {
-    const UniqueFd fd = OpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    // Read or write, whichever its permission bits (those of the file it replaces) allow.
+    UniqueFd fd;
+    for (const int access : {O_RDONLY, O_WRONLY}) {
+        fd = OpenFile(path, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd || errno != EACCES) break;
+    }
     if (!fd) return false;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || static_cast<unsigned long long>(info.st_ino) != inode ||

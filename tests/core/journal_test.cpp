@@ -3,7 +3,10 @@
 // user is lost, and nothing hidden stays.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,6 +292,77 @@ TEST(FailedUndoTest, TheErrorTellsTheTruthAndTheNextRunPutsItRight)
         ExpectPutRight(scenario, folder, before, Completed(scenario), way, finished, undone);
         EXPECT_EQ(undone, 1) << way;
     }
+}
+
+// The folder made immutable (chattr +i) while it is set, where the file system has the flag.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::string& path) : path_(path) { set_ = Set(FS_IMMUTABLE_FL); }
+    ~ImmutableFolder()
+    {
+        if (set_) Set(0);
+    }
+    bool set() const { return set_; }
+
+private:
+    bool Set(int flags)
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    std::string path_;
+    bool set_ = false;
+};
+
+// The next run cannot put it right either (the folder cannot be changed meanwhile): it is refused,
+// says that an earlier run left the files mixed, which are new and where each old one is kept,
+// and changes nothing; a run after it puts it right.
+TEST(FailedUndoTest, ARunThatCannotPutItRightSaysWhatAnEarlierRunLeft)
+{
+    const Scenario& scenario = kScenarios[0];
+    TempFolder folder, elsewhere;
+    scenario.arrange(folder);
+    const std::map<std::string, std::string> before = Contents(folder.path());
+    {
+        CommitSeam seam;
+        seam.failStep = 4;  // parts 1 and 2 are in place: part 3 fails
+        seam.error = ENOTCONN;
+        seam.undoFails = true;
+        const SeamGuard guard(seam);
+        EXPECT_THROW(scenario.run(folder), CommitNotUndone);
+    }
+    const auto left = Snapshot(folder.path());
+    {
+        const ImmutableFolder immutable(folder.path());
+        if (!immutable.set()) GTEST_SKIP() << "cannot set file flags here (needs root and a file system that has them)";
+        Silent silent;
+        try {
+            JoinFiles({{folder.Path("src.001")}, elsewhere.Path("probe")}, silent);
+            ADD_FAILURE() << "the run went ahead";
+        } catch (const Refusal& e) {
+            const std::string said = e.what();
+            const std::string failure = FileError(FileError::Operation::Create, folder.Path("src.001"),
+                                                  std::make_error_code(std::errc::operation_not_permitted))
+                                            .what();
+            EXPECT_EQ(said.rfind(Text(Message::EarlierRunMixed, {failure}) + "\n" +
+                                     Text(Message::MixedNewFiles,
+                                          {"\"" + folder.Path("src.001") + "\", \"" + folder.Path("src.002") + "\""}) +
+                                     "\n",
+                                 0),
+                      0u)
+                << said;
+            const std::string kept =
+                Text(Message::KeptAs, {folder.Path("src.001"), folder.Path(".src.001.fragmetto-")});
+            EXPECT_NE(said.find(kept.substr(0, kept.size() - 1)), std::string::npos) << said;
+        }
+        EXPECT_EQ(Snapshot(folder.path()), left);
+    }
+    int finished = 0, undone = 0;
+    ExpectPutRight(scenario, folder, before, Completed(scenario), "afterwards", finished, undone);
+    EXPECT_EQ(undone, 1);
 }
 
 // A killed run's journal that a live run holds is left alone: the later run is refused as by the
