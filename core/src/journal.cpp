@@ -1,5 +1,6 @@
 #include "fragmetto/journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -347,12 +348,29 @@ void Journal::Keep() noexcept
 
 void RecoverInterruptedRuns(const std::vector<std::string>& paths, RunLocks& locks, Recovery& recovery)
 {
+    // The journals looked for, by folder: journal path -> the name that leads to it.
+    std::map<std::string, std::map<std::string, std::string>> wanted;
     std::map<std::string, std::size_t> nameMax;
-    std::set<std::string> seen;
     for (const std::string& path : paths) {
-        const std::string journal = JournalPath(path, NameMaxOf(FolderForCalls(path), nameMax));
-        if (!seen.insert(journal).second) continue;
-        if (const UniqueFd fd = OpenDeadJournal(journal, path)) PutRight(journal, fd.get(), locks, recovery);
+        const std::string folder = FolderForCalls(path);
+        wanted[folder].emplace(JournalPath(path, NameMaxOf(folder, nameMax)), path);
+    }
+    for (const auto& [folder, journals] : wanted) {
+        // Many names (a split into many parts): the folder's listing once costs less than a look
+        // at each name.
+        std::set<std::string> present;
+        const bool listed = journals.size() > 32;
+        if (listed) {
+            if (DIR* dir = ::opendir(folder.c_str())) {
+                while (const dirent* entry = ::readdir(dir))
+                    if (IsJournalName(entry->d_name)) present.insert(entry->d_name);
+                ::closedir(dir);
+            }
+        }
+        for (const auto& [journal, path] : journals) {
+            if (listed && present.count(ExtractFileName(journal)) == 0) continue;
+            if (const UniqueFd fd = OpenDeadJournal(journal, path)) PutRight(journal, fd.get(), locks, recovery);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <set>
@@ -272,7 +273,8 @@ int OutputSet::Create(std::size_t index)
 
 void OutputSet::StartWriteBack(std::size_t index, long long offset, long long length)
 {
-    const Output& output = outputs_.at(index);
+    Output& output = outputs_.at(index);
+    output.written = std::max(output.written, offset + length);
     if (output.fd && length > 0 && output.folder->writesBack)
         ::sync_file_range(output.fd.get(), offset, length, SYNC_FILE_RANGE_WRITE);
 }
@@ -392,11 +394,12 @@ std::vector<JournalStep> OutputSet::Steps(const std::string& folder)
         step.target = ExtractFileName(output.target);
         step.temporary = ExtractFileName(output.temporary);
         step.aside = ExtractFileName(output.asideName);
+        // The size the run wrote, when each chunk was told; else as the file says.
+        step.newInode = output.identity.inode;
+        step.newSize = static_cast<unsigned long long>(output.written);
         struct stat info {};
-        if (::lstat(output.temporary.c_str(), &info) == 0) {
-            step.newInode = static_cast<unsigned long long>(info.st_ino);
+        if (output.written == 0 && ::lstat(output.temporary.c_str(), &info) == 0)
             step.newSize = static_cast<unsigned long long>(info.st_size);
-        }
         step.oldInode = InodeAt(output.target);
         output.newInode = step.newInode;
         output.oldInode = step.oldInode;
@@ -450,10 +453,10 @@ void OutputSet::Commit()
     // Another run of the user could have locked elsewhere when the lock folders changed meanwhile.
     locks_.CheckStillInPlace();
     // Every step, with where each old file would be moved aside, in the journal before the first.
-    for (Output& output : outputs_)
-        output.asideName = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
-    for (Removal& removal : removals_)
-        removal.asideName = TemporaryPath(removal.path, removal.folder->nameMax, UniqueNumber());
+    // One number serves them all: each name begins with its own file's name.
+    const unsigned long long unique = UniqueNumber();
+    for (Output& output : outputs_) output.asideName = TemporaryPath(output.target, output.folder->nameMax, unique);
+    for (Removal& removal : removals_) removal.asideName = TemporaryPath(removal.path, removal.folder->nameMax, unique);
     steps_ = 0;
     points_ = 0;
     for (auto& [folder, journal] : journals_) {

@@ -141,6 +141,7 @@ private:
         std::string aside;                              // where the file that had the name waits (no exchange)
         std::string asideName;                          // where it would wait, as the journal has it
         unsigned long long newInode = 0, oldInode = 0;  // as the journal has them
+        long long written = 0;                          // the end of what StartWriteBack was given
         bool temporaryHoldsOld = false;                 // an undone exchange could not be undone
     };
     struct Removal {
