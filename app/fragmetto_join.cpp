@@ -209,7 +209,11 @@ void TForm1::BitBtn6Click()
         RunKind::Join, FTotalSize,
         [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer) {
             const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
-            return std::vector<std::string>{fragmetto::RebuiltNote(outcome), fragmetto::JoinNote(outcome),
-                                            outcome.locksOff};
+            // The commits of killed runs put right come first.
+            std::vector<std::string> notes = outcome.recovered;
+            notes.push_back(fragmetto::RebuiltNote(outcome));
+            notes.push_back(fragmetto::JoinNote(outcome));
+            notes.push_back(outcome.locksOff);
+            return notes;
         });
 }

@@ -187,6 +187,10 @@ void TForm1::BitBtn3Click()
     const fragmetto::CopyOptions options = FHooks.copyOptions;
     BeginLongOperation(RunKind::Split, FFileSize, [request, options](fragmetto::RunObserver& observer) {
         const fragmetto::SplitOutcome outcome = fragmetto::SplitFile(request, observer, options);
-        return std::vector<std::string>{fragmetto::RemovedPartsNote(outcome.removed), outcome.locksOff};
+        // The commits of killed runs put right come first.
+        std::vector<std::string> notes = outcome.recovered;
+        notes.push_back(fragmetto::RemovedPartsNote(outcome.removed));
+        notes.push_back(outcome.locksOff);
+        return notes;
     });
 }

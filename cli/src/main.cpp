@@ -83,8 +83,17 @@ struct Changes {
     std::vector<bool> replaced;     // for each of `made`: it replaced a file
     std::vector<std::string> removed;
     std::vector<std::string> removedRecovery;  // recovery volumes of an earlier split
-    std::vector<std::string> cleanedUp;  // temporaries that earlier runs left
+    std::vector<std::string> temporaries;  // temporaries of killed runs removed
 };
+
+// The notes every run must tell: the commits of killed runs put right, and whether it had locks.
+std::vector<std::string> RunNotes(std::vector<std::string> notes, const std::vector<std::string>& recovered,
+                                  const std::string& locksOff)
+{
+    notes.insert(notes.begin(), recovered.begin(), recovered.end());
+    notes.push_back(locksOff);
+    return notes;
+}
 
 // What a completed run tells. A script hears nothing but the notes it must see (old parts
 // removed, a join left unchecked), each as a message of the program; a terminal, or --verbose,
@@ -95,11 +104,11 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
 {
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     if (verbose) {
+        for (const std::string& temporary : changes.temporaries) Say(Text(Message::RemovedTemporary, {temporary}));
         for (std::size_t i = 0; i < changes.made.size(); ++i)
             Say(Text(changes.replaced[i] ? Message::CliReplaced : Message::CliMade, {changes.made[i]}));
         for (const std::string& removed : changes.removed) Say(Text(Message::RemovedOldPart, {removed}));
         for (const std::string& removed : changes.removedRecovery) Say(Text(Message::RemovedOldRecovery, {removed}));
-        for (const std::string& removed : changes.cleanedUp) Say(Text(Message::CliRemovedTemporary, {removed}));
     }
     std::vector<std::string> notes;
     for (const std::string& note : mustSee)
@@ -316,11 +325,12 @@ int Split(const cli::Arguments& arguments)
         changes.replaced.push_back(replacedBefore.count(file) > 0);
     }
     changes.removedRecovery = outcome.removedRecovery;
-    changes.cleanedUp = outcome.cleanedUp;
+    changes.temporaries = outcome.removedTemporaries;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
-           {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed), outcome.locksOff});
+           RunNotes({verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)}, outcome.recovered,
+                    outcome.locksOff));
     return kDone;
 }
 
@@ -349,11 +359,12 @@ int SplitStandardInput(const cli::Arguments& arguments)
         changes.replaced.push_back(std::find(outcome.replaced.begin(), outcome.replaced.end(), output) !=
                                    outcome.replaced.end());
     changes.removed = outcome.removed;
-    changes.cleanedUp = outcome.cleanedUp;
+    changes.temporaries = outcome.removedTemporaries;
     // A list of each file names the removed parts already.
     const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
     Report(fragmetto::RunKind::Split, arguments, changes,
-           {verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed), outcome.locksOff});
+           RunNotes({verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)}, outcome.recovered,
+                    outcome.locksOff));
     return kDone;
 }
 
@@ -405,11 +416,11 @@ int Join(const cli::Arguments& arguments)
         fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
         return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
     });
-    changes.cleanedUp = outcome.cleanedUp;
-    // A checksum file that was there but could not check the join is said even when quiet.
-    // Parts rebuilt from recovery files are files changed: said even when quiet.
+    changes.temporaries = outcome.removedTemporaries;
+    // A checksum file that was there but could not check the join is said even when quiet, and so
+    // are the parts rebuilt from recovery files: files were changed.
     Report(fragmetto::RunKind::Join, arguments, changes,
-           {fragmetto::RebuiltNote(outcome), outcome.checksumProblem, outcome.locksOff},
+           RunNotes({fragmetto::RebuiltNote(outcome), outcome.checksumProblem}, outcome.recovered, outcome.locksOff),
            outcome.verified ? fragmetto::ChecksumMatchText(*outcome.verified) : std::string());
     return kDone;
 }

@@ -173,7 +173,7 @@ std::vector<std::string> FolderFiles(const std::string& folder)
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || IsTemporaryName(name)) continue;
+        if (name == "." || name == ".." || IsTemporaryName(name) || IsJournalName(name)) continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat info {};

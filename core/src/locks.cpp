@@ -1,6 +1,7 @@
 #include "fragmetto/locks.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,42 +96,88 @@ RunLocks::~RunLocks()
 void RunLocks::ReleaseAll() noexcept
 {
     // Closing a lock file's descriptor drops every lock taken through it.
-    lockFiles_.clear();
+    lockFolders_.clear();
 }
+
+namespace {
+
+std::string SharedCandidate(const RunLocks::Places& places, const std::string& id, int number)
+{
+    return places.shared + "fragmetto-" + id + (number == 0 ? "" : "." + std::to_string(number));
+}
+
+// The lock folder in the user's runtime folder, when the system made that: its path, or the
+// reason it cannot serve in `problem`; none when there is no runtime folder of the user.
+std::string RuntimeLockFolder(uid_t user, const RunLocks::Places& places, std::string& tried, std::error_code& problem)
+{
+    struct stat runtime {};
+    const std::string own = places.runtime + std::to_string(user);
+    if (::lstat(own.c_str(), &runtime) != 0 || !IsPrivateFolder(runtime, user)) return {};
+    tried = own + "/fragmetto";
+    problem = UsableFolder(tried, user);
+    return problem ? std::string() : tried;
+}
+
+// The first of the shared names that is, or can be made, a folder of the user's own.
+std::string FirstSharedFolder(uid_t user, const RunLocks::Places& places, std::string& tried, std::error_code& problem)
+{
+    const std::string id = std::to_string(user);
+    // A folder of the user's own in the shared temporary folder, where another user may have
+    // taken a name first: then the next one.
+    for (int number = 0; number <= 15; ++number) {
+        const std::string candidate = SharedCandidate(places, id, number);
+        const std::error_code reason = UsableFolder(candidate, user);
+        if (!reason) return candidate;
+        if (number == 0 || reason != std::errc::file_exists) {
+            tried = candidate;
+            problem = reason;
+        }
+        // Nothing can be made there at all: the other names fare no better.
+        if (reason != std::errc::file_exists) break;
+    }
+    return {};
+}
+
+}  // namespace
 
 RunLocks::FolderChoice RunLocks::FindLockFolder(uid_t user, const Places& places)
 {
-    const std::string id = std::to_string(user);
     FolderChoice choice;
-    // The user's runtime folder, made by the system for the user's sessions.
-    struct stat runtime {};
-    const std::string own = places.runtime + id;
-    if (::lstat(own.c_str(), &runtime) == 0 && IsPrivateFolder(runtime, user)) {
-        choice.tried = own + "/fragmetto";
-        choice.problem = UsableFolder(choice.tried, user);
-        if (!choice.problem) {
-            choice.folder = choice.tried;
-            return choice;
-        }
-    }
-    // Else a folder of the user's own in the shared temporary folder, where another user may have
-    // taken a name first: then the next one.
-    for (int number = 0; number <= 15; ++number) {
-        const std::string candidate =
-            places.shared + "fragmetto-" + id + (number == 0 ? "" : "." + std::to_string(number));
-        const std::error_code problem = UsableFolder(candidate, user);
-        if (!problem) {
-            choice.folder = candidate;
-            return choice;
-        }
-        if (number == 0 || problem != std::errc::file_exists) {
-            choice.tried = candidate;
-            choice.problem = problem;
-        }
-        // Nothing can be made there at all: the other names fare no better.
-        if (problem != std::errc::file_exists) break;
-    }
+    // The user's runtime folder, made by the system for the user's sessions; else the shared one.
+    choice.folder = RuntimeLockFolder(user, places, choice.tried, choice.problem);
+    if (choice.folder.empty()) choice.folder = FirstSharedFolder(user, places, choice.tried, choice.problem);
     return choice;
+}
+
+RunLocks::FolderSet RunLocks::FindLockFolders(uid_t user, const Places& places)
+{
+    FolderSet set;
+    const std::string runtime = RuntimeLockFolder(user, places, set.tried, set.problem);
+    if (!runtime.empty()) set.folders.push_back(runtime);
+    // Every shared folder that is already the user's own, whichever of them another run chose.
+    const std::string id = std::to_string(user);
+    bool shared = false;
+    for (int number = 0; number <= 15; ++number) {
+        const std::string candidate = SharedCandidate(places, id, number);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) == 0 && IsPrivateFolder(info, user) &&
+            ::faccessat(AT_FDCWD, candidate.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+            set.folders.push_back(candidate);
+            shared = true;
+        }
+    }
+    if (!shared) {
+        std::string tried;
+        std::error_code problem;
+        const std::string made = FirstSharedFolder(user, places, tried, problem);
+        if (!made.empty()) {
+            set.folders.push_back(made);
+        } else if (set.folders.empty()) {
+            set.tried = tried;
+            set.problem = problem;
+        }
+    }
+    return set;
 }
 
 std::string RunLocks::LockFolder()
@@ -146,35 +193,74 @@ void RunLocks::SetPlacesForTesting(const Places& places)
 std::string RunLocks::LocksOff() const
 {
     if (!off_) return {};
+    if (moved_) return Text(Message::LocksMoved, {offFolder_});
     return Text(Message::LocksOff, {offFolder_, SystemReason(offReason_)});
 }
 
-UniqueFd RunLocks::OpenLockFile(const std::string& name)
+void RunLocks::Off(const std::string& where, std::error_code reason, bool moved)
 {
+    if (off_) return;
+    off_ = true;
+    moved_ = moved;
+    offFolder_ = where;
+    offReason_ = reason;
+}
+
+void RunLocks::OpenLockFolders()
+{
+    if (foldersOpened_) return;
+    foldersOpened_ = true;
     const uid_t user = ::geteuid();
-    const FolderChoice choice = FindLockFolder(user, PlacesInUse());
-    const auto fail = [this](const std::string& where, std::error_code reason) {
-        if (!off_) {
-            off_ = true;
-            offFolder_ = where;
-            offReason_ = reason;
+    const FolderSet set = FindLockFolders(user, PlacesInUse());
+    if (set.folders.empty()) return Off(set.tried, set.problem);
+    for (const std::string& path : set.folders) {
+        // The folder is checked again through its descriptor, and the lock files opened in it: a
+        // folder swapped meanwhile is not used.
+        UniqueFd fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        struct stat info {};
+        if (!fd || ::fstat(fd.get(), &info) != 0) {
+            Off(path, LastError());
+            continue;
         }
-        return UniqueFd();
-    };
-    if (choice.folder.empty()) return fail(choice.tried, choice.problem);
-    // The folder is checked again through its descriptor, and the lock file opened in it: a
-    // folder or a file swapped meanwhile is not used.
-    const UniqueFd folder = OpenFile(choice.folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    struct stat info {};
-    if (!folder || ::fstat(folder.get(), &info) != 0) return fail(choice.folder, LastError());
-    if (!IsPrivateFolder(info, user)) return fail(choice.folder, std::make_error_code(std::errc::file_exists));
+        if (!IsPrivateFolder(info, user)) {
+            Off(path, std::make_error_code(std::errc::file_exists));
+            continue;
+        }
+        // Cleaners of temporary folders leave a folder alone while a process holds a flock on it.
+        (void)::flock(fd.get(), LOCK_SH | LOCK_NB);
+        lockFolders_.push_back({path, std::move(fd), {}});
+    }
+}
+
+UniqueFd RunLocks::OpenLockFile(const HeldFolder& folder, const std::string& name)
+{
     UniqueFd fd(RetryOnInterrupt([&] {
-        return ::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        return ::openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     }));
-    if (!fd || ::fstat(fd.get(), &info) != 0) return fail(choice.folder, LastError());  // full: ENOSPC
-    if (!S_ISREG(info.st_mode) || info.st_uid != user)
-        return fail(choice.folder, std::make_error_code(std::errc::file_exists));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0) {  // full: ENOSPC
+        Off(folder.path, LastError());
+        return {};
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        Off(folder.path, std::make_error_code(std::errc::file_exists));
+        return {};
+    }
     return fd;
+}
+
+void RunLocks::CheckStillInPlace() noexcept
+{
+    for (const HeldFolder& folder : lockFolders_) {
+        for (const auto& [name, fd] : folder.files) {
+            struct stat held {
+            }, named{};
+            const std::string path = folder.path + "/" + name;
+            if (::fstat(fd.get(), &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+                held.st_ino != named.st_ino)
+                return Off(folder.path, std::make_error_code(std::errc::no_such_file_or_directory), true);
+        }
+    }
 }
 
 bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long long key, Mode mode,
@@ -186,38 +272,39 @@ bool RunLocks::Lock(const char* kind, unsigned long long device, unsigned long l
 bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned long long key, unsigned long long length,
                          Mode mode, const std::function<std::string(unsigned long long)>& pathOf)
 {
+    OpenLockFolders();
     const std::string name = std::string(kind) + "-" + std::to_string(device) + ".lock";
-    auto found = lockFiles_.find(name);
-    if (found == lockFiles_.end()) {
-        UniqueFd fd = OpenLockFile(name);
-        if (!fd) return false;
-        found = lockFiles_.emplace(name, std::move(fd)).first;
-    }
-    struct flock lock {};
-    lock.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(key & kKeyMask);
-    lock.l_len = static_cast<off_t>(length);
-    if (RetryOnInterrupt([&] { return ::fcntl(found->second.get(), F_OFD_SETLK, &lock); }) != 0) {
-        if (errno == EAGAIN || errno == EACCES) {
-            // Which key is held: the first the other run's lock covers.
-            struct flock held = lock;
-            const bool known = ::fcntl(found->second.get(), F_OFD_GETLK, &held) == 0 && held.l_type != F_UNLCK;
-            const unsigned long long at = known && static_cast<unsigned long long>(held.l_start) > key
-                                              ? static_cast<unsigned long long>(held.l_start)
-                                              : key;
-            throw FileInUse(pathOf(std::min(at, key + length - 1)));
+    bool locked = false;
+    // The same lock in every folder: a run that sees only one of them still meets this one there.
+    for (HeldFolder& folder : lockFolders_) {
+        auto found = folder.files.find(name);
+        if (found == folder.files.end()) {
+            UniqueFd fd = OpenLockFile(folder, name);
+            if (!fd) continue;
+            found = folder.files.emplace(name, std::move(fd)).first;
         }
-        // The lock file cannot hold locks (ENOLCK): the run goes on without them, and says so.
-        const std::error_code reason = LastError();
-        if (!off_) {
-            off_ = true;
-            offFolder_ = LockFolder();
-            offReason_ = reason;
+        struct flock lock {};
+        lock.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(key & kKeyMask);
+        lock.l_len = static_cast<off_t>(length);
+        if (RetryOnInterrupt([&] { return ::fcntl(found->second.get(), F_OFD_SETLK, &lock); }) != 0) {
+            if (errno == EAGAIN || errno == EACCES) {
+                // Which key is held: the first the other run's lock covers.
+                struct flock held = lock;
+                const bool known = ::fcntl(found->second.get(), F_OFD_GETLK, &held) == 0 && held.l_type != F_UNLCK;
+                const unsigned long long at = known && static_cast<unsigned long long>(held.l_start) > key
+                                                  ? static_cast<unsigned long long>(held.l_start)
+                                                  : key;
+                throw FileInUse(pathOf(std::min(at, key + length - 1)));
+            }
+            // The lock file cannot hold locks (ENOLCK): the run goes on without them, and says so.
+            Off(folder.path, LastError());
+            continue;
         }
-        return false;
+        locked = true;
     }
-    return true;
+    return locked;
 }
 
 void RunLocks::HoldForReading(const FileIdentity& identity, const std::string& path)

@@ -402,8 +402,27 @@ constexpr std::array<Entry, static_cast<std::size_t>(Message::Count_)> kCatalogu
      "The folder \"%1\" does not exist: create it or choose another one."},
     {Message::CliHelpSplitSpelling, "  -b ROZMIAR              to samo co -s, jak w poleceniu split (split -b 100M)\n",
      "  -b SIZE                 the same as -s, as split spells it (split -b 100M)\n"},
-    {Message::CliRemovedTemporary, "Usunięto plik tymczasowy \"%1\" pozostawiony przez wcześniejsze uruchomienie.",
-     "Removed the temporary file \"%1\" left by an earlier run."},
+    {Message::UndoFailed, "%1\nNie udało się cofnąć zmian: pliki są teraz częściowo nowe, a częściowo stare.",
+     "%1\nThe changes could not be undone: the files are now partly new and partly old."},
+    {Message::MixedNewFiles, "Nowe są: %1.", "New: %1."},
+    {Message::MixedKeptFiles, "Stare pliki zachowano pod ukrytymi nazwami: %1.",
+     "The old files are kept under hidden names: %1."},
+    {Message::KeptAs, "\"%1\" jako \"%2\"", "\"%1\" as \"%2\""},
+    {Message::EarlierRunMixed,
+     "Wcześniejsze uruchomienie programu Fragmetto zostawiło pliki częściowo nowe, a częściowo stare, i nie można "
+     "tego teraz naprawić. %1",
+     "An earlier Fragmetto run left the files partly new and partly old, and that cannot be put right now. %1"},
+    {Message::CommitFinished, "Dokończono przerwane wcześniej zapisywanie plików: %1.",
+     "Finished the earlier interrupted writing of the files: %1."},
+    {Message::CommitUndone, "Cofnięto przerwane wcześniej zapisywanie plików: %1.",
+     "Undid the earlier interrupted writing of the files: %1."},
+    {Message::RemovedTemporary, "Usunięto plik tymczasowy przerwanego uruchomienia \"%1\".",
+     "Removed the temporary file \"%1\" of an interrupted run."},
+    {Message::LocksMoved,
+     "Działano bez blokad: katalog blokad \"%1\" został w tym czasie usunięty lub zastąpiony. Inne okno lub polecenie "
+     "programu Fragmetto mogło w tym czasie używać tych samych plików.",
+     "Ran without locks: the lock folder \"%1\" was removed or replaced meanwhile. Another Fragmetto window or "
+     "command may have used the same files meanwhile."},
 }};
 
 std::atomic<Language> language{Language::Polish};

@@ -1,12 +1,14 @@
 #include "fragmetto/outputs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <set>
@@ -25,11 +27,11 @@ CommitSeam& Seam()
     return seam;
 }
 
-// One step of a commit, counted; the test seam may make it fail.
+// A rename that undoes a step; the test seam may make it fail.
 template <typename Call>
-int Step(int& steps, Call call)
+int Undo(Call call)
 {
-    if (++steps == Seam().failStep) {
+    if (Seam().undoFails) {
         errno = Seam().error;
         return -1;
     }
@@ -69,6 +71,20 @@ void TakeOwnerAndMode(int fd, const struct stat& old)
     ::fchmod(fd, old.st_mode & 0777);
 }
 
+// The inode of what has the name `path` (not a link's target); 0 when nothing has it.
+unsigned long long InodeAt(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_ino) : 0;
+}
+
+std::string Quoted(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    return text;
+}
+
 // Flushes a folder's entries (the renames and removals in it) to storage. File systems that
 // cannot flush a folder say so with EINVAL; that is no failure of the run.
 void FlushFolder(const std::string& folder)
@@ -86,13 +102,54 @@ void SetCommitSeamForTesting(const CommitSeam& seam)
 
 OutputSet::~OutputSet()
 {
-    if (committed_) return;
+    if (committed_ || dead_) return;
     // A run that did not complete: its temporaries go, unless an old file waits under one
-    // because an undo failed (it is left rather than lost).
+    // because an undo failed (it is left rather than lost), and then its journal.
     for (Output& output : outputs_) {
         output.fd.reset();
         if (!output.temporary.empty() && !output.temporaryHoldsOld) ::unlink(output.temporary.c_str());
     }
+    for (auto& [folder, journal] : journals_) journal.Remove();
+}
+
+template <typename Call>
+int OutputSet::Step(Call call)
+{
+    if (++steps_ == Seam().failStep) {
+        errno = Seam().error;
+        return -1;
+    }
+    const int result = call();
+    if (result == 0) Point();
+    return result;
+}
+
+void OutputSet::Point()
+{
+#ifdef FRAGMETTO_TEST_SEAMS
+    if (++points_ != Seam().stopAfter) return;
+    if (Seam().kill) ::raise(SIGKILL);
+    dead_ = true;
+    throw CommitStoppedDead();
+#endif
+}
+
+Journal& OutputSet::JournalOf(const std::string& path)
+{
+    const std::string folder = FolderForCalls(path);
+    Journal& journal = journals_[folder];
+    if (!journal.made()) {
+        // Named after the first output of the folder: the first name a later run of the series holds.
+        std::string first = path;
+        for (const Output& output : outputs_) {
+            if (FolderForCalls(output.target) == folder) {
+                first = output.target;
+                break;
+            }
+        }
+        journal.Create(JournalPath(first, FolderOf(first).nameMax), first, locks_, said_, removed_);
+    }
+    return journal;
 }
 
 const OutputSet::FolderFacts& OutputSet::FolderOf(const std::string& path)
@@ -182,13 +239,16 @@ void OutputSet::ReserveRemoval(const std::string& path)
             throw FileError(FileError::Operation::Remove, path, problem);
     }
     locks_.HoldForWriting(path);
-    removals_.push_back({path, &folder, {}});
+    Removal& removal = removals_.emplace_back();
+    removal.path = path;
+    removal.folder = &folder;
 }
 
 int OutputSet::Create(std::size_t index)
 {
     Output& output = outputs_.at(index);
     if (!output.temporary.empty()) return output.fd.get();
+    Journal& journal = JournalOf(output.target);
     for (int attempt = 0;; ++attempt) {
         std::string temporary = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
         output.fd = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, newFileMode_);
@@ -199,9 +259,12 @@ int OutputSet::Create(std::size_t index)
         if (errno == EEXIST && attempt < 100) continue;
         throw FileError(FileError::Operation::Create, output.target, LastError());
     }
+    // Held while it is written: a clean-up never takes it for a dead run's.
+    (void)::flock(output.fd.get(), LOCK_EX | LOCK_NB);
     struct stat info {};
     if (::fstat(output.fd.get(), &info) == 0)
         output.identity = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+    journal.AddTemporary(ExtractFileName(output.temporary), output.identity.inode);
     // The name itself, not a link's target, lends what a replaced file keeps.
     if (!output.wasFree && ::lstat(output.target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         TakeOwnerAndMode(output.fd.get(), info);
@@ -210,7 +273,8 @@ int OutputSet::Create(std::size_t index)
 
 void OutputSet::StartWriteBack(std::size_t index, long long offset, long long length)
 {
-    const Output& output = outputs_.at(index);
+    Output& output = outputs_.at(index);
+    output.written = std::max(output.written, offset + length);
     if (output.fd && length > 0 && output.folder->writesBack)
         ::sync_file_range(output.fd.get(), offset, length, SYNC_FILE_RANGE_WRITE);
 }
@@ -264,15 +328,14 @@ void OutputSet::Place(Output& output)
     const char* target = output.target.c_str();
     if (!Seam().noExchange) {
         // The new file and the one it replaces swap names: the old file waits under the temporary.
-        if (Step(steps_, [&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE); }) == 0) {
+        if (Step([&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE); }) == 0) {
             output.placement = Placement::Exchanged;
             return;
         }
         const int error = errno;
         if (error == ENOENT) {
             // Nothing has the name: the new file takes it, unless something else took it meanwhile.
-            if (Step(steps_, [&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE); }) ==
-                0) {
+            if (Step([&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE); }) == 0) {
                 output.placement = Placement::Renamed;
                 return;
             }
@@ -282,14 +345,14 @@ void OutputSet::Place(Output& output)
         }
     }
     // The file system cannot exchange: the file that has the name is moved aside first.
-    std::string aside = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
-    if (Step(steps_, [&] { return ::rename(target, aside.c_str()); }) == 0)
-        output.aside = std::move(aside);
+    if (Step([&] { return ::rename(target, output.asideName.c_str()); }) == 0)
+        output.aside = output.asideName;
     else if (errno != ENOENT)
         throw FileError(FileError::Operation::Create, output.target, LastError());
-    if (Step(steps_, [&] { return ::rename(temporary, target); }) != 0) {
+    if (Step([&] { return ::rename(temporary, target); }) != 0) {
         const int error = errno;
-        if (!output.aside.empty() && ::rename(output.aside.c_str(), target) == 0) output.aside.clear();
+        if (!output.aside.empty() && Undo([&] { return ::rename(output.aside.c_str(), target); }) == 0)
+            output.aside.clear();
         throw FileError(FileError::Operation::Create, output.target, Reason(error));
     }
     output.placement = Placement::Renamed;
@@ -303,13 +366,14 @@ void OutputSet::TakeBack(Output& output) noexcept
     case Placement::None:
         return;
     case Placement::Exchanged:
-        if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE) != 0) output.temporaryHoldsOld = true;
+        if (Undo([&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE); }) != 0)
+            output.temporaryHoldsOld = true;
         break;
     case Placement::Renamed:
         if (!output.aside.empty()) {
             // The old file takes its name back; the new one goes with it.
-            if (::rename(output.aside.c_str(), target) == 0) output.aside.clear();
-        } else if (::rename(target, temporary) != 0) {
+            if (Undo([&] { return ::rename(output.aside.c_str(), target); }) == 0) output.aside.clear();
+        } else if (Undo([&] { return ::rename(target, temporary); }) != 0 && !Seam().undoFails) {
             ::unlink(target);  // the name was free: the new file goes
         }
         break;
@@ -319,78 +383,125 @@ void OutputSet::TakeBack(Output& output) noexcept
 
 void OutputSet::MoveAside(Removal& removal)
 {
-    std::string aside = TemporaryPath(removal.path, removal.folder->nameMax, UniqueNumber());
-    if (Step(steps_, [&] { return ::rename(removal.path.c_str(), aside.c_str()); }) == 0)
-        removal.aside = std::move(aside);
+    if (Step([&] { return ::rename(removal.path.c_str(), removal.asideName.c_str()); }) == 0)
+        removal.aside = removal.asideName;
     else if (errno != ENOENT)
         throw FileError(FileError::Operation::Remove, removal.path, LastError());
 }
 
 void OutputSet::TakeBack(Removal& removal) noexcept
 {
-    if (!removal.aside.empty() && ::rename(removal.aside.c_str(), removal.path.c_str()) == 0) removal.aside.clear();
+    if (!removal.aside.empty() && Undo([&] { return ::rename(removal.aside.c_str(), removal.path.c_str()); }) == 0)
+        removal.aside.clear();
 }
 
-void OutputSet::RemoveStaleTemporaries() noexcept
+std::vector<JournalStep> OutputSet::Steps(const std::string& folder)
 {
-    // Only while this run's locks hold: no other run of the user can be writing these names.
-    if (!locks_.Active()) return;
-    std::map<std::string, std::set<std::string>> prefixes;  // folder -> temporary prefixes of its names held
-    for (const Output& output : outputs_)
-        prefixes[FolderForCalls(output.target)].insert(
-            TemporaryPrefix(ExtractFileName(output.target), output.folder->nameMax));
-    for (const Removal& removal : removals_)
-        prefixes[FolderForCalls(removal.path)].insert(
-            TemporaryPrefix(ExtractFileName(removal.path), removal.folder->nameMax));
-    const uid_t user = ::geteuid();
-    for (const auto& [folder, names] : prefixes) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (dir == nullptr) continue;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (!IsTemporaryName(name) ||
-                names.count(std::string(name.substr(0, name.size() - kTemporaryRandomLength))) == 0)
-                continue;
-            struct stat info {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-                info.st_uid == user && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
-                try {
-                    cleanedUp_.push_back(folder == "." ? std::string(name) : JoinPath(folder, name));
-                } catch (...) {
-                }
-            }
-        }
-        ::closedir(dir);
+    std::vector<JournalStep> steps;
+    for (Output& output : outputs_) {
+        if (FolderForCalls(output.target) != folder) continue;
+        JournalStep& step = steps.emplace_back();
+        step.target = ExtractFileName(output.target);
+        step.temporary = ExtractFileName(output.temporary);
+        step.aside = ExtractFileName(output.asideName);
+        // The size the run wrote, when each chunk was told; else as the file says.
+        step.newInode = output.identity.inode;
+        step.newSize = static_cast<unsigned long long>(output.written);
+        struct stat info {};
+        if (output.written == 0 && ::lstat(output.temporary.c_str(), &info) == 0)
+            step.newSize = static_cast<unsigned long long>(info.st_size);
+        step.oldInode = InodeAt(output.target);
+        output.newInode = step.newInode;
+        output.oldInode = step.oldInode;
     }
+    for (Removal& removal : removals_) {
+        if (FolderForCalls(removal.path) != folder) continue;
+        JournalStep& step = steps.emplace_back();
+        step.removal = true;
+        step.target = ExtractFileName(removal.path);
+        step.aside = ExtractFileName(removal.asideName);
+        step.oldInode = InodeAt(removal.path);
+        removal.oldInode = step.oldInode;
+    }
+    return steps;
+}
+
+void OutputSet::ReportUndo(const std::string& failure)
+{
+    // What the names hold now, by the inodes the journal has.
+    std::vector<std::string> fresh, kept;
+    for (const Output& output : outputs_) {
+        const unsigned long long target = InodeAt(output.target);
+        if (output.newInode != 0 && target == output.newInode) fresh.push_back(output.target);
+        if (output.oldInode == 0 || target == output.oldInode) continue;
+        for (const std::string* hidden : {&output.temporary, &output.asideName})
+            if (InodeAt(*hidden) == output.oldInode) kept.push_back(Text(Message::KeptAs, {output.target, *hidden}));
+    }
+    for (const Removal& removal : removals_) {
+        if (removal.oldInode != 0 && InodeAt(removal.path) != removal.oldInode &&
+            InodeAt(removal.asideName) == removal.oldInode)
+            kept.push_back(Text(Message::KeptAs, {removal.path, removal.asideName}));
+    }
+    if (fresh.empty() && kept.empty()) return;
+    // The journal stays: the next run of these names finishes or undoes the commit.
+    for (auto& [folder, journal] : journals_) journal.Keep();
+    std::string text = Text(Message::UndoFailed, {WithFullStop(failure)});
+    if (!fresh.empty()) text += "\n" + Text(Message::MixedNewFiles, {Quoted(fresh)});
+    if (!kept.empty()) {
+        std::string list;
+        for (const std::string& one : kept) list += (list.empty() ? "" : ", ") + one;
+        text += "\n" + Text(Message::MixedKeptFiles, {list});
+    }
+    throw CommitNotUndone(text);
 }
 
 void OutputSet::Commit()
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i) Create(i);
+    for (const Removal& removal : removals_) JournalOf(removal.path);
     for (Output& output : outputs_) Flush(output);
+    // Another run of the user could have locked elsewhere when the lock folders changed meanwhile.
+    locks_.CheckStillInPlace();
+    // Every step, with where each old file would be moved aside, in the journal before the first.
+    // One number serves them all: each name begins with its own file's name.
+    const unsigned long long unique = UniqueNumber();
+    for (Output& output : outputs_) output.asideName = TemporaryPath(output.target, output.folder->nameMax, unique);
+    for (Removal& removal : removals_) removal.asideName = TemporaryPath(removal.path, removal.folder->nameMax, unique);
     steps_ = 0;
+    points_ = 0;
+    for (auto& [folder, journal] : journals_) {
+        const auto facts = folders_.find(folder);
+        journal.WriteCommit(Steps(folder), facts == folders_.end() || facts->second.writesBack);
+    }
+    Point();
     std::size_t placed = 0, movedAside = 0;
     try {
         for (; placed < outputs_.size(); ++placed) Place(outputs_[placed]);
         for (; movedAside < removals_.size(); ++movedAside) MoveAside(removals_[movedAside]);
-    } catch (...) {
+    } catch (const CommitStoppedDead&) {
+        throw;
+    } catch (const std::exception& failure) {
         while (movedAside > 0) TakeBack(removals_[--movedAside]);
         while (placed > 0) TakeBack(outputs_[--placed]);
+        ReportUndo(failure.what());
         throw;
     }
     committed_ = true;
-    // Everything is in place: the files replaced and removed go now.
+    // Everything is in place: the files replaced and removed go now, and the journal with them.
     std::set<std::string> folders;
     for (const Output& output : outputs_) {
-        if (output.placement == Placement::Exchanged) ::unlink(output.temporary.c_str());
-        if (!output.aside.empty()) ::unlink(output.aside.c_str());
+        if (output.placement == Placement::Exchanged && ::unlink(output.temporary.c_str()) == 0) Point();
+        if (!output.aside.empty() && ::unlink(output.aside.c_str()) == 0) Point();
         folders.insert(FolderForCalls(output.target));
     }
     for (const Removal& removal : removals_) {
-        if (!removal.aside.empty()) ::unlink(removal.aside.c_str());
+        if (!removal.aside.empty() && ::unlink(removal.aside.c_str()) == 0) Point();
         folders.insert(FolderForCalls(removal.path));
     }
-    RemoveStaleTemporaries();
+    for (auto& [folder, journal] : journals_) {
+        journal.Remove();
+        Point();
+    }
     // The run's changes are in place: the replaced files are gone, and the numbers of their
     // inodes, by which they were held, may already belong to other files.
     locks_.ReleaseAll();

@@ -7,6 +7,7 @@
 #include "fragmetto/checks.h"
 #include "fragmetto/companions.h"
 #include "fragmetto/filesystemlimit.h"
+#include "fragmetto/journal.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/names.h"
@@ -57,6 +58,15 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     // Parts named after a process's descriptor would be written beside it (into /dev).
     if (PassesThroughDescriptorLinks(request.source)) throw Refusal(Text(Message::DescriptorPath, {request.source}));
     RunLocks locks;
+    // What killed runs left on these names is put right before the source is opened.
+    Recovery recovery;
+    {
+        std::vector<std::string> names{request.source};
+        for (int number = 1; number <= request.count; ++number)
+            names.push_back(SplitPartName(request.folder, request.source, number));
+        names.push_back(request.folder + ExtractFileName(request.source) + ChecksumFileSuffix(DigestKind::Sha256));
+        RecoverInterruptedRuns(names, locks, recovery);
+    }
     const SourceFile source(request.source);
     locks.HoldForReading(source.identity(), source.path());
 
@@ -202,7 +212,9 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     StopIfRequested(observer);
     outputs.Commit();
     outcome.locksOff = locks.LocksOff();
-    outcome.cleanedUp = outputs.cleanedUp();
+    recovery.Add(outputs.said(), outputs.removedTemporaries());
+    outcome.recovered = std::move(recovery.said);
+    outcome.removedTemporaries = std::move(recovery.removed);
     return outcome;
 }
 
@@ -432,6 +444,13 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
 {
     JoinOutcome outcome;
     RunLocks locks;
+    // What killed runs left on these names is put right before the inputs are looked at.
+    Recovery recovery;
+    {
+        std::vector<std::string> names = request.inputs;
+        names.push_back(request.output);
+        RecoverInterruptedRuns(names, locks, recovery);
+    }
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
@@ -476,7 +495,9 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
     StopIfRequested(observer);
     outputs.Commit();
     outcome.locksOff = locks.LocksOff();
-    outcome.cleanedUp = outputs.cleanedUp();
+    recovery.Add(outputs.said(), outputs.removedTemporaries());
+    outcome.recovered = std::move(recovery.said);
+    outcome.removedTemporaries = std::move(recovery.removed);
     return outcome;
 }
 

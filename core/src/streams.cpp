@@ -12,6 +12,7 @@
 #include "fragmetto/checksum.h"
 #include "fragmetto/companions.h"
 #include "fragmetto/filesystemlimit.h"
+#include "fragmetto/journal.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/names.h"
@@ -151,6 +152,12 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     StopIfRequested(observer);
     StreamSplitOutcome outcome;
     RunLocks locks;
+    // What killed runs left on these names is put right first (the journal of a split is named
+    // after its first part).
+    Recovery recovery;
+    RecoverInterruptedRuns({SplitPartName(request.folder, request.name, 1),
+                            request.folder + request.name + ChecksumFileSuffix(DigestKind::Sha256)},
+                           locks, recovery);
     // A file given as the input (`< film.avi`) is held as a split holds its source.
     const std::optional<FileIdentity> input = IdentityOfDescriptor(request.input);
     if (input) locks.HoldForReading(*input, request.inputName);
@@ -216,7 +223,9 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     StopIfRequested(observer);
     outputs.Commit();
     outcome.locksOff = locks.LocksOff();
-    outcome.cleanedUp = outputs.cleanedUp();
+    recovery.Add(outputs.said(), outputs.removedTemporaries());
+    outcome.recovered = std::move(recovery.said);
+    outcome.removedTemporaries = std::move(recovery.removed);
     return outcome;
 }
 
@@ -272,6 +281,10 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     RefuseCompanionInputs(request.inputs);
     JoinOutcome outcome;
     RunLocks locks;
+    Recovery recovery;
+    RecoverInterruptedRuns(request.inputs, locks, recovery);
+    outcome.recovered = std::move(recovery.said);
+    outcome.removedTemporaries = std::move(recovery.removed);
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
     if (const std::optional<FileIdentity> output = IdentityOfDescriptor(request.output)) {
         const std::optional<std::string> outputPath = PathOfDescriptor(request.output);

@@ -11,6 +11,7 @@ namespace fragmetto {
 namespace {
 
 constexpr std::string_view kMark = ".fragmetto-";
+constexpr std::string_view kJournal = "journal";  // one letter longer than the random ones
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // FNV-1a, 64 bits, as 16 hexadecimal digits.
@@ -58,6 +59,20 @@ bool IsTemporaryName(std::string_view name)
     const std::string_view end = name.substr(name.size() - tail);
     return end.substr(0, kMark.size()) == kMark &&
            end.substr(kMark.size()).find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+std::string JournalPath(std::string_view path, std::size_t nameMax)
+{
+    // Cut for one byte less than a temporary, so that the longer ending still fits.
+    return ExtractFilePath(path) + TemporaryPrefix(ExtractFileName(path), nameMax > 1 ? nameMax - 1 : nameMax) +
+           std::string(kJournal);
+}
+
+bool IsJournalName(std::string_view name)
+{
+    const std::size_t tail = kMark.size() + kJournal.size();
+    return name.size() > 1 + tail && name.front() == '.' && name.substr(name.size() - tail, kMark.size()) == kMark &&
+           name.substr(name.size() - kJournal.size()) == kJournal;
 }
 
 unsigned long long UniqueNumber()

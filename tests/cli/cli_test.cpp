@@ -25,6 +25,7 @@
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checksum.h>
 #include <fragmetto/file.h>
+#include <fragmetto/outputs.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 #include <fragmetto/runs.h>
@@ -427,6 +428,63 @@ TEST(MessagesTest, AChecksumFileThatCannotServeIsSaidEvenWhenQuiet)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "fragmetto-cli: " + problem + "\n");
     EXPECT_EQ(TempFolder::Read(folder.Path("t")), "abcdef");
+}
+
+// A split killed (SIGKILL) in a child process at `point` of its commit (outputs.h's seam), or at
+// `bytes` copied when `point` is 0.
+void KillASplit(const std::string& source, const std::string& folder, int point, std::int64_t bytes = 0)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CommitSeam seam;
+        seam.stopAfter = point;
+        seam.kill = true;
+        SetCommitSeamForTesting(seam);
+        Recorder recorder;
+        recorder.onChunk = [&] {
+            if (point == 0 && recorder.total > bytes) ::raise(SIGKILL);
+        };
+        try {
+            SplitFile({source, folder, 3, 2000}, recorder, CopyOptions{true, 1000});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// What a killed run left is put right by the next command first: a commit cut short is finished
+// and said even when quiet (a script must know that the files changed), and --verbose lists the
+// temporaries removed.
+TEST(MessagesTest, WhatAKilledRunLeftIsPutRightAndSaid)
+{
+    TempFolder folder;
+    const std::string bytes = RandomBytes(5000);
+    const std::string source = folder.Write("x", bytes);
+    for (int number = 1; number <= 3; ++number) folder.Write("x" + PartSuffix(number), "old");
+    // Killed once parts 1 and 2 are in place (the points: the journal's commit, then each step).
+    KillASplit(source, folder.path(), 3);
+    Result result = Cli({"join", "x.001", "-o", "y", "-q"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "fragmetto-cli: Dokończono przerwane wcześniej zapisywanie plików: \"x.001\", \"x.002\", \"x.003\".\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("y")), bytes);
+    EXPECT_TRUE(HiddenNames(folder.path()).empty());
+
+    // Killed while it copies: its two temporaries are removed, and listed.
+    KillASplit(source, folder.path(), 0, 2500);
+    std::vector<std::string> left;
+    for (const std::string& name : HiddenNames(folder.path()))
+        if (name.find("journal") == std::string::npos) left.push_back(name);
+    ASSERT_EQ(left.size(), 2u);
+    result = Cli({"split", "x", "-n", "3", "-v"}, In(folder.path()));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.substr(0, result.err.find("Zastąpiono")),
+              "Usunięto plik tymczasowy przerwanego uruchomienia \"" + left[0] +
+                  "\".\nUsunięto plik tymczasowy przerwanego uruchomienia \"" + left[1] + "\".\n");
+    EXPECT_TRUE(HiddenNames(folder.path()).empty());
 }
 
 // On a terminal, one line redrawn with the percentage, the speed and the time left, then ended.

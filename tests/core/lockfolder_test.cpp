@@ -2,7 +2,9 @@
 // another user prepared; and a run that finds none goes on and says so.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,6 +231,105 @@ TEST(LockFolderRunsTest, RunsWithDifferentEnvironmentsExcludeEachOther)
         EXPECT_EQ(std::string(e.what()), Text(Message::FileInUse, {folder.Path("out")}));
     }
     EXPECT_FALSE(fs::exists(folder.Path("out")));
+}
+
+// The lock folders change between the starts of two overlapping runs: the runtime folder appears
+// (a login) or goes (a logout), a shared name that was taken is let go. The second run still meets
+// the first one's locks, where it used to lock elsewhere and go ahead.
+TEST(LockFolderRunsTest, FoldersThatAppearOrGoBetweenTwoRunsDoNotSeparateThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&run, const std::string&tmp, const std::string&id)> before, between;
+    };
+    const uid_t me = ::geteuid();
+    const auto nothing = [](const std::string&, const std::string&, const std::string&) {};
+    const auto makeRuntime = [me](const std::string& run, const std::string&, const std::string& id) {
+        MakeFolder(run + id, 0700, me);
+    };
+    for (const Case& c : {
+             Case{"the runtime folder appears", nothing, makeRuntime},
+             Case{"the runtime folder goes", makeRuntime,
+                  [](const std::string&run, const std::string&, const std::string&id) { fs::remove_all(run + id); }},
+             Case{"a taken shared name is let go",
+                  [](const std::string&, const std::string&tmp, const std::string&id) {
+                      TempFolder::WriteAt(tmp + "fragmetto-" + id, "taken");
+                  },
+                  [](const std::string&, const std::string&tmp, const std::string&id) {
+                      fs::remove(tmp + "fragmetto-" + id);
+                  }},
+             Case{"a runtime folder goes and the shared one is let go",
+                  [&](const std::string&run, const std::string&tmp, const std::string&id) {
+                      makeRuntime(run, tmp, id);
+                      TempFolder::WriteAt(tmp + "fragmetto-" + id, "taken");
+                  },
+                  [](const std::string&run, const std::string&tmp, const std::string&id) {
+                      fs::remove_all(run + id);
+                      fs::remove(tmp + "fragmetto-" + id);
+                  }},
+         }) {
+        TempFolder places, folder;
+        const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+        fs::create_directory(places.Path("run"));
+        fs::create_directory(places.Path("tmp"));
+        const std::string id = std::to_string(me);
+        c.before(places.Path("run/"), places.Path("tmp/"), id);
+        const std::string a = folder.Write("a", "bytes");
+        const OtherRun other([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("out")); });
+        ASSERT_TRUE(other.held()) << c.name;
+        c.between(places.Path("run/"), places.Path("tmp/"), id);
+        Recorder recorder;
+        try {
+            JoinFiles({{a}, folder.Path("out")}, recorder);
+            ADD_FAILURE() << c.name << ": the run went ahead";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(std::string(e.what()), Text(Message::FileInUse, {folder.Path("out")})) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(folder.Path("out"))) << c.name;
+    }
+}
+
+// A run holds its lock folders with a shared flock, which cleaners of temporary folders
+// (systemd-tmpfiles) take as a sign to pass over them.
+TEST(LockFolderRunsTest, ARunHoldsItsLockFoldersAgainstCleaners)
+{
+    TempFolder places, folder;
+    const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    MakeFolder(places.Path("run/") + std::to_string(::geteuid()), 0700, ::geteuid());
+    const OtherRun other([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("out")); });
+    ASSERT_TRUE(other.held());
+    const RunLocks::FolderSet set = RunLocks::FindLockFolders(::geteuid(), {places.Path("run/"), places.Path("tmp/")});
+    ASSERT_EQ(set.folders.size(), 2u) << "the runtime one and the shared one";
+    for (const std::string& lockFolder : set.folders) {
+        const int fd = ::open(lockFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << lockFolder;
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << lockFolder << " is not held";
+        ::close(fd);
+    }
+}
+
+// A cleaner that takes no notice removes the lock folder while a run works: a later run would lock
+// in a new one, so the run cannot know that it was alone, and says so.
+TEST(LockFolderRunsTest, ARunWhoseLockFolderWasRemovedSaysSo)
+{
+    TempFolder places, folder;
+    const PlacesGuard guard({places.Path("run/"), places.Path("tmp/")});
+    fs::create_directory(places.Path("run"));
+    fs::create_directory(places.Path("tmp"));
+    const std::string lockFolder = places.Path("tmp/fragmetto-") + std::to_string(::geteuid());
+    const std::string source = folder.Write("x", "abcdef");
+    Recorder recorder;
+    recorder.onChunk = [&] {
+        if (recorder.total > 0) fs::remove_all(lockFolder);
+    };
+    const SplitOutcome outcome = SplitFile({source, folder.path(), 2, 3}, recorder, CopyOptions{true, 1});
+    EXPECT_EQ(outcome.locksOff, Text(Message::LocksMoved, {lockFolder}));
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.002")), "def");
+    // With the folder in place, nothing is said.
+    recorder.onChunk = nullptr;
+    EXPECT_EQ(SplitFile({source, folder.path(), 2, 3}, recorder).locksOff, "");
 }
 
 // No folder can serve: the runs go ahead without locks, and say so.

@@ -36,8 +36,18 @@ TEST(TemporaryNameTest, TellsTemporariesFromOtherNames)
          {Case{".film.avi.001.fragmetto-k3Zq9a", true}, Case{".x~0123456789abcdef.fragmetto-AAAAAA", true},
           Case{"film.avi.001", false}, Case{".hidden", false}, Case{"x.001.fragmetto-k3Zq9a", false},
           Case{".x.fragmetto-k3Zq9", false}, Case{".x.fragmetto-k3Zq9!", false}, Case{".x.fragmetto_k3Zq9a", false},
-          Case{"..fragmetto-k3Zq9a", false}})
+          Case{"..fragmetto-k3Zq9a", false}, Case{".x.001.fragmetto-journal", false}})
         EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+    // A journal is told apart from temporaries, and fits where the longest temporary fits.
+    EXPECT_TRUE(IsJournalName(".x.001.fragmetto-journal"));
+    EXPECT_FALSE(IsJournalName(".x.001.fragmetto-journa"));
+    EXPECT_FALSE(IsJournalName("x.001.fragmetto-journal"));
+    for (const std::size_t size : {10u, 237u, 238u, 255u}) {
+        const std::string journal = ExtractFileName(JournalPath("/d/" + std::string(size, 'j'), 255));
+        EXPECT_LE(journal.size(), 255u) << size;
+        EXPECT_TRUE(IsJournalName(journal)) << size;
+        EXPECT_FALSE(IsTemporaryName(journal)) << size;
+    }
 }
 
 TEST(TemporaryNameTest, ATemporaryFitsAndBelongsToOneFinalNameOnly)
@@ -79,11 +89,13 @@ TEST(TemporaryNameTest, FolderListingsLeaveTemporariesOut)
     folder.Write(".hidden", "h");
     folder.Write(".x.001.fragmetto-k3Zq9a", "left by a killed run");
     folder.Write(".x.002~0123456789abcdef.fragmetto-AAAAAA", "left by a killed run");
+    folder.Write(".x.001.fragmetto-journal", "a run's journal");
     EXPECT_EQ(FolderFiles(folder.path()), (std::vector<std::string>{folder.Path(".hidden"), folder.Path("x.001")}));
 }
 
 // A run killed half-way (SIGKILL, power loss) leaves its temporaries; the next run that holds
-// their names removes them, but only this user's and only those of its own names.
+// their names removes them, but only those its journal recorded: a file that merely has a
+// temporary's name (of these names or others, this user's or another's) is left alone.
 TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
 {
     TempFolder folder;
@@ -103,7 +115,7 @@ TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(HiddenNames(folder.path()).size(), 2u) << "the temporaries of parts 1 and 2";
+    ASSERT_EQ(HiddenNames(folder.path()).size(), 3u) << "the temporaries of parts 1 and 2, and the journal";
 
     folder.Write(".y.001.fragmetto-AAAAAA", "another name's");
     folder.Write(".x.fragmetto-AAAAAA", "the source's own name");
@@ -113,13 +125,23 @@ TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
         ASSERT_EQ(::chown(others.c_str(), kOtherUser, kOtherUser), 0);
         kept.insert(kept.begin(), ".x.003.fragmetto-AAAAAA");
     }
-    folder.Write(".x.sha256.fragmetto-BBBBBB", "a sum");
+    folder.Write(".x.sha256.fragmetto-BBBBBB", "the user's own file");
+    kept.insert(kept.end() - 1, ".x.sha256.fragmetto-BBBBBB");
+    const std::vector<std::string> left = HiddenNames(folder.path());
+    std::vector<std::string> removed;
+    for (const std::string& name : left)
+        if (name.rfind(".x.00", 0) == 0 && name != ".x.003.fragmetto-AAAAAA" && !IsJournalName(name))
+            removed.push_back(folder.Path(name));
+    ASSERT_EQ(removed.size(), 2u);
 
     Recorder recorder;
     SplitRequest request{source, folder.path(), 3, 10000};
     request.writeChecksum = true;
-    SplitFile(request, recorder);
+    const SplitOutcome outcome = SplitFile(request, recorder);
     EXPECT_EQ(HiddenNames(folder.path()), kept);
+    EXPECT_EQ(outcome.removedTemporaries, removed);
+    EXPECT_TRUE(outcome.recovered.empty()) << "nothing of the series had changed";
+    EXPECT_EQ(TempFolder::Read(folder.Path(".x.sha256.fragmetto-BBBBBB")), "the user's own file");
     EXPECT_EQ(TempFolder::Read(folder.Path("x.003")), bytes.substr(20000));
 }
 

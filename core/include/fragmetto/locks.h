@@ -9,9 +9,16 @@
 // per device whatever the number of its files, and the system drops every lock of a run that
 // ends in any way.
 //
-// The lock folder is found from the user's id alone, so that every run of a user (a desktop, a
+// The lock folders are found from the user's id alone, so that every run of a user (a desktop, a
 // cron job, su, sudo -E) meets the others there: runs of one user exclude each other, runs of two
-// users do not. When no folder can be used, a run goes on without locks and says so (LocksOff).
+// users do not. A run locks in every folder of the user's own at once (LockFolders): the one in
+// the runtime folder when the system has made that, and every one in the shared temporary
+// folder, the first of them made when none is there. So a runtime folder that appears (a login)
+// or goes (a logout) while a run works, or a shared name that another user took or let go of,
+// never leaves two runs locking in two places. A run holds each folder open with a shared flock,
+// which cleaners such as systemd-tmpfiles respect, and checks before its commit that its lock
+// files still have their names; when one has gone, or no folder can be used at all, the run goes
+// on without locks and says so (LocksOff).
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "fragmetto/file.h"
 #include "fragmetto/system.h"
@@ -56,9 +64,15 @@ public:
 
     // True while every lock asked for was taken: other runs of the user are kept off.
     bool Active() const noexcept { return !off_; }
-    // When a lock could not be taken because no lock folder or lock file could be used: the
-    // sentence that says the run went without locks ("Działano bez blokad: ..."); else empty.
+    // When a lock could not be taken because no lock folder or lock file could be used, or a lock
+    // file lost its name (CheckStillInPlace): the sentence that says the run went without locks
+    // ("Działano bez blokad: ..."); else empty.
     std::string LocksOff() const;
+
+    // Checks that each lock file the run holds still has its name in its folder (a cleaner or a
+    // logout may have removed the folder, and a later run made another): when not, the locks
+    // are off from here.
+    void CheckStillInPlace() noexcept;
 
     // Where the lock folders are looked for: "/run/user/" and "/tmp/" (tests point elsewhere).
     struct Places {
@@ -78,6 +92,16 @@ public:
     // can be made as one (mkdir is atomic: two runs agree on the same name). The environment
     // ($XDG_RUNTIME_DIR) plays no part.
     static FolderChoice FindLockFolder(uid_t user, const Places& places);
+    // Every lock folder of the user `user` (above): RUNTIME/UID/fragmetto when RUNTIME/UID is a
+    // folder of that user with mode 0700, and each of SHARED/fragmetto-UID, ... .15 that is a
+    // folder of that user with mode 0700 that can be written, or when none is, the one
+    // FindLockFolder makes. When there is none, the place tried last and why.
+    struct FolderSet {
+        std::vector<std::string> folders;
+        std::string tried;
+        std::error_code problem;
+    };
+    static FolderSet FindLockFolders(uid_t user, const Places& places);
     // The lock folder of the user running the program, in the places in use.
     static std::string LockFolder();
     // Test seam: the places every run looks in from now on.
@@ -93,13 +117,24 @@ private:
                    Mode mode, const std::function<std::string(unsigned long long)>& pathOf);
     std::optional<FileIdentity> Folder(const std::string& folder);  // asked once a run
 
-    // Opens (and makes) the lock file `name` in the lock folder; an empty descriptor, and the
-    // reason in `off_`, when that fails.
-    UniqueFd OpenLockFile(const std::string& name);
+    // A lock folder the run uses, held open (and flock'ed shared), with its lock files.
+    struct HeldFolder {
+        std::string path;
+        UniqueFd fd;
+        std::map<std::string, UniqueFd> files;  // lock file name -> its descriptor
+    };
+    // Finds and opens the lock folders, once a run.
+    void OpenLockFolders();
+    // Opens (and makes) the lock file `name` in `folder`; an empty descriptor, and the reason in
+    // `off_`, when that fails.
+    UniqueFd OpenLockFile(const HeldFolder& folder, const std::string& name);
+    void Off(const std::string& where, std::error_code reason, bool moved = false);
 
-    std::map<std::string, UniqueFd> lockFiles_;                   // lock file name -> its descriptor
+    std::vector<HeldFolder> lockFolders_;
+    bool foldersOpened_ = false;
     std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once
     bool off_ = false;                                            // a lock could not be taken
+    bool moved_ = false;                                          // because a lock file lost its name
     std::string offFolder_;                                       // the folder that could not be used
     std::error_code offReason_;
 };

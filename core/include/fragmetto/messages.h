@@ -171,7 +171,16 @@ enum class Message {
     CliHelpSplitSpelling,  // the line of --help on -b, put in before the line of -d
     CliMade,              // %1: a file the run made
     CliReplaced,          // %1: a file the run replaced
-    CliRemovedTemporary,  // %1: a hidden temporary of an earlier run that the run removed
+    // What a commit that went wrong left, and what the next run did about it.
+    UndoFailed,        // %1: the failure that stopped the commit
+    MixedNewFiles,     // %1: the files that hold their new bytes
+    MixedKeptFiles,    // %1: the old files kept under hidden names (KeptAs, joined)
+    KeptAs,            // %1: the file, %2: the hidden name its old bytes are kept under
+    EarlierRunMixed,   // %1: why it cannot be put right now
+    CommitFinished,    // %1: the files of the interrupted commit
+    CommitUndone,      // %1: the files of the interrupted commit
+    RemovedTemporary,  // %1: a temporary file left by an interrupted run
+    LocksMoved,        // %1: the lock folder
     Count_
 };
 

@@ -17,8 +17,13 @@
 //
 // A run that fails or stops removes its temporaries. Renaming replaces a name: a link that held a
 // final name is replaced itself, its target is never written. A replaced file is a new file: hard
-// links to the old one keep the old bytes. What a crash in the middle of a commit leaves is not
-// covered: some names may hold their new files, and old ones may wait under hidden names.
+// links to the old one keep the old bytes.
+//
+// Each folder of outputs has the run's journal (journal.h): the temporaries, each locked while it
+// is written, and before the first rename every step of the commit. A run killed in the middle
+// of its commit leaves it for the next run of the same names, which finishes or undoes the
+// commit. When an undo fails itself (a file system that went away), the error says which files
+// are new and where each old file is kept, and the journal stays for the next run.
 #pragma once
 
 #include <sys/stat.h>
@@ -26,11 +31,13 @@
 
 #include <cstddef>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "fragmetto/file.h"
+#include "fragmetto/journal.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/system.h"
 
@@ -42,8 +49,26 @@ struct CommitSeam {
     int failStep = 0;  // this step fails as if the system had answered `error`; 0: none
     int error = EIO;
     bool noExchange = false;  // every file system is taken as one that cannot exchange two names
+    // Test builds only: the commit stops dead after point `stopAfter` as a killed process would
+    // (no undo, nothing removed), throwing CommitStoppedDead, or with `kill` by SIGKILL. The
+    // points, counted from 1: the journal's commit written, each step done, each old file removed,
+    // the journal removed. 0: none.
+    int stopAfter = 0;
+    bool kill = false;
+    bool undoFails = false;  // every rename that undoes a step fails as if the system had answered `error`
 };
 void SetCommitSeamForTesting(const CommitSeam& seam);
+// Thrown by a commit that the seam stopped dead.
+struct CommitStoppedDead : std::exception {
+    const char* what() const noexcept override { return "stopped dead"; }
+};
+
+// A commit that failed and could not be undone: the failure, which files are new and where the
+// old ones are kept.
+class CommitNotUndone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class OutputSet {
 public:
@@ -85,16 +110,19 @@ public:
     // reports a failure there). The commit flushes it to storage.
     void Close(std::size_t index);
 
-    // Flushes every output to storage, puts each in place, removes the files reserved for
-    // removal, removes the temporaries that earlier runs left behind for the names this run holds
-    // (those of this user only, and only while the run's locks hold), lets go of the run's locks
-    // and flushes the folders. Outputs never created are created empty. A failure leaves every
-    // name as it was before the commit.
+    // Flushes every output to storage, writes the commit's steps to the journal, puts each output
+    // in place, removes the files reserved for removal, removes the journal, lets go of the run's
+    // locks and flushes the folders. Outputs never created are created empty. A failure leaves
+    // every name as it was before the commit; when that cannot be done, CommitNotUndone.
+    // When the run's locks are no longer where it took them, the run goes on and its locks say so
+    // (RunLocks::LocksOff).
     void Commit();
 
+    // What the run did about journals of dead runs that it met when it made its own.
+    const std::vector<std::string>& said() const { return said_; }
+    const std::vector<std::string>& removedTemporaries() const { return removed_; }
+
     const std::string& path(std::size_t index) const { return outputs_[index].target; }
-    // The temporaries of earlier runs that the commit removed, by their paths.
-    const std::vector<std::string>& cleanedUp() const { return cleanedUp_; }
     std::size_t size() const { return outputs_.size(); }
 
 private:
@@ -116,13 +144,18 @@ private:
         UniqueFd fd;            // open from its creation until it is written
         FileIdentity identity;  // the temporary's
         Placement placement = Placement::None;
-        std::string aside;               // where the file that had the name waits (no exchange)
-        bool temporaryHoldsOld = false;  // an undone exchange could not be undone
+        std::string aside;                              // where the file that had the name waits (no exchange)
+        std::string asideName;                          // where it would wait, as the journal has it
+        unsigned long long newInode = 0, oldInode = 0;  // as the journal has them
+        long long written = 0;                          // the end of what StartWriteBack was given
+        bool temporaryHoldsOld = false;                 // an undone exchange could not be undone
     };
     struct Removal {
         std::string path;
         const FolderFacts* folder = nullptr;
-        std::string aside;  // where it waits until the commit is complete
+        std::string aside;      // where it waits until the commit is complete
+        std::string asideName;  // where it would wait, as the journal has it
+        unsigned long long oldInode = 0;
     };
 
     const FolderFacts& FolderOf(const std::string& path);
@@ -132,16 +165,24 @@ private:
     void TakeBack(Output& output) noexcept;
     void MoveAside(Removal& removal);
     void TakeBack(Removal& removal) noexcept;
-    void RemoveStaleTemporaries() noexcept;
+    template <typename Call>
+    int Step(Call call);  // one step of the commit, counted; the test seam may make it fail
+    Journal& JournalOf(const std::string& path);
+    std::vector<JournalStep> Steps(const std::string& folder);
+    void ReportUndo(const std::string& failure);  // throws CommitNotUndone when the names are mixed
+    void Point();                                 // the test seam's points
 
     RunLocks& locks_;
     std::vector<Output> outputs_;
     std::vector<Removal> removals_;
-    std::vector<std::string> cleanedUp_;
     std::map<std::string, FolderFacts> folders_;  // folder -> its facts; nodes stay where they are
     mode_t newFileMode_ = 0666;                   // the bits of a new file, before the umask
-    int steps_ = 0;                               // the steps of the commit so far
+    std::map<std::string, Journal> journals_;     // folder -> the run's journal there
+    std::vector<std::string> said_, removed_;
+    int steps_ = 0;   // the steps of the commit so far
+    int points_ = 0;  // the test seam's points so far
     bool committed_ = false;
+    bool dead_ = false;  // stopped dead by the test seam
 };
 
 }  // namespace fragmetto

@@ -82,12 +82,19 @@ struct SplitOutcome {
     // Recovery volumes of an earlier split of the same name that were removed: they described
     // the parts that the new ones replace.
     std::vector<std::string> removedRecovery;
-    std::vector<std::string> cleanedUp;  // hidden temporaries of earlier runs that were removed
     // When no lock folder could be used, the run went ahead without locks: the sentence that says
     // so ("Działano bez blokad: ..."), for the completion box and standard error. Else empty.
     std::string locksOff;
+    // What earlier runs killed on the same names left, put right before this run began
+    // (journal.h): a line for each commit finished or undone, for the completion box and
+    // standard error, and the temporaries removed (listed by fragmetto-cli --verbose).
+    std::vector<std::string> recovered;
+    std::vector<std::string> removedTemporaries;
 };
 
+// Every run first puts right what earlier runs of the user that were killed left on its names
+// (journal.h): a commit finished or undone, temporaries removed; the outcome says so.
+//
 // Writes parts 1 to `count` of the source into the folder, named after the source: parts 1 to
 // count - 1 get `partSize` bytes each (fewer once the source is exhausted), the last part
 // everything that is left, however much that is. When they are in place, the parts of an earlier
@@ -120,11 +127,12 @@ struct JoinOutcome {
     std::string checksumProblem;
     // A mismatch that the observer chose to keep: its text. The output is in place.
     std::string mismatch;
-    // As SplitOutcome::locksOff and SplitOutcome::cleanedUp.
+    // As SplitOutcome::locksOff, recovered and removedTemporaries.
     std::string locksOff;
+    std::vector<std::string> recovered;
+    std::vector<std::string> removedTemporaries;
     // The parts rebuilt from the series' recovery files before the join; none when none was.
     std::vector<std::string> rebuilt;
-    std::vector<std::string> cleanedUp;
 };
 
 // Writes the concatenation of the inputs, each up to its end, into the output. Every input must

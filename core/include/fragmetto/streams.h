@@ -27,13 +27,14 @@ struct StreamSplitRequest {
 };
 
 struct StreamSplitOutcome {
-    std::vector<std::string> parts;      // the parts written, in order
-    std::vector<std::string> replaced;   // the outputs (parts, checksum file) that replaced a file
-    std::vector<std::string> removed;    // parts of an earlier, longer series that were removed
-    std::string checksum;                // the checksum file written; empty when none was asked for
-    ByteCount bytes = 0;                 // the bytes read
-    std::string locksOff;                // as SplitOutcome::locksOff
-    std::vector<std::string> cleanedUp;  // as SplitOutcome::cleanedUp
+    std::vector<std::string> parts;               // the parts written, in order
+    std::vector<std::string> replaced;            // the outputs (parts, checksum file) that replaced a file
+    std::vector<std::string> removed;             // parts of an earlier, longer series that were removed
+    std::string checksum;                         // the checksum file written; empty when none was asked for
+    ByteCount bytes = 0;                          // the bytes read
+    std::string locksOff;                         // as SplitOutcome::locksOff
+    std::vector<std::string> recovered;           // as SplitOutcome::recovered
+    std::vector<std::string> removedTemporaries;  // as SplitOutcome::removedTemporaries
 };
 
 // Reads the input to its end into parts of `partSize` bytes, the last one holding the rest (a

@@ -29,6 +29,13 @@ std::string TemporaryPath(std::string_view path, std::size_t nameMax, unsigned l
 // name it belongs to.
 bool IsTemporaryName(std::string_view name);
 
+// The path of the journal a run keeps beside its outputs (journal.h) when `path` is its first
+// output: ".film.avi.001.fragmetto-journal", cut as a temporary is when the name is long.
+std::string JournalPath(std::string_view path, std::size_t nameMax);
+
+// True when the file name `name` has the form of a run's journal.
+bool IsJournalName(std::string_view name);
+
 // A number for `TemporaryPath` that differs on every call, in every process.
 unsigned long long UniqueNumber();
 
