@@ -169,8 +169,6 @@ enum class Message {
     CliEmptySource,        // %1: the file to split
     CliFolderMissing,      // %1: the folder the outputs would go to
     CliHelpSplitSpelling,  // the line of --help on -b, put in before the line of -d
-    CliMade,              // %1: a file the run made
-    CliReplaced,          // %1: a file the run replaced
     // What a commit that went wrong left, and what the next run did about it.
     UndoFailed,        // %1: the failure that stopped the commit
     MixedNewFiles,     // %1: the files that hold their new bytes
