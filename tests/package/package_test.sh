@@ -22,7 +22,7 @@ id=org.example.fragmetto
 type=application/x-fragmetto
 
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file strings desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -56,6 +56,13 @@ contents() {
   [[ $("$root/usr/bin/fragmetto" --version) == "Fragmetto 1.2.3" ]] && pass "fragmetto --version" || fail "fragmetto --version"
   [[ $("$root/usr/bin/fragmetto-cli" --version) == "fragmetto-cli 1.2.3" ]] && pass "fragmetto-cli --version" ||
     fail "fragmetto-cli --version"
+  # Nothing of the tests is in the programs: they read no FRAGMETTO_TEST_* variable (the tests
+  # run their own copies, fragmetto-slow and fragmetto-cli-slow, for that).
+  local program
+  for program in fragmetto fragmetto-cli; do
+    strings "$root/usr/bin/$program" | grep -q FRAGMETTO_TEST && fail "$program names a FRAGMETTO_TEST variable" ||
+      pass "$program names no FRAGMETTO_TEST variable"
+  done
   for file in applications/$id.desktop icons/hicolor/scalable/apps/$id.svg icons/hicolor/48x48/apps/$id.png \
     icons/hicolor/256x256/apps/$id.png mime/packages/$id.xml metainfo/$id.metainfo.xml man/man1/fragmetto.1.gz \
     man/man1/fragmetto-cli.1.gz man/pl/man1/fragmetto.1.gz man/pl/man1/fragmetto-cli.1.gz \
