@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QThread>
+
+#include <utility>
 
 #include "exceptiondisplay.h"
 #include "platform.h"
@@ -47,6 +50,14 @@ TForm2::TForm2(Platform& platform, QWidget* owner)
     PlaceOverOwner();
 }
 
+TForm2::~TForm2()
+{
+    if (FAssociation != nullptr) {
+        FAssociation->wait();
+        delete FAssociation;
+    }
+}
+
 void TForm2::ConnectHandlers()
 {
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
@@ -65,9 +76,47 @@ void TForm2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+// Writing the association runs update-mime-database and update-desktop-database, which may take
+// seconds: it runs on a thread of its own while the button is busy, and a failure reaches the
+// exception display once it has ended.
 void TForm2::BitBtn1Click()
 {
-    FPlatform.WriteAssociation(QCoreApplication::applicationFilePath());
+    if (FAssociation != nullptr) return;
+    FAssociationError = nullptr;
+    FAssociation = QThread::create([this, programPath = QCoreApplication::applicationFilePath()] {
+        try {
+            FPlatform.WriteAssociation(programPath);
+        } catch (...) {
+            FAssociationError = std::current_exception();
+        }
+    });
+    connect(FAssociation, &QThread::finished, this, [this] { AssociationWritten(); });
+    FFocusBack = BitBtn1->hasFocus();
+    BitBtn1->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    FAssociation->start();
+}
+
+void TForm2::AssociationWritten()
+{
+    FAssociation->wait();
+    delete FAssociation;
+    FAssociation = nullptr;
+    BitBtn1->setEnabled(true);
+    unsetCursor();
+    // The keyboard goes back to the button, which lost it while disabled.
+    if (FFocusBack) BitBtn1->setFocus(Qt::OtherFocusReason);
+    if (FAssociationError) ShowException(std::exchange(FAssociationError, nullptr));
+    if (FCloseWhenWritten) QDialog::reject();
+}
+
+void TForm2::reject()
+{
+    if (FAssociation != nullptr) {
+        FCloseWhenWritten = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TForm2::Button1Click()
