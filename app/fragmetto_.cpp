@@ -65,6 +65,9 @@ TForm1::TForm1(Platform& platform, const std::vector<std::string>& arguments, Ru
     PrepareRunFrame();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
+    // Centred on the desktop when first shown, by its outer size once the window manager has
+    // framed it.
+    PlaceByOuterSize(this, QMargins(), [this](const QMargins& frame) { return CentredOnDesktop(this, frame); });
 }
 
 TForm1::~TForm1()
@@ -207,13 +210,6 @@ void TForm1::HandleCommandLine()
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    if (!FCentred) {
-        // Centred on the desktop when first shown, and again once the window manager's frame is
-        // known.
-        FCentred = true;
-        CentreOnDesktop(this);
-        PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOnDesktop(this, frame); });
-    }
     QWidget::showEvent(event);
     if (!FStartNotice.isEmpty()) {
         // Over the window, once it is on the screen.

@@ -141,7 +141,6 @@ private:
     const std::vector<std::string> FArguments;
     const RunHooks FHooks;
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
-    bool FCentred = false;                             // centred on the desktop once
 
     // Working state.
     std::int64_t FFileSize = 0;   // size of the file chosen for splitting

@@ -64,16 +64,12 @@ void TForm2::ConnectHandlers()
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
 }
 
-// Centred over the main window by its outer size, once the window manager has framed it too.
+// Centred over the main window by its outer size, its frame taken to be the main window's (the
+// same title bar) until the window manager has framed it.
 void TForm2::PlaceOverOwner()
 {
-    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
-}
-
-void TForm2::showEvent(QShowEvent* event)
-{
-    CentreOver(this, FOwner);
-    QDialog::showEvent(event);
+    PlaceByOuterSize(this, FOwner != nullptr ? FrameMargins(FOwner) : QMargins(),
+                     [this](const QMargins& frame) { return CentredOver(this, FOwner, frame); });
 }
 
 // Writing the association runs update-mime-database and update-desktop-database, which may take

@@ -31,9 +31,6 @@ public:
     // once it is written (and a failure shown).
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void ConnectHandlers();
     void PlaceOverOwner();
