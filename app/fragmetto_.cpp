@@ -52,11 +52,11 @@ QAccessibleInterface* MainWindowAccessibleFactory(const QString& className, QObj
 
 }  // namespace
 
-TForm1::TForm1(Platform& platform, const std::vector<std::string>& arguments, RunHooks hooks, QWidget* parent)
+TForm1::TForm1(Platform& platform, std::vector<std::string> arguments, RunHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FPlatform(platform),
-      FArguments(arguments),
+      FArguments(std::move(arguments)),
       FHooks(std::move(hooks))
 {
     static const bool accessible = (QAccessible::installFactory(MainWindowAccessibleFactory), true);

@@ -26,7 +26,7 @@ if [[ ${1:-} == --tests ]]; then
     appstream man-db openbox x11-utils
     xfsprogs dosfstools fusefat
     locales libc-l10n lintian
-    clang-14 libclang-rt-14-dev clang-format-14
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   )
 fi
 
