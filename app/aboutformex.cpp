@@ -144,16 +144,10 @@ void TForm3::ConnectHandlers()
     connect(Label5, &TLinkLabel::clicked, this, [this] { Guarded([this] { Label5Click(); }); });
 }
 
-// Centred over the main window by its outer size, once the window manager has framed it too.
+// Centred over the main window by its outer size: it has no frame.
 void TForm3::PlaceOverOwner()
 {
-    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
-}
-
-void TForm3::showEvent(QShowEvent* event)
-{
-    CentreOver(this, FOwner);
-    QDialog::showEvent(event);
+    PlaceByOuterSize(this, QMargins(), [this](const QMargins& frame) { return CentredOver(this, FOwner, frame); });
 }
 
 // A click on the window, the panel or a label that is not a link reaches here.

@@ -32,7 +32,6 @@ public:
     TForm3(Platform& platform, QWidget* owner);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

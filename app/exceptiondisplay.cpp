@@ -26,8 +26,6 @@ void ShowException(std::exception_ptr error)
     QString message;
     try {
         std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        return;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {

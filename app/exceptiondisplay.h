@@ -10,12 +10,6 @@
 
 class Platform;
 
-// Thrown to end a handler silently: the display does not show it.
-class EAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
-
 // The shown text: the message with a full stop appended when its last character's code is above
 // that of the full stop; an empty message stays empty.
 QString ExceptionText(const QString& message);
@@ -23,8 +17,8 @@ QString ExceptionText(const QString& message);
 // Where the display shows its boxes. Set once at start-up (tests set their fake).
 void SetExceptionPlatform(Platform* platform);
 
-// Shows the exception held by `error`: a std::exception with its message, an EAbort not at all,
-// anything else with an empty message.
+// Shows the exception held by `error`: a std::exception with its message, anything else with an
+// empty message.
 void ShowException(std::exception_ptr error);
 
 // Runs `handler`; an exception that leaves it goes to the display.

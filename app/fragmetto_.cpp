@@ -53,11 +53,11 @@ QAccessibleInterface* MainWindowAccessibleFactory(const QString& className, QObj
 
 }  // namespace
 
-TForm1::TForm1(Platform& platform, const std::vector<std::string>& arguments, RunHooks hooks, QWidget* parent)
+TForm1::TForm1(Platform& platform, std::vector<std::string> arguments, RunHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FPlatform(platform),
-      FArguments(arguments),
+      FArguments(std::move(arguments)),
       FHooks(std::move(hooks))
 {
     static const bool accessible = (QAccessible::installFactory(MainWindowAccessibleFactory), true);
@@ -66,6 +66,9 @@ TForm1::TForm1(Platform& platform, const std::vector<std::string>& arguments, Ru
     PrepareRunFrame();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
+    // Centred on the desktop when first shown, by its outer size once the window manager has
+    // framed it.
+    PlaceByOuterSize(this, QMargins(), [this](const QMargins& frame) { return CentredOnDesktop(this, frame); });
 }
 
 TForm1::~TForm1()
@@ -210,13 +213,6 @@ void TForm1::HandleCommandLine()
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    if (!FCentred) {
-        // Centred on the desktop when first shown, and again once the window manager's frame is
-        // known.
-        FCentred = true;
-        CentreOnDesktop(this);
-        PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOnDesktop(this, frame); });
-    }
     QWidget::showEvent(event);
     if (!FStartNotice.isEmpty()) {
         // Over the window, once it is on the screen.

@@ -43,8 +43,7 @@ class TForm1 : public QWidget, public Ui_TForm1 {
 public:
     // `arguments` is the command line as the program was given it, its own path first, each
     // argument the bytes it was given as.
-    TForm1(Platform& platform, const std::vector<std::string>& arguments, RunHooks hooks = {},
-           QWidget* parent = nullptr);
+    TForm1(Platform& platform, std::vector<std::string> arguments, RunHooks hooks = {}, QWidget* parent = nullptr);
     // A run still going is stopped and its temporaries removed.
     ~TForm1() override;
 
@@ -141,7 +140,6 @@ private:
     const std::vector<std::string> FArguments;
     const RunHooks FHooks;
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
-    bool FCentred = false;                             // centred on the desktop once
 
     // Working state.
     std::int64_t FFileSize = 0;   // size of the file chosen for splitting

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QThread>
+
+#include <utility>
 
 #include "exceptiondisplay.h"
 #include "platform.h"
@@ -47,27 +50,69 @@ TForm2::TForm2(Platform& platform, QWidget* owner)
     PlaceOverOwner();
 }
 
+TForm2::~TForm2()
+{
+    if (FAssociation != nullptr) {
+        FAssociation->wait();
+        delete FAssociation;
+    }
+}
+
 void TForm2::ConnectHandlers()
 {
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
 }
 
-// Centred over the main window by its outer size, once the window manager has framed it too.
+// Centred over the main window by its outer size, its frame taken to be the main window's (the
+// same title bar) until the window manager has framed it.
 void TForm2::PlaceOverOwner()
 {
-    PlaceAgainWhenFramed(this, [this](const QMargins& frame) { return CentreOver(this, FOwner, frame); });
+    PlaceByOuterSize(this, FOwner != nullptr ? FrameMargins(FOwner) : QMargins(),
+                     [this](const QMargins& frame) { return CentredOver(this, FOwner, frame); });
 }
 
-void TForm2::showEvent(QShowEvent* event)
-{
-    CentreOver(this, FOwner);
-    QDialog::showEvent(event);
-}
-
+// Writing the association runs update-mime-database and update-desktop-database, which may take
+// seconds: it runs on a thread of its own while the button is busy, and a failure reaches the
+// exception display once it has ended.
 void TForm2::BitBtn1Click()
 {
-    FPlatform.WriteAssociation(QCoreApplication::applicationFilePath());
+    if (FAssociation != nullptr) return;
+    FAssociationError = nullptr;
+    FAssociation = QThread::create([this, programPath = QCoreApplication::applicationFilePath()] {
+        try {
+            FPlatform.WriteAssociation(programPath);
+        } catch (...) {
+            FAssociationError = std::current_exception();
+        }
+    });
+    connect(FAssociation, &QThread::finished, this, [this] { AssociationWritten(); });
+    FFocusBack = BitBtn1->hasFocus();
+    BitBtn1->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    FAssociation->start();
+}
+
+void TForm2::AssociationWritten()
+{
+    FAssociation->wait();
+    delete FAssociation;
+    FAssociation = nullptr;
+    BitBtn1->setEnabled(true);
+    unsetCursor();
+    // The keyboard goes back to the button, which lost it while disabled.
+    if (FFocusBack) BitBtn1->setFocus(Qt::OtherFocusReason);
+    if (FAssociationError) ShowException(std::exchange(FAssociationError, nullptr));
+    if (FCloseWhenWritten) QDialog::reject();
+}
+
+void TForm2::reject()
+{
+    if (FAssociation != nullptr) {
+        FCloseWhenWritten = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TForm2::Button1Click()

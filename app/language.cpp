@@ -52,9 +52,3 @@ void InstallTranslationsOfEnvironment()
     const bool asked = fragmetto::LanguageAskedFor([](const char* name) { return std::getenv(name); }).has_value();
     InstallTranslations(fragmetto::CurrentLanguage(), asked);
 }
-
-void UseLanguage(fragmetto::Language language)
-{
-    fragmetto::SetLanguage(language);
-    InstallTranslations(language, true);
-}

@@ -18,6 +18,3 @@ void InstallTranslations(fragmetto::Language language, bool qtToo);
 // (the C locale), the windows are Polish and Qt's dialogs stay as Qt gives them, as the system's
 // reasons in messages stay as the C library gives them.
 void InstallTranslationsOfEnvironment();
-
-// The core's messages, the windows' texts and Qt's in `language` (the tests' way to choose one).
-void UseLanguage(fragmetto::Language language);

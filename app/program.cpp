@@ -2,25 +2,23 @@
 
 #include <QLocale>
 
-#include <chrono>
 #include <clocale>
-#include <thread>
+#include <cstdio>
 
 #include <fragmetto/bytesize.h>
+#include <fragmetto/file.h>
+#include <fragmetto/messages.h>
 
+#include "commandline.h"
 #include "exceptiondisplay.h"
 #include "fragmetto_.h"
 #include "language.h"
 #include "palette.h"
+#include "qtplatform.h"
 
 std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments)
 {
-    RunHooks hooks;
-    // A seam for the end-to-end tests, which stop a run through the accessibility bus: a pause
-    // after every chunk copied makes a run of a small file last long enough to be stopped.
-    const int pause = qEnvironmentVariableIntValue("FRAGMETTO_TEST_CHUNK_PAUSE_MS");
-    if (pause > 0) hooks.afterChunk = [pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); };
-    return std::make_unique<TForm1>(platform, arguments, std::move(hooks));
+    return std::make_unique<TForm1>(platform, arguments);
 }
 
 int RunProgram(FragmettoApplication&, Platform& platform, const MainWindowFactory& createMainWindow,
@@ -42,4 +40,29 @@ int RunProgram(FragmettoApplication&, Platform& platform, const MainWindowFactor
         ShowException(std::current_exception());
     }
     return 0;
+}
+
+int ProgramMain(int argc, char** argv, const MainWindowFactory& createMainWindow)
+{
+    // Polish, or English where the user's settings ask for it: the terminal's answers, the
+    // messages and the windows all speak it.
+    fragmetto::UseLanguageOfEnvironment();
+    // Answered on the terminal before any window, so that they work without a display.
+    if (const std::optional<std::string> answer = CommandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+    try {
+        fragmetto::PrepareProcessForFiles();
+        // The command line as given: Qt would take its own options ("-reverse", "-title", ...)
+        // out of it, and would decode the names. Qt sees the program's name alone.
+        const std::vector<std::string> arguments(argv, argv + argc);
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        FragmettoApplication application(qtArgc, qtArgv);
+        QtPlatform platform;
+        return RunProgram(application, platform, createMainWindow, arguments);
+    } catch (...) {
+        return 0;
+    }
 }

@@ -24,3 +24,8 @@ int RunProgram(FragmettoApplication& application, Platform& platform, const Main
 
 // Creates the real main window.
 std::unique_ptr<QWidget> CreateMainWindow(Platform& platform, const std::vector<std::string>& arguments);
+
+// The program from its entry: the language, the answers on the terminal (--help, --version), then
+// the application on the real platform with the main window of `createMainWindow` (the program's
+// CreateMainWindow; the tests' copy of the program gives one whose runs it slows down).
+int ProgramMain(int argc, char** argv, const MainWindowFactory& createMainWindow);

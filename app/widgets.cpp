@@ -21,7 +21,8 @@
 
 QColor FromTColor(std::uint32_t colour)
 {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    const auto channel = [colour](int shift) { return static_cast<int>((colour >> shift) & 0xFFu); };
+    return QColor(channel(0), channel(8), channel(16));
 }
 
 QPixmap Picture(const QString& name, QSize size)

@@ -27,7 +27,7 @@ if [[ ${1:-} == --tests ]]; then
     sway grim
     xfsprogs dosfstools fusefat
     locales libc-l10n lintian
-    clang-14 libclang-rt-14-dev clang-format-14
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
     par2
   )
 fi

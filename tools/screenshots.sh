@@ -5,7 +5,7 @@
 # coordinates; tab page and group box coordinates inside those).
 #
 #   tools/screenshots.sh [--english] [PROGRAM [FOLDER]]
-#                                  (default: build/dev/app/fragmetto, docs/screenshots[/en])
+#                                  (default: build/dev/tests/e2e/fragmetto-slow, docs/screenshots[/en])
 #
 # Needs the packages of the e2e test (see tests/e2e/session.sh): xvfb, dbus-daemon, dbus-bin,
 # at-spi2-core, python3-pyatspi, python3-gi, gir1.2-atspi-2.0, python3-xlib. The run-progress
@@ -17,7 +17,7 @@ if [[ ${1:-} == --english ]]; then
   language=en locale=en_US.UTF-8 pictures=$root/docs/screenshots/en
   shift
 fi
-program=$(realpath "${1:-$root/build/dev/app/fragmetto}")
+program=$(realpath "${1:-$root/build/dev/tests/e2e/fragmetto-slow}")
 folder=$(realpath -m "${2:-$pictures}")
 exec "$root/tests/e2e/session.sh" --screen 1024x768 --locale "$locale" /usr/bin/python3 "$root/tools/screenshots.py" \
   "$program" "$folder" "$language"

@@ -287,6 +287,7 @@ Arguments ReadArguments(const std::vector<std::string>& list)
     std::vector<std::string> texts{"fragmetto-cli"};
     texts.insert(texts.end(), list.begin(), list.end());
     std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(texts.size());

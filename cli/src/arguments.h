@@ -56,7 +56,7 @@ struct Arguments {
 // between and after the other arguments, long options by any unique prefix, "--opt=value" and
 // "--opt value", short options bundled ("-qn3"), "--" ending the options. --help and --version
 // answer whatever else the line holds. Throws UsageError.
-Arguments ReadArguments(const std::vector<std::string>& arguments);
+Arguments ReadArguments(const std::vector<std::string>& list);
 
 // Reads a part size: a size as fragmetto/sizes.h reads it, a medium's name (fat32, cd, dvd,
 // dvd-dl, bd) or "fit"; a text that is none is a UsageError naming it.

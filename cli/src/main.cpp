@@ -36,6 +36,7 @@
 #include "arguments.h"
 #include "json.h"
 #include "runobserver.h"
+#include "seams.h"
 
 namespace {
 
@@ -255,16 +256,6 @@ int PrintPlan(const cli::Arguments& arguments)
     return Print(text);
 }
 
-// Test seam, for the tests that interrupt a run half-way: chunks of this many bytes between two
-// looks at a stop request, instead of a few MiB. Not for users.
-fragmetto::CopyOptions CopyOptionsFromEnvironment()
-{
-    fragmetto::CopyOptions options;
-    if (const char* chunk = std::getenv("FRAGMETTO_TEST_CHUNK_BYTES"); chunk && std::atol(chunk) > 0)
-        options.chunk = static_cast<std::size_t>(std::atol(chunk));
-    return options;
-}
-
 // Runs `run` with the progress line of `observer`, ending the line whichever way the run ends.
 template <typename Run>
 auto Observed(cli::CliObserver& observer, Run run)
@@ -310,10 +301,10 @@ int Split(const cli::Arguments& arguments)
         }
     }
 
-    cli::CliObserver observer(size, DrawProgress(arguments));
+    cli::CliObserver observer(size, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
     const fragmetto::SplitOutcome outcome = Observed(observer, [&] {
         try {
-            return fragmetto::SplitFile(request, observer, CopyOptionsFromEnvironment());
+            return fragmetto::SplitFile(request, observer, cli::ProgramSeams().copyOptions);
         } catch (const fragmetto::FileTooLargeForFolder& refusal) {
             RefuseWithTheSizeThatFits(refusal);
         }
@@ -344,10 +335,10 @@ int SplitStandardInput(const cli::Arguments& arguments)
     request.partSize = PartSizeBytes(*arguments.size, request.folder);
     request.writeChecksum = arguments.checksum;
 
-    cli::CliObserver observer(cli::CliObserver::kUnknownSize, DrawProgress(arguments));
+    cli::CliObserver observer(cli::CliObserver::kUnknownSize, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
     const fragmetto::StreamSplitOutcome outcome = Observed(observer, [&] {
         try {
-            return fragmetto::SplitStream(request, observer, CopyOptionsFromEnvironment());
+            return fragmetto::SplitStream(request, observer, cli::ProgramSeams().copyOptions);
         } catch (const fragmetto::FileTooLargeForFolder& refusal) {
             RefuseWithTheSizeThatFits(refusal);
         }
@@ -406,15 +397,15 @@ int Join(const cli::Arguments& arguments)
         changes.replaced.push_back(!fragmetto::NameIsFree(output));
     }
 
-    cli::CliObserver observer(total, DrawProgress(arguments));
+    cli::CliObserver observer(total, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
     const fragmetto::JoinOutcome outcome = Observed(observer, [&] {
         if (toStream) {
             fragmetto::StreamJoinRequest request{inputs, STDOUT_FILENO, output, arguments.verify,
                                                  arguments.requireChecksum};
-            return fragmetto::JoinToStream(request, observer, CopyOptionsFromEnvironment());
+            return fragmetto::JoinToStream(request, observer, cli::ProgramSeams().copyOptions);
         }
         fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
-        return fragmetto::JoinFiles(request, observer, CopyOptionsFromEnvironment());
+        return fragmetto::JoinFiles(request, observer, cli::ProgramSeams().copyOptions);
     });
     changes.temporaries = outcome.removedTemporaries;
     // A checksum file that was there but could not check the join is said even when quiet, and so

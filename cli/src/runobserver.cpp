@@ -3,8 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <thread>
+#include <utility>
 
 #include <fragmetto/messages.h>
 
@@ -51,21 +50,23 @@ int StopSignal()
     return stopSignal.load();
 }
 
-CliObserver::CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out)
-    : needed_(needed), draw_(draw), out_(out), start_(Clock::now()), lastDraw_(start_), lastRate_(start_)
+CliObserver::CliObserver(fragmetto::ByteCount needed, bool draw, std::function<void()> afterChunk, std::FILE* out)
+    : needed_(needed),
+      draw_(draw),
+      out_(out),
+      start_(Clock::now()),
+      lastDraw_(start_),
+      lastRate_(start_),
+      afterChunk_(std::move(afterChunk))
 {
     scale_.Begin(needed);
-    // Test seam, for the tests that interrupt a run half-way: a pause of this many milliseconds
-    // after every chunk makes a run last long enough to be stopped in its middle. Not for users;
-    // the window program reads the same variable for its own end-to-end tests.
-    if (const char* pause = std::getenv("FRAGMETTO_TEST_CHUNK_PAUSE_MS")) pauseMs_ = std::atoi(pause);
 }
 
 void CliObserver::AdvanceProgress(std::int32_t bytes)
 {
     done_ += bytes;
     position_ = scale_.Advance(bytes);
-    if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+    if (afterChunk_) afterChunk_();
     if (draw_ && Clock::now() - lastDraw_ >= kRedrawInterval) Draw();
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <fragmetto/progress.h>
@@ -28,8 +29,8 @@ public:
     static constexpr fragmetto::ByteCount kUnknownSize = -1;
 
     // `needed`: the bytes the run will copy (the scale of the percentage), or kUnknownSize;
-    // `draw`: whether the line is drawn at all.
-    CliObserver(fragmetto::ByteCount needed, bool draw, std::FILE* out = stderr);
+    // `draw`: whether the line is drawn at all; `afterChunk`, when set, is called after every chunk.
+    CliObserver(fragmetto::ByteCount needed, bool draw, std::function<void()> afterChunk = {}, std::FILE* out = stderr);
 
     void AdvanceProgress(std::int32_t bytes) override;
     void StepIt() override;
@@ -62,7 +63,7 @@ private:
     std::size_t shownWidth_ = 0;  // the characters of the line last drawn
     bool drawn_ = false;
     fragmetto::RunPhase phase_ = fragmetto::RunPhase::Copying;
-    int pauseMs_ = 0;  // the test seam below
+    std::function<void()> afterChunk_;
 };
 
 }  // namespace cli

@@ -143,7 +143,8 @@ bool PassesThroughDescriptorLinks(const std::string& path)
             current.resize(current.rfind('/') == std::string::npos ? 0 : current.rfind('/'));
             continue;
         }
-        const std::string next = current + "/" + name;
+        std::string next = current;
+        next.append("/").append(name);
         struct stat info {};
         if (::lstat(next.c_str(), &info) != 0) return false;
         if (S_ISLNK(info.st_mode)) {

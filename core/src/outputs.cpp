@@ -66,7 +66,9 @@ bool Unchangeable(const std::string& path, int flags)
 void TakeOwnerAndMode(int fd, const struct stat& old)
 {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // Where neither is given, the new file keeps the user's own owner and group.
+        [[maybe_unused]] const bool given =
+            ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
     }
     ::fchmod(fd, old.st_mode & 0777);
 }

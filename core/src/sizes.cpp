@@ -66,7 +66,8 @@ std::string Multiply(std::string_view digits, std::uint64_t factor)
     // Each step stays below 10 * factor + factor, far inside 64 bits for factors up to 2^40.
     std::string reversed;
     std::uint64_t carry = 0;
-    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+    // (clang 14, which runs clang-tidy, cannot read libstdc++ 12's reverse_view.)
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {  // NOLINT(modernize-loop-convert)
         const std::uint64_t x = static_cast<std::uint64_t>(*digit - '0') * factor + carry;
         reversed += static_cast<char>('0' + static_cast<int>(x % 10));
         carry = x / 10;

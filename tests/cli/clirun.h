@@ -227,10 +227,12 @@ inline Launch Piped(std::string bytes, const std::string& folder = {})
 }
 
 // Run in small chunks, each followed by a pause of `pauseMs`: long enough to be seen or stopped
-// half-way.
+// half-way. The tests' copy of the program (tests/cli/slowseams.cpp) reads these two variables;
+// the installed one reads neither.
 inline Launch Slowly(int pauseMs)
 {
     Launch launch;
+    launch.program = FRAGMETTO_CLI_SLOW;
     launch.environment = {"FRAGMETTO_TEST_CHUNK_BYTES=65536",
                           "FRAGMETTO_TEST_CHUNK_PAUSE_MS=" + std::to_string(pauseMs)};
     return launch;

@@ -3,6 +3,13 @@
 #include <fragmetto/progress.h>
 
 namespace fragmetto {
+
+// The scale's own state, which only the tests look at.
+struct ProgressScaleState {
+    static float Factor(const ProgressScale& scale) { return scale.factor_; }
+    static float Scaled(const ProgressScale& scale) { return scale.scaled_; }
+};
+
 namespace {
 
 TEST(ProgressScaleTest, RangeAndFactor)
@@ -24,8 +31,8 @@ TEST(ProgressScaleTest, RangeAndFactor)
         ProgressScale scale;
         scale.Begin(c.needed);
         EXPECT_EQ(scale.max(), c.max) << c.needed;
-        EXPECT_EQ(scale.factor(), c.factor) << c.needed;
-        EXPECT_EQ(scale.scaled(), 0.0f) << c.needed;
+        EXPECT_EQ(ProgressScaleState::Factor(scale), c.factor) << c.needed;
+        EXPECT_EQ(ProgressScaleState::Scaled(scale), 0.0f) << c.needed;
     }
 }
 
@@ -49,7 +56,7 @@ TEST(ProgressScaleTest, NeverAboveMaxNeverNegative)
         ASSERT_GE(position, 0);
         ASSERT_LE(position, scale.max());
     }
-    EXPECT_EQ(scale.scaled(), 2147483648.0f);
+    EXPECT_EQ(ProgressScaleState::Scaled(scale), 2147483648.0f);
     EXPECT_EQ(position, 2147483647);
     // More bytes than planned (a grown source) keep the bar at Max.
     EXPECT_EQ(scale.Advance(16384), 2147483647);
@@ -72,7 +79,7 @@ TEST(ProgressScaleTest, StepMovesOneUnitAndLeavesScaled)
     scale.Begin(100);
     EXPECT_EQ(scale.Advance(10), 10);
     EXPECT_EQ(scale.Step(10), 11);
-    EXPECT_EQ(scale.scaled(), 10.0f);
+    EXPECT_EQ(ProgressScaleState::Scaled(scale), 10.0f);
     EXPECT_EQ(scale.Advance(0), 10);  // the next block sets the position from Scaled again
     EXPECT_EQ(scale.Step(100), 100);
 }

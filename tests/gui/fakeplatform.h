@@ -38,7 +38,8 @@ public:
     std::function<void(const Box&)> onMessageBox;
     // Called for every question while it is "shown", before it is answered.
     std::function<void(const Question&)> onAsk;
-    // Throws from WriteAssociation when set.
+    // Called inside WriteAssociation when set, on the thread that writes it: throws to fail it (or
+    // waits, to hold the writing up).
     std::function<void()> associationFailure;
 
     // Recorded calls.

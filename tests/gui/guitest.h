@@ -18,6 +18,7 @@
 #include <fragmetto/bytesize.h>
 
 #include "exceptiondisplay.h"
+#include "language.h"
 #include "randombytes.h"
 
 // Runs the test class inside the program's own application object, so that exceptions that
@@ -32,6 +33,14 @@
     }
 
 namespace guitest {
+
+// The core's messages, the windows' texts and Qt's in `language`, as the program sets them at
+// start-up for a user who asked for it.
+inline void UseLanguage(fragmetto::Language language)
+{
+    fragmetto::SetLanguage(language);
+    InstallTranslations(language, true);
+}
 
 inline QString WriteFile(const QString& path, const QByteArray& bytes)
 {

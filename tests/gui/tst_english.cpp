@@ -176,8 +176,8 @@ class EnglishTest : public QObject {
     std::unique_ptr<MainWindowFixture> window_;
 
 private slots:
-    void initTestCase() { UseLanguage(Language::English); }
-    void cleanupTestCase() { UseLanguage(Language::Polish); }
+    void initTestCase() { guitest::UseLanguage(Language::English); }
+    void cleanupTestCase() { guitest::UseLanguage(Language::Polish); }
     void init()
     {
         window_ = std::make_unique<MainWindowFixture>();
@@ -186,7 +186,7 @@ private slots:
     void cleanup()
     {
         window_.reset();
-        UseLanguage(Language::English);
+        guitest::UseLanguage(Language::English);
     }
 
     void windowTexts_data()
@@ -211,7 +211,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QByteArray, property);
         QFETCH(QString, expected);
-        UseLanguage(static_cast<Language>(language));
+        guitest::UseLanguage(static_cast<Language>(language));
         MainWindowFixture fresh;
         if (window == QLatin1String("settings")) {
             TForm2 settings(fresh.platform, &fresh.form);
@@ -240,7 +240,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(QStringList, arrows);
         QFETCH(QString, helpStart);
-        UseLanguage(static_cast<Language>(language));
+        guitest::UseLanguage(static_cast<Language>(language));
         MainWindowFixture fresh;
         QStringList names;
         for (const QToolButton* arrow : fresh.form.UpDown1->findChildren<QToolButton*>()) {
@@ -347,7 +347,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(QStringList, buttons);
         QFETCH(QString, qtCancel);
-        UseLanguage(static_cast<Language>(language));
+        guitest::UseLanguage(static_cast<Language>(language));
         QStringList shown;
         QTimer::singleShot(0, [&shown] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

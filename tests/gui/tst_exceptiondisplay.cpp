@@ -60,10 +60,9 @@ private slots:
             QCoreApplication::sendEvent(&thrower, &event);
         };
         deliver([] { throw std::runtime_error("Nie można utworzyć pliku \"/x\". Brak miejsca"); });
-        deliver([] { throw EAbort(); });
         deliver([] { throw 42; });
 
-        QCOMPARE(platform.boxes.size(), std::size_t(2));  // the silent kind is not shown
+        QCOMPARE(platform.boxes.size(), std::size_t(2));
         QCOMPARE(platform.boxes[0].text, QStringLiteral("Nie można utworzyć pliku \"/x\". Brak miejsca."));
         QCOMPARE(platform.boxes[0].caption, QStringLiteral("Fragmetto"));
         QCOMPARE(platform.boxes[0].icon, Platform::Icon::Error);

@@ -188,6 +188,7 @@ private slots:
         auto* pressed = settings.findChild<QPushButton*>(button);
         pressed->setFocus(Qt::TabFocusReason);
         QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_VERIFY(settings.BitBtn1->isEnabled());  // the association is written off the window's thread
         QCOMPARE(int(window_->platform.associations.size()), associations);
         QCOMPARE(int(window_->platform.urls.size()), urls);
         QVERIFY(settings.isVisible());  // neither command closes the window

@@ -4,7 +4,11 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "aboutformex.h"
 #include "fragmetto___.h"
@@ -62,8 +66,11 @@ private slots:
     {
         TForm2 settings(window_->platform, &window_->form);
         settings.show();
+        // The association is written off the window's thread, the button busy until it is.
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(settings.BitBtn1->isEnabled());
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(settings.BitBtn1->isEnabled());
         QCOMPARE(window_->platform.associations, (std::vector<QString>(2, QCoreApplication::applicationFilePath())));
         QTest::mouseClick(settings.Button1, Qt::LeftButton);
         QCOMPARE(window_->platform.urls, std::vector<QString>{ProgramInfo::kHomePage});
@@ -79,10 +86,44 @@ private slots:
             throw std::runtime_error("Nie można utworzyć pliku \"/x\". Brak dostępu");
         };
         QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(settings.BitBtn1->isEnabled());
         QCOMPARE(window_->platform.BoxTexts(),
                  QStringList{QStringLiteral("Nie można utworzyć pliku \"/x\". Brak dostępu.")});
         QCOMPARE(window_->platform.boxes[0].caption, QStringLiteral("Fragmetto"));
         QVERIFY(settings.isVisible());
+    }
+
+    // The association is written while the window goes on (its thread never waits for
+    // update-mime-database): the button is busy meanwhile, and Escape closes the window once the
+    // writing has ended.
+    void theAssociationIsWrittenOffTheWindowsThread()
+    {
+        std::atomic<bool> release{false};
+        std::atomic<bool> writing{false};
+        TForm2 settings(window_->platform, &window_->form);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        window_->platform.associationFailure = [&] {
+            writing = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        // However the test ends, the writing ends before the window goes.
+        const std::unique_ptr<std::atomic<bool>, void (*)(std::atomic<bool>*)> releaseAtEnd(
+            &release, [](std::atomic<bool>* flag) { *flag = true; });
+        QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(writing.load());
+        QVERIFY(!settings.BitBtn1->isEnabled());
+        QCOMPARE(settings.cursor().shape(), Qt::WaitCursor);
+        QTest::mouseClick(settings.BitBtn1, Qt::LeftButton);  // a busy button takes no click
+        QTest::keyClick(&settings, Qt::Key_Escape);
+        QVERIFY(settings.isVisible());
+
+        release = true;
+        QTRY_VERIFY(!settings.isVisible());
+        QVERIFY(settings.BitBtn1->isEnabled());
+        QCOMPARE(settings.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window_->platform.associations.size(), std::size_t(1));
+        QVERIFY(window_->platform.boxes.empty());
     }
 
     void sideWindowsOpenCentredFromEitherTabAndCloseForGood_data()

@@ -205,7 +205,7 @@ private slots:
     void initTestCase() { separator_ = fragmetto::DecimalSeparator(); }
     void cleanup()
     {
-        UseLanguage(Language::Polish);
+        guitest::UseLanguage(Language::Polish);
         fragmetto::SetDecimalSeparator(separator_);
     }
 
@@ -220,7 +220,7 @@ private slots:
     {
         QFETCH(int, language);
         QFETCH(QString, separator);
-        UseLanguage(static_cast<Language>(language));
+        guitest::UseLanguage(static_cast<Language>(language));
         fragmetto::SetDecimalSeparator(separator.toStdString());
         const QString name = Name(static_cast<Language>(language));
         MainWindowFixture window;

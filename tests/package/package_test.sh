@@ -34,7 +34,7 @@ type=application/x-fragmetto
 changelog=$here/../../packaging/changelog
 
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file strings desktop-file-validate appstreamcli man update-mime-database xdg-mime; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -120,6 +120,12 @@ contents() {
   [[ $("$window_root/usr/bin/fragmetto" --version) == "Fragmetto 1.2.3" ]] && pass "fragmetto --version" || fail "fragmetto --version"
   [[ $("$cli_root/usr/bin/fragmetto-cli" --version) == "fragmetto-cli 1.2.3" ]] && pass "fragmetto-cli --version" ||
     fail "fragmetto-cli --version"
+  # Nothing of the tests is in the programs: they read no FRAGMETTO_TEST_* variable (the tests
+  # run their own copies, fragmetto-slow and fragmetto-cli-slow, for that).
+  strings "$window_root/usr/bin/fragmetto" | grep -q FRAGMETTO_TEST && fail "fragmetto names a FRAGMETTO_TEST variable" ||
+    pass "fragmetto names no FRAGMETTO_TEST variable"
+  strings "$cli_root/usr/bin/fragmetto-cli" | grep -q FRAGMETTO_TEST && fail "fragmetto-cli names a FRAGMETTO_TEST variable" ||
+    pass "fragmetto-cli names no FRAGMETTO_TEST variable"
   local file
   for file in bin/fragmetto-cli share/man/man1/fragmetto-cli.1.gz share/man/pl/man1/fragmetto-cli.1.gz \
     share/bash-completion/completions/fragmetto-cli share/metainfo/$id.cli.metainfo.xml \

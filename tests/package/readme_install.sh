@@ -145,6 +145,10 @@ only_installed fragmetto fragmetto-cli
 check "fragmetto-cli --version from /usr/bin" "fragmetto-cli $version" env -i PATH=/usr/bin:/bin fragmetto-cli --version
 check "the programs' path" "/usr/bin/fragmetto /usr/bin/fragmetto-cli" \
   bash -c 'echo $(command -v fragmetto) $(command -v fragmetto-cli)'
+# The installed programs read no variable of the tests.
+for name in fragmetto fragmetto-cli; do
+  check "strings /usr/bin/$name: no FRAGMETTO_TEST" 0 bash -c "strings /usr/bin/$name | grep -c FRAGMETTO_TEST || true"
+done
 # The manual pages in English, and in Polish where the user's locale is Polish.
 for name in fragmetto fragmetto-cli; do
   check "man -w $name" /usr/share/man/man1/$name.1.gz env -u LANGUAGE LC_ALL=C man -w $name

@@ -53,16 +53,16 @@ shown() {
   echo "$window"
 }
 # Checks that window $2 (named $1) comes to stand centred within the area $3 $4 $5 $6 by its outer
-# size: the program places it again once its frame is known, within a few seconds.
+# size (the main window is moved once more when its frame is known, as soon as it is shown).
 centred() {
-  local name=$1 x y width height left top
-  for _ in $(seq 50); do
+  local name=$1 x y width height left top looks
+  for looks in $(seq 50); do
     read -r x y width height < <(frame "$2")
     left=$(($3 + ($5 - width) / 2)) top=$(($4 + ($6 - height) / 2))
     ((x == left && y == top)) && break
     sleep 0.1
   done
-  echo "$name: outer ${width}x${height} at $x,$y; centred would be $left,$top"
+  echo "$name: outer ${width}x${height} at $x,$y; centred would be $left,$top (look $looks)"
   ((x == left && y == top)) || fail "$name is not centred by its outer size"
 }
 

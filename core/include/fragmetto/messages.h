@@ -17,7 +17,7 @@ enum class Language { Polish, English };
 
 // The language messages are given in; Polish until the program chooses another at start-up.
 Language CurrentLanguage() noexcept;
-void SetLanguage(Language language) noexcept;
+void SetLanguage(Language chosen) noexcept;
 
 // The language the user's settings ask for, as gettext reads them: the entries of LANGUAGE (a
 // list such as "de:en:pl"), then the locale of messages (the first of LC_ALL, LC_MESSAGES, LANG

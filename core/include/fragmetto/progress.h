@@ -22,10 +22,9 @@ public:
     std::int32_t Step(std::int32_t shown) const;
 
     std::int32_t max() const noexcept { return max_; }
-    float factor() const noexcept { return factor_; }
-    float scaled() const noexcept { return scaled_; }
 
 private:
+    friend struct ProgressScaleState;  // the tests' look at the factor and Scaled
     std::int32_t max_ = 0;
     float factor_ = 1.0f;
     float scaled_ = 0.0f;

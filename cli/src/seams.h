@@ -1,0 +1,21 @@
+// How a run of fragmetto-cli may be slowed down, for the tests that stop one half-way. The
+// installed program links seams.cpp, which slows nothing; the tests' own copy of the program
+// (fragmetto-cli-slow, tests/cli/slowseams.cpp) links a definition that reads them from its
+// environment. Nothing of it is in the installed program.
+#pragma once
+
+#include <functional>
+
+#include <fragmetto/copy.h>
+
+namespace cli {
+
+struct RunSeams {
+    fragmetto::CopyOptions copyOptions;  // how the run copies: its chunk between two looks at a stop
+    std::function<void()> afterChunk;    // called after every chunk, when set
+};
+
+// The seams of this program, the same for every run.
+const RunSeams& ProgramSeams();
+
+}  // namespace cli
