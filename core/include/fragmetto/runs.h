@@ -44,8 +44,9 @@ public:
     virtual void Expect(ByteCount /*bytes*/) {}
     // The copy is done; what follows reads back to check, or to compute a checksum.
     virtual void Checking() {}
-    // A repair reads the parts to check them against their recovery files (after Expect).
-    virtual void CheckingParts() {}
+    // A repair reads the parts to check them against their recovery files (after Expect); an
+    // observer that does not tell this from other checks hears Checking.
+    virtual void CheckingParts() { Checking(); }
     // A repair has checked the parts; what follows rebuilds the damaged ones, reporting `bytes`
     // more (the good slices and recovery slices it reads).
     virtual void Rebuilding(ByteCount /*bytes*/) {}
