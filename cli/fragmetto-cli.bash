@@ -67,7 +67,7 @@ _fragmetto_cli()
         return
     fi
     case $prev in
-        -n | --count | --name) return ;;
+        -n | --count | --name | --recovery) return ;;
         -s | -b | --size | -d | --folder | -o | --output)
             _fragmetto_cli_values "$prev" "$cur"
             return
@@ -78,7 +78,7 @@ _fragmetto_cli()
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W 'split join plan verify' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'split join plan verify repair' -- "$cur")
         fi
         return
     fi
@@ -86,7 +86,7 @@ _fragmetto_cli()
     if [[ $cur == -* ]]; then
         local options='--quiet -q --verbose -v --help'
         case $command in
-            split) options+=' --count -n --size -s -b --folder -d --name --checksum' ;;
+            split) options+=' --count -n --size -s -b --folder -d --name --checksum --recovery' ;;
             join) options+=' --output -o --no-verify --require-checksum' ;;
             plan) options+=' --count -n --size -s -b --folder -d --json' ;;
         esac

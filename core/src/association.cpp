@@ -197,6 +197,7 @@ void ReplaceAll(const std::vector<PlannedFile>& files, const std::vector<std::st
 void RunQuietly(std::vector<std::string> arguments)
 {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

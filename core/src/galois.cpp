@@ -20,7 +20,7 @@ constexpr std::uint32_t kOrder = 65535;  // of the multiplicative group
 // needs no reduction; log[0] is never read.
 struct Logarithms {
     std::array<Word, 65536> log{};
-    std::array<Word, 2 * kOrder> exp{};
+    std::array<Word, std::size_t{2} * kOrder> exp{};
 
     Logarithms()
     {
@@ -236,8 +236,8 @@ void MakeNibbleTables(Word factor, NibbleTables& tables) noexcept
             for (unsigned v = 0; v < step; ++v) products[step + v] = static_cast<Word>(products[v] ^ product);
         }
         for (unsigned v = 0; v < 16; ++v) {
-            tables.bytes[2 * piece][v] = static_cast<std::uint8_t>(products[v] & 0xFF);
-            tables.bytes[2 * piece + 1][v] = static_cast<std::uint8_t>(products[v] >> 8);
+            tables.bytes[std::size_t{2} * piece][v] = static_cast<std::uint8_t>(products[v] & 0xFF);
+            tables.bytes[std::size_t{2} * piece + 1][v] = static_cast<std::uint8_t>(products[v] >> 8);
         }
     }
 }

@@ -86,7 +86,8 @@ void Accumulate(const std::byte* tables, const std::byte* prepared, std::size_t 
         const std::byte* own = tables + input * sizeof(NibbleTables);
         __m256i table[8];
         for (int i = 0; i < 8; ++i)
-            table[i] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(own + 16 * i)));
+            table[i] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + std::ptrdiff_t{16} * i)));
         const auto* pieces = reinterpret_cast<const __m256i*>(prepared + input * stride);
         auto* out = reinterpret_cast<__m256i*>(sum);
         for (std::size_t chunk = 0; chunk < padded / 64; ++chunk, pieces += 4, out += 2) {

@@ -80,7 +80,8 @@ void Accumulate(const std::byte* tables, const std::byte* prepared, std::size_t 
     for (std::size_t input = 0; input < count; ++input) {
         const std::byte* own = tables + input * sizeof(NibbleTables);
         __m128i table[8];
-        for (int i = 0; i < 8; ++i) table[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + 16 * i));
+        for (int i = 0; i < 8; ++i)
+            table[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + std::ptrdiff_t{16} * i));
         const auto* pieces = reinterpret_cast<const __m128i*>(prepared + input * stride);
         auto* out = reinterpret_cast<__m128i*>(sum);
         for (std::size_t chunk = 0; chunk < padded / 32; ++chunk, pieces += 4, out += 2) {

@@ -176,13 +176,13 @@ void PutRight(const std::string& journal, int fd, RunLocks& locks, Recovery& rec
             if (::rename(path(from).c_str(), path(to).c_str()) == 0)
                 changed = true;
             else
-                failures.push_back(FileError(FileError::Operation::Create, path(to), LastError()).what());
+                failures.emplace_back(FileError(FileError::Operation::Create, path(to), LastError()).what());
         };
         const auto remove = [&](const std::string& name) {
             if (::unlink(path(name).c_str()) == 0 || errno == ENOENT)
                 changed = true;
             else
-                failures.push_back(FileError(FileError::Operation::Remove, path(name), LastError()).what());
+                failures.emplace_back(FileError(FileError::Operation::Remove, path(name), LastError()).what());
         };
         for (const JournalStep& step : steps) {
             const Found target = At(path(step.target)), aside = At(path(step.aside));

@@ -125,7 +125,7 @@ std::string FirstSharedFolder(uid_t user, const RunLocks::Places& places, std::s
     // A folder of the user's own in the shared temporary folder, where another user may have
     // taken a name first: then the next one.
     for (int number = 0; number <= 15; ++number) {
-        const std::string candidate = SharedCandidate(places, id, number);
+        std::string candidate = SharedCandidate(places, id, number);
         const std::error_code reason = UsableFolder(candidate, user);
         if (!reason) return candidate;
         if (number == 0 || reason != std::errc::file_exists) {
@@ -325,7 +325,8 @@ void RunLocks::HoldPartsForWriting(const std::string& folder, const std::string&
     const std::optional<FileIdentity> identity = Folder(FolderForCalls(folder + "x"));
     if (!identity) return;
     LockRange("names", identity->device, PartKey(identity->inode, base, first),
-              static_cast<unsigned long long>(last - first + 1), Mode::Exclusive, [&](unsigned long long key) {
+              static_cast<unsigned long long>(last) - static_cast<unsigned long long>(first) + 1, Mode::Exclusive,
+              [&](unsigned long long key) {
                   return folder + base +
                          PartSuffix(first + static_cast<int>(key - PartKey(identity->inode, base, first)));
               });

@@ -358,11 +358,11 @@ std::uint32_t RecoveryPasses(ByteCount sliceSize, std::uint32_t recoverySlices)
 }
 
 RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInput>& inputs, ByteCount sliceSize,
-                           std::uint32_t recoverySlices, const ChunkCallback& afterChunk)
+                           std::uint32_t recoverySlices, ChunkCallback afterChunk)
     : files_(PlanRecoveryFiles(setName, recoverySlices)),
       sliceSize_(sliceSize),
       recoverySlices_(recoverySlices),
-      afterChunk_(afterChunk)
+      afterChunk_(std::move(afterChunk))
 {
     if (sliceSize <= 0 || sliceSize % 4 != 0) throw std::invalid_argument("PAR 2.0 slice size");
     const auto slice = static_cast<std::size_t>(sliceSize);

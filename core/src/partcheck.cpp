@@ -124,12 +124,13 @@ std::vector<std::string> SeriesParts(const std::string& firstPart, ChecksumFiles
         parts.emplace(number, name);
     }
     std::vector<std::string> ordered;
+    ordered.reserve(parts.size());
     for (auto& [number, path] : parts) ordered.push_back(std::move(path));
     return ordered;
 }
 
 // Reads `path` once, handing each chunk to every digest of `digests`.
-void ReadInto(const std::string& path, std::vector<Digest*> digests, RunObserver& observer)
+void ReadInto(const std::string& path, const std::vector<Digest*>& digests, RunObserver& observer)
 {
     const SourceFile source(path);
     const int fd = source.fd();

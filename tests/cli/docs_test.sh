@@ -71,7 +71,7 @@ expect() {
     [[ $got == "$2" ]] || fail "completing '$1': got '$got', expected '$2'"
 }
 
-expect 'fragmetto-cli ' 'join plan split verify '
+expect 'fragmetto-cli ' 'join plan repair split verify '
 expect 'fragmetto-cli v' 'verify '
 expect 'fragmetto-cli verify film.avi.001 --' '--help --quiet --verbose '
 expect 'fragmetto-cli verify film' 'film.avi film.avi.001 '

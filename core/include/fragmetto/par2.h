@@ -107,7 +107,7 @@ public:
     // must stay open until the last file is written: Write may read them again (more passes), and
     // reports to `afterChunk` then.
     RecoveryData(std::string_view setName, const std::vector<CreateInput>& inputs, ByteCount sliceSize,
-                 std::uint32_t recoverySlices, const ChunkCallback& afterChunk = {});
+                 std::uint32_t recoverySlices, ChunkCallback afterChunk = {});
     ~RecoveryData();
     RecoveryData(const RecoveryData&) = delete;
     RecoveryData& operator=(const RecoveryData&) = delete;
