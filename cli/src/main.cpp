@@ -84,7 +84,7 @@ struct Changes {
     std::vector<bool> replaced;     // for each of `made`: it replaced a file
     std::vector<std::string> removed;
     std::vector<std::string> removedRecovery;  // recovery volumes of an earlier split
-    std::vector<std::string> temporaries;  // temporaries of killed runs removed
+    std::vector<std::string> temporaries;      // temporaries of killed runs removed
 };
 
 // The notes every run must tell: the commits of killed runs put right, and whether it had locks.

@@ -14,8 +14,8 @@
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checksum.h>
-#include <fragmetto/runs.h>
 #include <fragmetto/messages.h>
+#include <fragmetto/runs.h>
 
 #include "filesizelimit.h"
 #include "mainwindowfixture.h"
