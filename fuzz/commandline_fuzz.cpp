@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
 
 #include "arguments.h"
@@ -45,10 +46,19 @@ void CheckArguments(const cli::Arguments& read, const std::vector<std::string>& 
         FUZZ_CHECK(read.files.size() == 1 || read.output.has_value());
         FUZZ_CHECK(read.verify || !read.requireChecksum);
         break;
+    case Command::Verify:
+        FUZZ_CHECK(!read.files.empty());
+        break;
+    case Command::Repair:
+        FUZZ_CHECK(read.files.size() == 1 && fragmetto::IsFirstPart(read.files.front()));
+        break;
     case Command::Help:
     case Command::Version:
         break;
     }
+    // An amount of recovery data is a percentage or a size, never both.
+    FUZZ_CHECK(read.recoveryPercent == 0 || read.recoveryBytes == 0);
+    FUZZ_CHECK(read.recoveryPercent >= 0 && read.recoveryPercent <= 1000);
 }
 
 }  // namespace
