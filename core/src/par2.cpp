@@ -20,6 +20,7 @@
 #include "fragmetto/file.h"
 #include "fragmetto/galois.h"
 #include "fragmetto/locks.h"
+#include "fragmetto/md5lanes.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/outputs.h"
 #include "fragmetto/partnames.h"
@@ -106,11 +107,6 @@ std::uint32_t Crc32Of(const void* data, std::size_t size)
     return static_cast<std::uint32_t>(crc);
 }
 
-SliceChecksum ChecksumOf(const std::byte* slice, std::size_t size)
-{
-    return {Md5Of(slice, size), Crc32Of(slice, size)};
-}
-
 void PutLe(std::string& to, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) to += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -191,6 +187,59 @@ std::size_t ReadAt(int fd, const std::string& path, void* to, std::size_t size, 
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+// The checksums of `count` whole slices of `size` bytes that lie one after another at `bytes`:
+// their MD5s side by side.
+void AddChecksums(const std::byte* bytes, std::size_t count, std::size_t size, std::vector<SliceChecksum>& to)
+{
+    std::vector<const std::byte*> slices(count);
+    for (std::size_t i = 0; i < count; ++i) slices[i] = bytes + i * size;
+    std::vector<md5::Hash> hashes(count);
+    md5::HashMany(slices.data(), count, size, hashes.data());
+    for (std::size_t i = 0; i < count; ++i) to.push_back({hashes[i], Crc32Of(slices[i], size)});
+}
+
+// The MD5 of each input whole, in a pass of its own over the inputs: up to md5::kLanes of them
+// are read a piece at a time and hashed side by side. Gives nothing once `stop` is set.
+std::vector<Md5Hash> WholeHashes(const std::vector<CreateInput>& inputs, const std::atomic<bool>& stop)
+{
+    constexpr std::size_t kPiece = std::size_t{256} << 10;  // whole MD5 blocks
+    std::vector<Md5Hash> hashes(inputs.size());
+    std::vector<PageBuffer> buffers;
+    for (std::size_t i = 0; i < std::min(md5::kLanes, inputs.size()); ++i) buffers.emplace_back(kPiece);
+    for (std::size_t first = 0; first < inputs.size(); first += md5::kLanes) {
+        const std::size_t lanes = std::min(md5::kLanes, inputs.size() - first);
+        std::vector<md5::State> states(lanes);
+        std::vector<std::size_t> open(lanes);
+        for (std::size_t lane = 0; lane < lanes; ++lane) open[lane] = lane;
+        std::uint64_t done = 0;  // every open input's bytes hashed so far
+        while (!open.empty()) {
+            if (stop.load()) return {};
+            std::vector<md5::State*> going;
+            std::vector<const std::byte*> pieces;
+            std::vector<std::size_t> still;
+            for (const std::size_t lane : open) {
+                const CreateInput& input = inputs[first + lane];
+                const std::uint64_t left = static_cast<std::uint64_t>(input.length) - done;
+                const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, left));
+                auto* bytes = reinterpret_cast<std::byte*>(buffers[lane].data());
+                if (ReadAt(input.fd, input.path, bytes, size, input.offset + static_cast<ByteCount>(done)) != size)
+                    throw FileError(FileError::Operation::Read, input.path, std::make_error_code(std::errc::io_error));
+                if (size < left) {
+                    going.push_back(&states[lane]);
+                    pieces.push_back(bytes);
+                    still.push_back(lane);
+                } else {
+                    hashes[first + lane] = md5::Finish(states[lane], bytes, size);
+                }
+            }
+            md5::BlocksSideBySide(going.data(), pieces.data(), going.size(), kPiece / md5::kBlock);
+            done += kPiece;
+            open = std::move(still);
+        }
+    }
+    return hashes;
 }
 
 void WriteAt(int fd, const std::string& path, const void* bytes, std::size_t size, std::int64_t offset)
@@ -401,26 +450,52 @@ RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInp
         std::min<std::size_t>(recoverySlices, std::max<std::size_t>(1, RecoveryMemory() / slice)));
     if (recoverySlices > 0) combiner_ = Group(0);
 
-    // One pass: each file's MD5 and its slices' checksums (on one thread) while the first group of
-    // recovery slices takes the batch (on the others).
-    Md5 whole;
-    Pass([&](std::size_t index, std::uint64_t first, const std::byte* bytes, std::size_t size) {
-        const std::size_t count = (size + slice - 1) / slice;
-        SetFile& file = described[index].file;
-        auto hashing = std::async(std::launch::async, [&] {
-            whole.Update(bytes, size);
-            for (std::size_t i = 0; i < count; ++i) file.slices.push_back(ChecksumOf(bytes + i * slice, slice));
-            if (first + count == file.firstSlice + file.sliceCount) file.hash = whole.Final();
+    // One pass: the slices' checksums (on one thread) while the first group of recovery slices
+    // takes the batch (on the others); the files' MD5s meanwhile in a pass of their own, which
+    // hashes several files side by side where one pass over the set would hash one at a time.
+    // That second pass reads the inputs again: it is taken only where they are small enough to be
+    // in memory still (the parts just copied, say); larger ones are hashed in the one pass.
+    std::uint64_t totalBytes = 0;
+    for (const CreateInput& input : inputs_) totalBytes += static_cast<std::uint64_t>(input.length);
+    const bool wholeApart = totalBytes <= RecoveryMemory();
+    std::atomic<bool> stopWhole{false};
+    std::future<std::vector<Md5Hash>> whole;
+    if (wholeApart) whole = std::async(std::launch::async, [&] { return WholeHashes(inputs_, stopWhole); });
+    Md5 wholeInPass;
+    try {
+        Pass([&](std::size_t index, std::uint64_t first, const std::byte* bytes, std::size_t size) {
+            const std::size_t count = (size + slice - 1) / slice;
+            SetFile& file = described[index].file;
+            auto hashing = std::async(std::launch::async, [&] {
+                if (!wholeApart) {
+                    wholeInPass.Update(bytes, size);
+                    if (first + count == file.firstSlice + file.sliceCount) file.hash = wholeInPass.Final();
+                }
+                AddChecksums(bytes, count, slice, file.slices);
+            });
+            std::exception_ptr failure;
+            try {
+                if (combiner_) combiner_->Add(static_cast<std::size_t>(first), bytes, count);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hashing.get();
+            if (failure) std::rethrow_exception(failure);
         });
-        std::exception_ptr failure;
+    } catch (...) {
+        stopWhole = true;
         try {
-            if (combiner_) combiner_->Add(static_cast<std::size_t>(first), bytes, count);
+            if (whole.valid()) whole.get();
         } catch (...) {
-            failure = std::current_exception();
+            // The pass's own failure is the one to report.
         }
-        hashing.get();
-        if (failure) std::rethrow_exception(failure);
-    });
+        throw;
+    }
+    if (wholeApart) {
+        const std::vector<Md5Hash> hashes = whole.get();
+        for (std::size_t i = 0; i < described.size(); ++i)
+            if (described[i].file.length > 0) described[i].file.hash = hashes[i];
+    }
 
     // The packets that describe the set.
     std::string main;

@@ -38,8 +38,10 @@ using Md5Hash = std::array<std::uint8_t, 16>;
 inline constexpr std::uint64_t kMaxInputSlices = 32768;
 inline constexpr std::uint32_t kMaxRecoverySlices = 32768;
 // The number of input slices a chosen slice size aims at: enough that a damaged byte costs a
-// small share of the recovery data, few enough that the computation stays quick.
-inline constexpr std::uint64_t kTargetSlices = 2000;
+// small share of the recovery data (a slice, 1/512 of the file), few enough that the computation
+// stays quick (each recovery slice takes a product of every byte of the file: 10 % recovery is
+// about 51 products per byte).
+inline constexpr std::uint64_t kTargetSlices = 512;
 
 // The number of slices of files of `sizes` bytes cut into slices of `sliceSize` bytes (each
 // file at least one slice when it has bytes; an empty file has none).
