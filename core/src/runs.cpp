@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 
 #include "fragmetto/checks.h"
 #include "fragmetto/companions.h"
@@ -49,6 +54,64 @@ void WriteText(int fd, const std::string& path, const std::string& text)
     if (const std::error_code failure = WriteAllAt(fd, text, 0))
         throw FileError(FileError::Operation::Write, path, failure);
 }
+
+// Recovery data computed on a thread of its own while the parts are copied: it needs the source's
+// bytes, not the parts', and the copy runs in the kernel. Its progress is handed over to the run's
+// thread, which alone speaks to the observer; a run that ends early stops it and waits for it.
+class RecoveryAlongside {
+public:
+    RecoveryAlongside(std::string setName, std::vector<par2::CreateInput> inputs, ByteCount sliceSize,
+                      std::uint32_t recoverySlices)
+        : work_(std::async(std::launch::async, [this, setName = std::move(setName), inputs = std::move(inputs),
+                                                sliceSize, recoverySlices] {
+              return std::make_unique<const par2::RecoveryData>(setName, inputs, sliceSize, recoverySlices,
+                                                                [this](std::size_t bytes) { return Read(bytes); });
+          }))
+    {
+    }
+    ~RecoveryAlongside()
+    {
+        stop_ = true;
+        if (work_.valid()) work_.wait();
+    }
+    RecoveryAlongside(const RecoveryAlongside&) = delete;
+    RecoveryAlongside& operator=(const RecoveryAlongside&) = delete;
+
+    // The data once it is computed, its progress reported to `observer` meanwhile (and the reads
+    // of later passes, when the data is written, as they come).
+    std::unique_ptr<const par2::RecoveryData> Wait(RunObserver& observer)
+    {
+        std::size_t reported = 0;
+        const auto report = [&] {
+            const std::size_t done = done_.load();
+            if (done > reported) observer.AdvanceProgress(static_cast<std::int32_t>(done - reported));
+            reported = done;
+        };
+        while (work_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            report();
+            if (observer.StopRequested()) stop_ = true;
+        }
+        report();
+        observer_ = &observer;
+        return work_.get();
+    }
+
+private:
+    bool Read(std::size_t bytes)
+    {
+        if (observer_) {
+            observer_->AdvanceProgress(static_cast<std::int32_t>(bytes));
+            return !observer_->StopRequested();
+        }
+        done_ += bytes;
+        return !stop_.load();
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> done_{0};
+    RunObserver* observer_ = nullptr;  // once the data is computed
+    std::future<std::unique_ptr<const par2::RecoveryData>> work_;
+};
 
 }  // namespace
 
@@ -97,8 +160,8 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     ByteCount sliceSize = 0;
     std::uint32_t recoverySlices = 0;
     std::vector<par2::RecoveryFile> recoveryFiles;
+    std::vector<ByteCount> planned;  // the bytes each part will get
     if (request.WritesRecovery()) {
-        std::vector<ByteCount> planned;
         ByteCount left = size;
         for (int number = 1; number <= request.count; ++number) {
             const ByteCount part = number < request.count ? std::min(left, request.partSize) : left;
@@ -155,6 +218,22 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         }
     }
 
+    // The recovery data of the source's planned ranges, each named as its part, is computed while
+    // the parts are copied.
+    const auto recoveryInputs = [&](const auto& lengths) {
+        std::vector<par2::CreateInput> inputs;
+        ByteCount offset = 0;
+        for (std::size_t i = 0; i < outcome.parts.size(); ++i) {
+            const auto length = static_cast<ByteCount>(lengths[i]);
+            inputs.push_back({ExtractFileName(outcome.parts[i]), source.fd(), source.path(), offset, length});
+            offset += length;
+        }
+        return inputs;
+    };
+    std::optional<RecoveryAlongside> alongside;
+    if (request.WritesRecovery())
+        alongside.emplace(ExtractFileName(request.source), recoveryInputs(planned), sliceSize, recoverySlices);
+
     const ChunkDone report = Reporter(observer);
     std::int64_t sourceOffset = 0;
     std::vector<std::int64_t> lengths;  // the bytes each part got
@@ -187,25 +266,26 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         outputs.Close(checksumIndex);
     }
     if (request.WritesRecovery()) {
-        // The recovery data is computed from the source's ranges, each named as its part.
         StopIfRequested(observer);
         observer.Checking();
-        std::vector<par2::CreateInput> inputs;
-        ByteCount offset = 0;
-        for (std::size_t i = 0; i < outcome.parts.size(); ++i) {
-            const auto length = static_cast<ByteCount>(lengths[i]);
-            inputs.push_back({ExtractFileName(outcome.parts[i]), source.fd(), source.path(), offset, length});
-            offset += length;
+        std::unique_ptr<const par2::RecoveryData> data;
+        if (std::equal(lengths.begin(), lengths.end(), planned.begin(), planned.end())) {
+            data = alongside->Wait(observer);
+        } else {
+            // A source whose size changed during the copy gave its parts other ranges than
+            // planned: the recovery data is computed again from the ranges the parts got.
+            alongside.reset();
+            const ChunkCallback goOn = [&observer](std::size_t bytes) {
+                observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
+                return !observer.StopRequested();
+            };
+            data = std::make_unique<const par2::RecoveryData>(ExtractFileName(request.source), recoveryInputs(lengths),
+                                                              sliceSize, recoverySlices, goOn);
         }
-        const ChunkCallback goOn = [&observer](std::size_t bytes) {
-            observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
-            return !observer.StopRequested();
-        };
-        const par2::RecoveryData data(ExtractFileName(request.source), inputs, sliceSize, recoverySlices, goOn);
         for (std::size_t i = 0; i < recoveryIndexes.size(); ++i) {
             StopIfRequested(observer);
             const std::size_t index = recoveryIndexes[i];
-            data.Write(i, outputs.Create(index), outputs.path(index));
+            data->Write(i, outputs.Create(index), outputs.path(index));
             outputs.Close(index);
         }
     }

@@ -7,17 +7,22 @@
 #include <thread>
 #include <utility>
 
+#include "fragmetto/system.h"
 #include "galois_kernels.h"
 
 namespace fragmetto {
 
-// Bytes aligned for the widest vector loads, zero-filled.
+// Bytes aligned for the widest vector loads (on a page), zero-filled where the code adds into
+// them before it writes them.
 struct SliceCombiner::Buffer {
-    explicit Buffer(std::size_t count) : bytes(new (std::align_val_t{64}) std::byte[count]()), size(count) {}
-    ~Buffer() { ::operator delete[](bytes, std::align_val_t{64}); }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
+    enum class Start { Zeros, Unwritten };
+    explicit Buffer(std::size_t count, Start start = Start::Zeros)
+        : page(std::max<std::size_t>(count, 1)), bytes(reinterpret_cast<std::byte*>(page.data())), size(count)
+    {
+        if (start == Start::Zeros) std::memset(bytes, 0, count);
+    }
 
+    PageBuffer page;
     std::byte* bytes;
     std::size_t size;
 };
@@ -93,7 +98,7 @@ void SliceCombiner::Add(std::size_t first, const std::byte* slices, std::size_t 
         Combine(slices, count, first, nullptr);
         return;
     }
-    if (!staging_) staging_ = std::make_unique<Buffer>(stagingSlices_ * sliceSize_);
+    if (!staging_) staging_ = std::make_unique<Buffer>(stagingSlices_ * sliceSize_, Buffer::Start::Unwritten);
     for (std::size_t i = 0; i < count; ++i) {
         std::memcpy(staging_->bytes + stagedNumbers_.size() * sliceSize_, slices + i * sliceSize_, sliceSize_);
         stagedNumbers_.push_back(first + i);
@@ -123,12 +128,13 @@ void SliceCombiner::Combine(const std::byte* slices, std::size_t count, std::siz
     const std::size_t units = RoundUp64(sliceSize_) / 64;
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(threads_, units));
     while (sums_.size() < threads) {
-        sums_.push_back(std::make_unique<Buffer>(outputs_ * tileBytes_));
-        prepared_.push_back(std::make_unique<Buffer>(groupInputs_ * tileBytes_ * tiles.preparedRatio));
+        sums_.push_back(std::make_unique<Buffer>(outputs_ * tileBytes_, Buffer::Start::Unwritten));
+        prepared_.push_back(
+            std::make_unique<Buffer>(groupInputs_ * tileBytes_ * tiles.preparedRatio, Buffer::Start::Unwritten));
     }
 
     const std::size_t perRound = std::clamp<std::size_t>(kRoundTables / (outputs_ * tiles.tableBytes), 1, count);
-    Buffer tables(outputs_ * perRound * tiles.tableBytes);
+    Buffer tables(outputs_ * perRound * tiles.tableBytes, Buffer::Start::Unwritten);
     for (std::size_t start = 0; start < count; start += perRound) {
         const Round round{slices + start * sliceSize_, std::min(perRound, count - start), tables.bytes, perRound};
         for (std::size_t o = 0; o < outputs_; ++o)

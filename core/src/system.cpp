@@ -1,6 +1,7 @@
 #include "fragmetto/system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,14 +59,28 @@ std::error_code WriteAllAt(int fd, std::string_view bytes, off_t offset)
     return {};
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t AlignmentFor(std::size_t size) noexcept
+{
+    return size >= kHugePage ? kHugePage : kPageSize;
+}
+
+}  // namespace
+
 void PageBuffer::Free::operator()(char* buffer) const noexcept
 {
-    ::operator delete[](buffer, std::align_val_t{kPageSize});
+    ::operator delete[](buffer, std::align_val_t{alignment});
 }
 
 PageBuffer::PageBuffer(std::size_t size)
-    : data_(static_cast<char*>(::operator new[](size, std::align_val_t{kPageSize}))), size_(size)
+    : data_(static_cast<char*>(::operator new[](size, std::align_val_t{AlignmentFor(size)})), Free{AlignmentFor(size)}),
+      size_(size)
 {
+    // Only advice: where the kernel gives no huge pages, the buffer works as well.
+    if (size >= kHugePage) ::madvise(data_.get(), size / kHugePage * kHugePage, MADV_HUGEPAGE);
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap)

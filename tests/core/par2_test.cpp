@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <fragmetto/file.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/par2.h>
+#include <fragmetto/runs.h>
 #include <fragmetto/system.h>
 
 #include "observers.h"
@@ -612,6 +614,63 @@ TEST_F(Par2SeriesTest, WeFindAndUseFilesPar2MadeUnderAnotherName)
     Silent silent;
     EXPECT_EQ(RepairSeries(parts_[0], silent).rebuilt, std::vector<std::string>{folder_.Path("x.005")});
     EXPECT_EQ(Parts(), original_);
+}
+
+// A split computes its recovery data while it copies the parts, from the ranges it planned. A
+// source that grows meanwhile gives its last part more than planned: the recovery files then
+// describe the parts as they were written, and rebuild any of them.
+TEST(Par2SplitTest, RecoveryFilesDescribeThePartsAsWrittenWhenTheSourceGrows)
+{
+    TempFolder folder;
+    fs::create_directory(folder.Path("src"));
+    const std::string first = RandomBytes(300000, 5);
+    const std::string added = RandomBytes(20000, 6);
+    const std::string source = folder.Write("src/film.avi", first);
+    for (const bool grows : {false, true}) {
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.is_regular_file()) fs::remove(entry.path());
+        folder.Write("src/film.avi", first);
+        Recorder recorder;
+        bool appended = false;
+        recorder.onChunk = [&] {
+            if (!grows || appended || recorder.blocks.empty()) return;
+            std::ofstream(source, std::ios::binary | std::ios::app) << added;
+            appended = true;
+        };
+        SplitRequest request{source, folder.path(), 3, 100000};
+        request.recoveryPercent = 60;
+        // Chunks of 10000 bytes: the source grows while the first part is copied.
+        const SplitOutcome outcome = SplitFile(request, recorder, CopyOptions{true, 10000});
+        ASSERT_FALSE(outcome.recovery.empty());
+        const std::string whole = grows ? first + added : first;
+        EXPECT_EQ(fs::file_size(outcome.parts.back()), whole.size() - 200000) << grows;
+        // The last part lost and rebuilt from the recovery files: the bytes it was written with.
+        const std::string last = TempFolder::Read(outcome.parts.back());
+        fs::remove(outcome.parts.back());
+        Silent silent;
+        const RepairOutcome repaired = RepairSeries(outcome.parts.front(), silent);
+        EXPECT_EQ(repaired.rebuilt, std::vector<std::string>{outcome.parts.back()}) << grows;
+        EXPECT_EQ(TempFolder::Read(outcome.parts.back()), last) << grows;
+    }
+}
+
+// A split stopped while its recovery data is computed stops that too, and writes nothing.
+TEST(Par2SplitTest, AStopDuringTheRecoveryDataWritesNothing)
+{
+    TempFolder folder;
+    fs::create_directory(folder.Path("src"));
+    const std::string source = folder.Write("src/film.avi", RandomBytes(300000, 7));
+    for (const int stopAfter : {1, 5, 31}) {
+        Recorder recorder;
+        recorder.stopAfter = stopAfter;
+        SplitRequest request{source, folder.path(), 3, 100000};
+        request.recoveryPercent = 10;
+        EXPECT_THROW(SplitFile(request, recorder, CopyOptions{true, 10000}), RunStopped) << stopAfter;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << stopAfter;
+    }
 }
 
 }  // namespace

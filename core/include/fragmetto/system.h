@@ -82,7 +82,9 @@ inline constexpr std::size_t kChunkSize = std::size_t{4} << 20;
 
 // A buffer that starts on a page boundary: the kernel copies into a buffer that starts inside a
 // page several times more slowly (1 GiB read from /dev/shm: 0.7 s instead of 0.15 s of system
-// time), and a large plain allocation starts 16 bytes into a page.
+// time), and a large plain allocation starts 16 bytes into a page. One of 2 MiB or more is
+// offered huge pages: touched for the first time, it then takes one fault per 2 MiB instead of
+// one per 4 KiB. Its bytes are not cleared.
 class PageBuffer {
 public:
     explicit PageBuffer(std::size_t size);
@@ -91,6 +93,7 @@ public:
 
 private:
     struct Free {
+        std::size_t alignment;
         void operator()(char* buffer) const noexcept;
     };
     std::unique_ptr<char[], Free> data_;
