@@ -1,6 +1,7 @@
 #include "fragmetto/prepare.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <cerrno>
 #include <exception>
@@ -163,6 +164,51 @@ std::optional<RunRefusal> CheckOutputFolder(const std::string& folder)
     return std::nullopt;
 }
 
+SharingFacts SharingBetween(const std::vector<std::string>& files, const std::string& folder)
+{
+    SharingFacts facts;
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    struct stat target {};
+    struct statfs system {};
+    if (::stat(path.c_str(), &target) != 0 || ::statfs(path.c_str(), &system) != 0) return facts;
+    facts.statfsType = static_cast<std::uint32_t>(system.f_type);
+    facts.blockSize = static_cast<ByteCount>(system.f_bsize);
+    facts.sameFileSystem = !files.empty();
+    for (const std::string& file : files) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0 || info.st_dev != target.st_dev) facts.sameFileSystem = false;
+    }
+    return facts;
+}
+
+namespace {
+
+// A file system whose copy_file_range shares blocks between files (remap_file_range).
+bool SharesBlocks(const SharingFacts& facts)
+{
+    constexpr std::uint32_t kXfs = 0x58465342;
+    constexpr std::uint32_t kBtrfs = 0x9123683E;
+    return facts.sameFileSystem && facts.blockSize > 0 && (facts.statfsType == kXfs || facts.statfsType == kBtrfs);
+}
+
+}  // namespace
+
+ByteCount NewBytesOfSplit(ByteCount sourceSize, int count, ByteCount partSize, const SharingFacts& facts)
+{
+    if (!SharesBlocks(facts)) return sourceSize;
+    // Every part but the last starts and ends on a block; the last one ends where the source does.
+    return count <= 1 || partSize % facts.blockSize == 0 ? 0 : sourceSize;
+}
+
+ByteCount NewBytesOfJoin(const std::vector<ByteCount>& sizes, ByteCount total, const SharingFacts& facts)
+{
+    if (!SharesBlocks(facts)) return total;
+    // Each input lands where the ones before it end: on a block while they are whole blocks.
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i)
+        if (sizes[i] % facts.blockSize != 0) return total;
+    return 0;
+}
+
 std::optional<RunRefusal> LargestPartIn(const std::string& folder, ByteCount& bytes)
 {
     const std::optional<FileSizeLimit> limit = LargestFileIn(folder);
@@ -202,7 +248,10 @@ Preparation<PreparedSplit> PrepareSplit(const SplitAsk& ask)
     const ByteCount beforeLast = static_cast<ByteCount>(request.count - 1) * request.partSize;
     run.lastPart = size > beforeLast ? size - beforeLast : 0;
 
-    if ((answer.refusal = CheckSpace(ask.folder.empty() ? "." : ask.folder, size, RunKind::Split, ask.speaker,
+    // The parts the kernel shares with the source take no new space.
+    const ByteCount needed =
+        NewBytesOfSplit(size, request.count, request.partSize, SharingBetween({ask.source}, ask.folder));
+    if ((answer.refusal = CheckSpace(ask.folder.empty() ? "." : ask.folder, needed, RunKind::Split, ask.speaker,
                                      ask.freeSpace, run.space)))
         return answer;
     // A plan whose largest part the folder's file system cannot hold (FAT32: 4 GiB - 1 B).
@@ -266,7 +315,17 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
         // Creating the output would replace it: it must not be one of the files it is made of.
         // Said before the free space, which would count the input's room as well.
         if ((answer.refusal = CheckOutputIsNoInput(output, inputs))) return answer;
-        if ((answer.refusal = CheckSpace(output, run.totalSize, RunKind::Join, ask.speaker, ask.freeSpace, run.space)))
+        // A joined file whose blocks the kernel shares with its inputs takes no new space.
+        const std::string folder = ExtractFilePath(output);
+        const SharingFacts facts = SharingBetween(inputs, folder);
+        ByteCount needed = run.totalSize;
+        if (SharesBlocks(facts)) {
+            std::vector<ByteCount> sizes;
+            sizes.reserve(inputs.size());
+            for (const std::string& input : inputs) sizes.push_back(FileSizeOf(input));
+            needed = NewBytesOfJoin(sizes, run.totalSize, facts);
+        }
+        if ((answer.refusal = CheckSpace(output, needed, RunKind::Join, ask.speaker, ask.freeSpace, run.space)))
             return answer;
         run.replaces = !NameIsFree(output);
         run.limit = LargestFileIn(ExtractFilePath(output));

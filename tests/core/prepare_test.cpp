@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +15,7 @@
 
 #include <fragmetto/bytesize.h>
 #include <fragmetto/errors.h>
+#include <fragmetto/file.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/prepare.h>
 
@@ -393,6 +397,66 @@ TEST(PrepareJoinTest, IntoStandardOutputAsksNoFreeSpace)
     ASSERT_FALSE(prepared.refusal.has_value()) << prepared.refusal->message;
     EXPECT_EQ(prepared.run->request.output, "-");
     EXPECT_TRUE(space.asked.empty());
+}
+
+// --- The space a run writes anew ---------------------------------------------------------------
+
+constexpr std::uint32_t kXfs = 0x58465342;
+constexpr std::uint32_t kBtrfs = 0x9123683E;
+constexpr std::uint32_t kExt4 = 0xEF53;
+
+struct NewBytesCase {
+    const char* name;
+    SharingFacts facts;
+    int count;
+    ByteCount partSize;  // the split's; the join's inputs are its parts
+    ByteCount splitNeeds;
+    ByteCount joinNeeds;
+};
+
+class NewBytesTest : public ::testing::TestWithParam<NewBytesCase> {};
+
+// A source of 10 MiB + 100 B split into `count` parts, and those parts joined back.
+TEST_P(NewBytesTest, NoneForWhatTheKernelShares)
+{
+    const NewBytesCase& c = GetParam();
+    constexpr ByteCount kSize = (10 << 20) + 100;
+    EXPECT_EQ(NewBytesOfSplit(kSize, c.count, c.partSize, c.facts), c.splitNeeds);
+    std::vector<ByteCount> parts;
+    for (ByteCount left = kSize; left > 0; left -= std::min(left, c.partSize))
+        parts.push_back(static_cast<int>(parts.size()) + 1 < c.count ? std::min(left, c.partSize) : left);
+    EXPECT_EQ(NewBytesOfJoin(parts, kSize, c.facts), c.joinNeeds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facts, NewBytesTest,
+    ::testing::Values(
+        NewBytesCase{"XfsAligned", {true, kXfs, 4096}, 3, 4 << 20, 0, 0},
+        NewBytesCase{"BtrfsAligned", {true, kBtrfs, 4096}, 3, 4 << 20, 0, 0},
+        NewBytesCase{"XfsOnePartOfAnySize", {true, kXfs, 4096}, 1, (10 << 20) + 100, 0, 0},
+        NewBytesCase{"XfsNotAligned", {true, kXfs, 4096}, 3, (4 << 20) + 1, (10 << 20) + 100, (10 << 20) + 100},
+        NewBytesCase{"XfsAnotherFileSystem", {false, kXfs, 4096}, 3, 4 << 20, (10 << 20) + 100, (10 << 20) + 100},
+        NewBytesCase{"Ext4Copies", {true, kExt4, 4096}, 3, 4 << 20, (10 << 20) + 100, (10 << 20) + 100},
+        NewBytesCase{"BlockSizeUnknown", {true, kXfs, 0}, 3, 4 << 20, (10 << 20) + 100, (10 << 20) + 100}),
+    [](const ::testing::TestParamInfo<NewBytesCase>& row) { return std::string(row.param.name); });
+
+// A file system without a size (ramfs) reports no free block: that says nothing, and a run is
+// not refused there (as cp is not).
+TEST(RamfsTest, NoFreeBlockIsNoRefusal)
+{
+    TempFolder mountPoint, folder;
+    if (::mount("fragmetto-test", mountPoint.path().c_str(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a ramfs here (needs root)";
+    const std::string source = folder.Write("film.avi", "0123456789");
+    const std::optional<ByteCount> free = FreeSpace(mountPoint.path());
+    SplitAsk ask;
+    ask.source = source;
+    ask.folder = mountPoint.path();
+    ask.plan = Count(2);
+    const Preparation<PreparedSplit> prepared = PrepareSplit(ask);
+    ::umount(mountPoint.path().c_str());
+    EXPECT_EQ(free, std::nullopt);
+    EXPECT_FALSE(prepared.refusal.has_value()) << prepared.refusal->message;
 }
 
 // On a FAT32 volume a part larger than the file system holds is refused before anything is

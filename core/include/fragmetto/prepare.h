@@ -6,6 +6,7 @@
 // Nothing is written here; the run itself keeps a last check of each thing at its commit.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,7 +73,7 @@ enum class RefusalKind {
 // The free space a run needs in one folder.
 struct SpaceNeed {
     std::string folder;             // the folder whose free space counts ("." for the current one)
-    ByteCount needed = 0;           // the bytes the run writes there
+    ByteCount needed = 0;           // the bytes the run writes there anew (none that the kernel shares)
     std::optional<ByteCount> free;  // what the system says is free; none when it cannot tell
 };
 
@@ -155,6 +156,23 @@ std::optional<RunRefusal> CheckFreeSpace(const std::string& target, ByteCount ne
 // The folder the outputs go to ("" for the current one) must exist: a run does not create it,
 // and a missing folder is named as such rather than by the first file that cannot be created.
 std::optional<RunRefusal> CheckOutputFolder(const std::string& folder);
+
+// What the kernel shares between a file and its copies, as the run's copy (copy_file_range)
+// meets it: files on one file system that shares blocks (XFS with reflink, Btrfs) and ranges that
+// start and end on its blocks (or end at the end of the file copied) take no new space.
+struct SharingFacts {
+    bool sameFileSystem = false;   // the sources and the output folder are on one file system
+    std::uint32_t statfsType = 0;  // statfs's f_type of the output folder
+    ByteCount blockSize = 0;       // its f_bsize; 0 when unknown
+};
+// The facts for copies of `files` into `folder` ("" for the current one).
+SharingFacts SharingBetween(const std::vector<std::string>& files, const std::string& folder);
+// The bytes a split of `sourceSize` bytes into parts of `partSize` (all but the last) writes
+// anew: none where the kernel shares every part with the source, else the source's size.
+ByteCount NewBytesOfSplit(ByteCount sourceSize, int count, ByteCount partSize, const SharingFacts& facts);
+// The bytes a join of files of `sizes` writes anew: none where the kernel shares every input's
+// blocks with the output (each input but the last a whole number of blocks), else `total`.
+ByteCount NewBytesOfJoin(const std::vector<ByteCount>& sizes, ByteCount total, const SharingFacts& facts);
 
 // The largest part the file system of `folder` holds (fragmetto-cli -s fit), in `bytes`; the
 // refusal where that file system has no limit.
