@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ class TRun;
 
 namespace fragmetto {
 class RunObserver;
-}
+struct FileSizeLimit;
+struct RunRefusal;
+}  // namespace fragmetto
 
 // Fixed when the window is made, for tests and the benchmark: how runs copy, and a call on the
 // worker after every chunk copied.
@@ -117,7 +120,8 @@ private:
     // The frame of a run (fragmetto_run.cpp).
     using RunWork = std::function<std::vector<std::string>(fragmetto::RunObserver&)>;
     void PrepareRunFrame();
-    bool CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind);
+    std::function<std::optional<std::int64_t>(const std::string&)> FreeSpaceQuery();
+    void ShowRefusal(const fragmetto::RunRefusal& refusal);
     void BeginLongOperation(RunKind kind, std::int64_t needed, RunWork work);
     bool IgnoredByRunButton(const QEvent* event) const;
     void ShowProgress(bool done = false);
@@ -128,6 +132,7 @@ private:
     void AskToStopOnClose();
     void AskKeepMismatch();
     bool OfferFittingParts(std::exception_ptr error);
+    bool OfferFittingParts(const std::string& refused, const fragmetto::FileSizeLimit& limit);
     void DisableTabs();
     void EnableTabs();
     void ShowProgressBar();

@@ -15,6 +15,7 @@
 #include <fragmetto/file.h>
 #include <fragmetto/joinlist.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
 
 #include "fragmetto_.h"
@@ -195,25 +196,27 @@ void TForm1::BitBtn6Click()
 {
     const std::string output = PathOf(Edit3);
     if (output.empty()) return;
-    std::vector<std::string> inputs = ListBox1->Paths();
-    // Creating the output would replace it: it must not be one of the files it is made of. Said
-    // before the free space, which would count the input's room as well.
-    if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs)) {
-        Refuse(Shown(*same));
+    fragmetto::JoinAsk ask;
+    ask.inputs = ListBox1->Paths();
+    ask.output = output;
+    ask.totalSize = FTotalSize;
+    ask.speaker = fragmetto::Speaker::Window;
+    ask.freeSpace = FreeSpaceQuery();
+    fragmetto::Preparation<fragmetto::PreparedJoin> prepared = fragmetto::PrepareJoin(ask);
+    if (prepared.refusal) {
+        ShowRefusal(*prepared.refusal);
         return;
     }
-    if (!CheckFreeSpace(output, FTotalSize, RunKind::Join)) return;
     const fragmetto::CopyOptions options = FHooks.copyOptions;
     // A checksum file of the series checks the join: its verdict is a line of the completion box.
-    BeginLongOperation(
-        RunKind::Join, FTotalSize,
-        [request = fragmetto::JoinRequest{std::move(inputs), output}, options](fragmetto::RunObserver& observer) {
-            const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
-            // The commits of killed runs put right come first.
-            std::vector<std::string> notes = outcome.recovered;
-            notes.push_back(fragmetto::RebuiltNote(outcome));
-            notes.push_back(fragmetto::JoinNote(outcome));
-            notes.push_back(outcome.locksOff);
-            return notes;
-        });
+    BeginLongOperation(RunKind::Join, FTotalSize,
+                       [request = std::move(prepared.run->request), options](fragmetto::RunObserver& observer) {
+                           const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
+                           // The commits of killed runs put right come first.
+                           std::vector<std::string> notes = outcome.recovered;
+                           notes.push_back(fragmetto::RebuiltNote(outcome));
+                           notes.push_back(fragmetto::JoinNote(outcome));
+                           notes.push_back(outcome.locksOff);
+                           return notes;
+                       });
 }

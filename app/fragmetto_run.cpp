@@ -21,6 +21,7 @@
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
+#include <fragmetto/prepare.h>
 #include <fragmetto/progress.h>
 
 #include "exceptiondisplay.h"
@@ -57,18 +58,26 @@ void TForm1::PrepareRunFrame()
     for (QPushButton* button : {BitBtn3, BitBtn6}) button->installEventFilter(this);
 }
 
-bool TForm1::CheckFreeSpace(const std::string& target, std::int64_t needed, RunKind kind)
+// The free space of a folder, as the platform tells it (the tests fake it).
+std::function<std::optional<std::int64_t>(const std::string&)> TForm1::FreeSpaceQuery()
 {
-    // A target through a process's descriptors is refused with that reason first.
-    if (const std::optional<std::string> problem = fragmetto::TargetPathProblem(target, kind)) {
-        Refuse(Shown(*problem));
-        return false;
+    return [this](const std::string& folder) { return FPlatform.FreeSpace(folder); };
+}
+
+// A run refused before it starts (PrepareSplit, PrepareJoin): too little free space is a warning
+// under "Brak miejsca dla plików"; a split whose parts the output folder cannot hold is offered
+// parts that it can; anything else is refused under "Błąd".
+void TForm1::ShowRefusal(const fragmetto::RunRefusal& refusal)
+{
+    if (refusal.kind == fragmetto::RefusalKind::NotEnoughSpace) {
+        FPlatform.MessageBox(this, Shown(refusal.message), tr("Brak miejsca dla plików"), Platform::Icon::Warning);
+        return;
     }
-    const std::optional<std::string> warning =
-        fragmetto::FreeSpaceWarning(FPlatform.FreeSpace(fragmetto::FreeSpaceFolder(target, kind)), needed, kind);
-    if (!warning) return true;
-    FPlatform.MessageBox(this, Shown(*warning), tr("Brak miejsca dla plików"), Platform::Icon::Warning);
-    return false;
+    if (refusal.kind == fragmetto::RefusalKind::TooLargeForFolder &&
+        refusal.oversized == fragmetto::OversizedFile::Part && refusal.limit &&
+        OfferFittingParts(refusal.message, *refusal.limit))
+        return;
+    Refuse(Shown(refusal.message));
 }
 
 bool TForm1::TabsEnabled() const
@@ -280,17 +289,19 @@ void TForm1::ShowRunError(std::exception_ptr error)
 // that size would not hold the file.
 bool TForm1::OfferFittingParts(std::exception_ptr error)
 {
-    std::string refused;
-    fragmetto::WholeSize fit;
     try {
         std::rethrow_exception(error);
     } catch (const fragmetto::FileTooLargeForFolder& refusal) {
         if (refusal.kind() != fragmetto::OversizedFile::Part) return false;
-        refused = refusal.what();
-        fit = fragmetto::LargestWholeSize(refusal.limit().bytes);
+        return OfferFittingParts(refusal.what(), refusal.limit());
     } catch (...) {
         return false;
     }
+}
+
+bool TForm1::OfferFittingParts(const std::string& refused, const fragmetto::FileSizeLimit& limit)
+{
+    const fragmetto::WholeSize fit = fragmetto::LargestWholeSize(limit.bytes);
     if (fit.value <= 0 || fragmetto::PlanForSize(FFileSize, static_cast<double>(fit.value), fit.unit).tooManyParts)
         return false;
     const std::string offer = std::to_string(fit.value) + ' ' + fragmetto::UnitName(fit.unit);

@@ -12,6 +12,7 @@
 #include <fragmetto/file.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
+#include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
 
 #include "fragmetto_.h"
@@ -180,10 +181,23 @@ void TForm1::BitBtn2Click()
 void TForm1::BitBtn3Click()
 {
     PlanPendingEntry();
-    const std::string folder = PathOf(Edit2);
-    if (!CheckFreeSpace(folder, FFileSize, RunKind::Split)) return;
+    // The plan shown, of the file as it was chosen: the core decides whether it may run.
+    fragmetto::SplitAsk ask;
+    ask.source = PathOf(Edit1);
+    ask.sourceSize = FFileSize;
+    ask.folder = PathOf(Edit2);
+    ask.plan.by = fragmetto::PlanRequest::By::Exact;
+    ask.plan.count = UpDown1->Position();
+    ask.plan.size = FPartSize;
+    ask.speaker = fragmetto::Speaker::Window;
+    ask.freeSpace = FreeSpaceQuery();
+    const fragmetto::Preparation<fragmetto::PreparedSplit> prepared = fragmetto::PrepareSplit(ask);
+    if (prepared.refusal) {
+        ShowRefusal(*prepared.refusal);
+        return;
+    }
     // Read once: nothing that happens during the run changes the plan it works from.
-    const fragmetto::SplitRequest request{PathOf(Edit1), folder, UpDown1->Position(), FPartSize};
+    const fragmetto::SplitRequest request = prepared.run->request;
     const fragmetto::CopyOptions options = FHooks.copyOptions;
     BeginLongOperation(RunKind::Split, FFileSize, [request, options](fragmetto::RunObserver& observer) {
         const fragmetto::SplitOutcome outcome = fragmetto::SplitFile(request, observer, options);

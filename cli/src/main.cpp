@@ -2,11 +2,9 @@
 // core as the windows: the same plan arithmetic, part names, series search, free-space guard,
 // locks, complete-or-nothing outputs, copy and messages; sizes, options, streams and output as
 // the coreutils read and write them.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include <fragmetto/partcheck.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/plan.h>
+#include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
 #include <fragmetto/sizes.h>
 #include <fragmetto/streams.h>
@@ -122,65 +121,26 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
     }
 }
 
-// The free-space guard of the windows: the folder the outputs go to must have room for the
-// bytes the run writes. When the system cannot tell, the run goes on and its first file says why.
-void CheckFreeSpace(const std::string& target, ByteCount needed, fragmetto::RunKind kind)
+// A refusal of the core: wrong usage (status 2) or a refusal of the files (status 1), said as is.
+[[noreturn]] void Refuse(const fragmetto::RunRefusal& refusal)
 {
-    // A target through a process's descriptors is refused with that reason first.
-    if (const std::optional<std::string> problem = fragmetto::TargetPathProblem(target, kind))
-        throw fragmetto::Refusal(*problem);
-    const std::string folder = fragmetto::FreeSpaceFolder(target, kind);
-    if (const std::optional<std::string> refusal =
-            fragmetto::FreeSpaceRefusal(folder, fragmetto::FreeSpace(folder), needed, kind))
-        throw fragmetto::Refusal(*refusal);
+    if (refusal.WrongUsage()) throw cli::UsageError(refusal.message);
+    throw fragmetto::Refusal(refusal.message);
 }
 
-// The folder the outputs go to ("" for the current one) must exist: a run does not create it,
-// and a missing folder is named as such rather than by the first file that cannot be created.
+// The folder the outputs go to ("" for the current one) must exist.
 void CheckFolderExists(const std::string& folder)
 {
-    struct stat info {};
-    if (!folder.empty() && ::stat(folder.c_str(), &info) != 0 && errno == ENOENT)
-        throw fragmetto::Refusal(Text(Message::CliFolderMissing, {folder}));
+    if (const std::optional<fragmetto::RunRefusal> refusal = fragmetto::CheckOutputFolder(folder)) Refuse(*refusal);
 }
-
-// The file to split, as the splitting tab accepts it: an existing regular file that is not empty.
-ByteCount SourceSize(const std::string& path)
-{
-    switch (fragmetto::KindOf(path)) {
-    case fragmetto::NameKind::RegularFile:
-        break;
-    case fragmetto::NameKind::Folder:
-        throw fragmetto::FileError(fragmetto::FileError::Operation::Open, path,
-                                   std::make_error_code(std::errc::is_a_directory));
-    case fragmetto::NameKind::Other:
-        throw fragmetto::NotARegularFile(path);
-    case fragmetto::NameKind::Missing: {
-        const fragmetto::SourceFile open(path);  // throws with the system's reason
-        break;
-    }
-    }
-    ByteCount size = 0;
-    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size))
-        throw fragmetto::Refusal(size == 0 && fragmetto::KindOf(path) == fragmetto::NameKind::RegularFile
-                                     ? Text(Message::CliEmptySource, {path})
-                                     : *problem);
-    return size;
-}
-
-struct Plan {
-    int count = 1;
-    ByteCount partSize = 1;  // every part but the last
-    ByteCount last = 0;      // the last part
-};
 
 // The bytes of -s: "fit" stands for the largest file the folder's file system holds.
 ByteCount PartSizeBytes(const cli::PartSize& size, const std::string& folder)
 {
     if (!size.fit) return size.bytes;
-    const std::optional<fragmetto::FileSizeLimit> limit = fragmetto::LargestFileIn(folder);
-    if (!limit) throw fragmetto::Refusal(Text(Message::CliFitWithoutLimit, {folder.empty() ? "./" : folder}));
-    return limit->bytes;
+    ByteCount bytes = 0;
+    if (const std::optional<fragmetto::RunRefusal> refusal = fragmetto::LargestPartIn(folder, bytes)) Refuse(*refusal);
+    return bytes;
 }
 
 // A split refused because its parts do not fit the folder's file system: the refusal, and the -s
@@ -191,37 +151,35 @@ ByteCount PartSizeBytes(const cli::PartSize& size, const std::string& folder)
                              Text(Message::CliSizeThatFits, {std::to_string(refusal.limit().bytes)}));
 }
 
-// The plan of the splitting tab for that count, or for parts of at most that size. A count above
-// the file's bytes, and a size that would need more than 999 parts, are wrong usage: neither
-// can be split as asked.
-Plan PlanFor(const std::string& source, ByteCount fileSize, const cli::Arguments& arguments, const std::string& folder)
-{
-    Plan plan;
-    if (arguments.count) {
-        if (*arguments.count > fileSize)
-            throw cli::UsageError(
-                Text(Message::CliCountAboveSize, {std::to_string(*arguments.count), source, std::to_string(fileSize)}));
-        plan.count = *arguments.count;
-        plan.partSize = fragmetto::PartSizeForCount(fileSize, plan.count);
-    } else {
-        const ByteCount largest = PartSizeBytes(*arguments.size, folder);
-        const fragmetto::MaximumSizePlan bySize = fragmetto::PlanForMaximumSize(fileSize, largest);
-        if (bySize.count == 0)
-            throw cli::UsageError(
-                Text(Message::CliTooManyParts, {arguments.size->text, std::to_string(largest),
-                                                std::to_string(bySize.needed), std::to_string(bySize.smallest)}));
-        plan.count = bySize.count;
-        plan.partSize = bySize.partSize;
-    }
-    const ByteCount beforeLast = static_cast<ByteCount>(plan.count - 1) * plan.partSize;
-    plan.last = fileSize > beforeLast ? fileSize - beforeLast : 0;
-    return plan;
-}
-
 // The folder of the parts: -d, else the source's own folder.
 std::string PartsFolder(const cli::Arguments& arguments)
 {
     return arguments.folder ? *arguments.folder : fragmetto::ExtractFilePath(arguments.files.front());
+}
+
+// The split asked for on the command line (plan and split alike), decided by the core: the
+// prepared run, or its refusal thrown.
+fragmetto::PreparedSplit PreparedSplitOf(const cli::Arguments& arguments)
+{
+    fragmetto::SplitAsk ask;
+    ask.source = arguments.files.front();
+    ask.folder = PartsFolder(arguments);
+    if (arguments.count) {
+        ask.plan.by = fragmetto::PlanRequest::By::Count;
+        ask.plan.count = *arguments.count;
+    } else {
+        ask.plan.by =
+            arguments.size->fit ? fragmetto::PlanRequest::By::LargestThatFits : fragmetto::PlanRequest::By::MaximumSize;
+        ask.plan.size = arguments.size->bytes;
+        ask.plan.sizeText = arguments.size->text;
+    }
+    ask.writeChecksum = arguments.checksum;
+    ask.recoveryPercent = arguments.recoveryPercent;
+    ask.recoveryBytes = arguments.recoveryBytes;
+    ask.speaker = fragmetto::Speaker::CommandLine;
+    fragmetto::Preparation<fragmetto::PreparedSplit> prepared = fragmetto::PrepareSplit(ask);
+    if (prepared.refusal) Refuse(*prepared.refusal);
+    return std::move(*prepared.run);
 }
 
 // "1536 B (1,50 KiB)": exact bytes first, then the size in units of 1024 named as such.
@@ -232,26 +190,26 @@ std::string BytesText(ByteCount bytes)
     return text;
 }
 
+// The plan of a split, nothing written: refused as the split would be.
 int PrintPlan(const cli::Arguments& arguments)
 {
-    const std::string& source = arguments.files.front();
-    const ByteCount size = SourceSize(source);
-    const std::string folder = PartsFolder(arguments);
-    const Plan plan = PlanFor(source, size, arguments, folder);
+    const fragmetto::PreparedSplit run = PreparedSplitOf(arguments);
+    const std::string& source = run.request.source;
+    const fragmetto::SplitRequest& plan = run.request;
     // The largest file the folder of the parts can hold, where its file system has a limit.
-    const std::optional<fragmetto::FileSizeLimit> limit = fragmetto::LargestFileIn(folder);
+    const std::optional<fragmetto::FileSizeLimit>& limit = run.limit;
     if (arguments.json) {
-        cli::PlanDocument document{source, size, folder, plan.partSize, {}, limit};
+        cli::PlanDocument document{source, run.sourceSize, plan.folder, plan.partSize, {}, limit};
         if (document.folder.empty()) document.folder = "./";
         for (int number = 1; number <= plan.count; ++number)
             document.parts.push_back({fragmetto::ExtractFileName(source) + fragmetto::PartSuffix(number),
-                                      number < plan.count ? plan.partSize : plan.last});
+                                      number < plan.count ? plan.partSize : run.lastPart});
         return Print(cli::PlanJson(document));
     }
-    std::string text = Text(Message::PlanSourceSize, {BytesText(size)}) + "\n" +
+    std::string text = Text(Message::PlanSourceSize, {BytesText(run.sourceSize)}) + "\n" +
                        Text(Message::PlanPartCount, {std::to_string(plan.count)}) + "\n" +
                        Text(Message::PlanPartSize, {BytesText(plan.partSize)}) + "\n" +
-                       Text(Message::PlanLastPart, {BytesText(plan.last)}) + "\n";
+                       Text(Message::PlanLastPart, {BytesText(run.lastPart)}) + "\n";
     if (limit) text += Text(Message::PlanFolderLimit, {BytesText(limit->bytes), limit->fileSystem}) + "\n";
     return Print(text);
 }
@@ -272,36 +230,16 @@ auto Observed(cli::CliObserver& observer, Run run)
 
 int Split(const cli::Arguments& arguments)
 {
-    const std::string& source = arguments.files.front();
-    const ByteCount size = SourceSize(source);
-    const std::string folder = PartsFolder(arguments);
-    CheckFolderExists(folder);
-    const Plan plan = PlanFor(source, size, arguments, folder);
-    CheckFreeSpace(folder.empty() ? "." : folder, size, fragmetto::RunKind::Split);
-
-    fragmetto::SplitRequest request{source, folder, plan.count, plan.partSize};
-    request.writeChecksum = arguments.checksum;
-    request.recoveryPercent = arguments.recoveryPercent;
-    request.recoveryBytes = arguments.recoveryBytes;
+    const fragmetto::PreparedSplit run = PreparedSplitOf(arguments);
+    const fragmetto::SplitRequest& request = run.request;
     // Which outputs replace a file, seen before the run replaces them.
     Changes changes;
-    for (int number = 1; number <= plan.count; ++number)
-        changes.made.push_back(fragmetto::SplitPartName(folder, source, number));
-    if (arguments.checksum)
-        changes.made.push_back(folder + fragmetto::ExtractFileName(source) +
-                               fragmetto::ChecksumFileSuffix(fragmetto::DigestKind::Sha256));
-    for (const std::string& output : changes.made) changes.replaced.push_back(!fragmetto::NameIsFree(output));
+    changes.made = run.outputs;
+    changes.replaced = run.replaces;
     // Recovery files that exist before the run: those it writes again are replaced.
-    std::set<std::string> replacedBefore;
-    if (request.WritesRecovery()) {
-        const std::string name = fragmetto::ExtractFileName(source);
-        for (const std::string& file : fragmetto::FolderFiles(folder.empty() ? "./" : folder)) {
-            const std::string found = fragmetto::ExtractFileName(file);
-            if (found == name + ".par2" || found.rfind(name + ".vol", 0) == 0) replacedBefore.insert(folder + found);
-        }
-    }
+    const std::set<std::string> replacedBefore(run.recoveryBefore.begin(), run.recoveryBefore.end());
 
-    cli::CliObserver observer(size, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
+    cli::CliObserver observer(run.sourceSize, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
     const fragmetto::SplitOutcome outcome = Observed(observer, [&] {
         try {
             return fragmetto::SplitFile(request, observer, cli::ProgramSeams().copyOptions);
@@ -359,53 +297,36 @@ int SplitStandardInput(const cli::Arguments& arguments)
     return kDone;
 }
 
-// The files a join reads: those given, or a first part alone with the rest of its series.
-std::vector<std::string> JoinInputs(const cli::Arguments& arguments)
-{
-    std::vector<std::string> inputs = arguments.files;
-    // A first part alone stands for its whole series, as on the joining tab.
-    if (inputs.size() == 1 && fragmetto::IsFirstPart(inputs.front())) {
-        fragmetto::Series series = fragmetto::FindSeries(inputs.front());
-        // The tab lists the series up to a gap and says so; a script cannot see that, so the join
-        // is refused instead of writing a file that lacks the parts after the gap.
-        // With recovery files beside the series, the join rebuilds the missing part first.
-        if (series.missing && !fragmetto::par2::FindRecoverySet(inputs.front()))
-            throw fragmetto::Refusal(fragmetto::MissingPartText(*series.missing));
-        for (std::string& part : series.following) inputs.push_back(std::move(part));
-    }
-    return inputs;
-}
-
 int Join(const cli::Arguments& arguments)
 {
-    const std::vector<std::string> inputs = JoinInputs(arguments);
-    const bool toStream = arguments.JoinsToStandardOutput();
-    const std::string output = toStream           ? *arguments.output
-                               : arguments.output ? *arguments.output
-                                                  : fragmetto::SuggestJoinName(inputs.front()).path;
-
-    const ByteCount total = fragmetto::TotalSize(inputs);
+    fragmetto::JoinAsk ask;
+    ask.inputs = arguments.files;
+    // A first part alone stands for its whole series, as on the joining tab; the tab lists the
+    // series up to a gap and says so, a script cannot see that: such a join is refused.
+    ask.wholeSeries = true;
+    ask.output = arguments.output.value_or(std::string());
+    ask.toStandardOutput = arguments.JoinsToStandardOutput();
+    ask.verify = arguments.verify;
+    ask.requireChecksum = arguments.requireChecksum;
+    ask.speaker = fragmetto::Speaker::CommandLine;
+    const fragmetto::Preparation<fragmetto::PreparedJoin> prepared = fragmetto::PrepareJoin(ask);
+    if (prepared.refusal) Refuse(*prepared.refusal);
+    const fragmetto::PreparedJoin& run = *prepared.run;
+    const bool toStream = run.toStandardOutput;
     Changes changes;
     if (!toStream) {
-        CheckFolderExists(fragmetto::ExtractFilePath(output));
-        // Creating the output would replace it: it must not be one of the files it is made of. Said
-        // before the free space, which would count the input's room as well.
-        if (const std::optional<std::string> same = fragmetto::OutputIsInputProblem(output, inputs))
-            throw fragmetto::Refusal(*same);
-        CheckFreeSpace(output, total, fragmetto::RunKind::Join);
-        changes.made.push_back(output);
-        changes.replaced.push_back(!fragmetto::NameIsFree(output));
+        changes.made.push_back(run.request.output);
+        changes.replaced.push_back(run.replaces);
     }
 
-    cli::CliObserver observer(total, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
+    cli::CliObserver observer(run.totalSize, DrawProgress(arguments), cli::ProgramSeams().afterChunk);
     const fragmetto::JoinOutcome outcome = Observed(observer, [&] {
         if (toStream) {
-            fragmetto::StreamJoinRequest request{inputs, STDOUT_FILENO, output, arguments.verify,
-                                                 arguments.requireChecksum};
+            fragmetto::StreamJoinRequest request{run.request.inputs, STDOUT_FILENO, run.request.output,
+                                                 run.request.verify, run.request.requireChecksum};
             return fragmetto::JoinToStream(request, observer, cli::ProgramSeams().copyOptions);
         }
-        fragmetto::JoinRequest request{inputs, output, arguments.verify, arguments.requireChecksum};
-        return fragmetto::JoinFiles(request, observer, cli::ProgramSeams().copyOptions);
+        return fragmetto::JoinFiles(run.request, observer, cli::ProgramSeams().copyOptions);
     });
     changes.temporaries = outcome.removedTemporaries;
     // A checksum file that was there but could not check the join is said even when quiet, and so

@@ -206,6 +206,9 @@ std::optional<ByteCount> FreeSpace(const std::string& folder)
 {
     struct statvfs info {};
     if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+    // A file system without a size (ramfs, some FUSE file systems) reports no free block: it
+    // does not say how much it takes.
+    if (info.f_blocks == 0) return std::nullopt;
     const unsigned __int128 bytes = static_cast<unsigned __int128>(info.f_bavail) * info.f_frsize;
     constexpr auto kMax = std::numeric_limits<ByteCount>::max();
     return bytes > static_cast<unsigned __int128>(kMax) ? kMax : static_cast<ByteCount>(bytes);

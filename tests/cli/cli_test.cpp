@@ -315,6 +315,57 @@ TEST(FreeSpaceTest, TooLittleRoomIsSaidAndNothingIsWritten)
     ::umount(mountPoint.path().c_str());
 }
 
+// `plan` is refused as `split` would be, with the same words and status, and neither writes:
+// both ask the core for the same prepared run.
+TEST(PlanAgreesWithSplitTest, OnEveryRefusal)
+{
+    TempFolder folder;
+    const std::string small = folder.Write("film.avi", "0123456789");
+    const std::string large = folder.Write("large.bin", std::string(3000, 'x'));
+    struct Case {
+        const char* name;
+        const std::string& source;
+        Args options;
+        int status;
+    };
+    for (const Case& c :
+         {Case{"a folder through descriptors", small, {"-n", "2", "-d", "/proc/self/fd/"}, 1},
+          Case{"a missing folder", small, {"-n", "2", "-d", folder.Path("gone/")}, 1},
+          Case{"fit where no limit is", small, {"-s", "fit"}, 1}, Case{"more parts than bytes", small, {"-n", "11"}, 2},
+          Case{"more than 999 parts", large, {"-s", "1B"}, 2}}) {
+        Args plan{"plan", c.source}, split{"split", c.source};
+        plan.insert(plan.end(), c.options.begin(), c.options.end());
+        split.insert(split.end(), c.options.begin(), c.options.end());
+        const auto before = Snapshot(folder.path());
+        const Result planned = Cli(plan);
+        const Result refused = Cli(split);
+        EXPECT_EQ(planned.status, c.status) << c.name << ": " << planned.err;
+        EXPECT_EQ(refused.status, c.status) << c.name << ": " << refused.err;
+        EXPECT_NE(planned.err, "") << c.name;
+        EXPECT_EQ(planned.err, refused.err) << c.name;
+        EXPECT_EQ(planned.out, "") << c.name;
+        EXPECT_EQ(Snapshot(folder.path()), before) << c.name;
+    }
+}
+
+// The free-space guard refuses a plan as it refuses the split (a small tmpfs, where the machine
+// lets the test mount one).
+TEST(PlanAgreesWithSplitTest, OnTooLittleRoom)
+{
+    TempFolder mountPoint, folder;
+    if (::mount("fragmetto-cli-test", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    const std::string source = folder.Write("big", RandomBytes(400000));
+    const Result plan = Cli({"plan", source, "-n", "2", "-d", mountPoint.path()});
+    const Result split = Cli({"split", source, "-n", "2", "-d", mountPoint.path()});
+    ::umount(mountPoint.path().c_str());
+    EXPECT_EQ(plan.status, 1);
+    EXPECT_EQ(split.status, 1);
+    EXPECT_NE(plan.err.find("a do podzielenia pliku potrzeba 390.63 KiB"), std::string::npos) << plan.err;
+    EXPECT_EQ(plan.err, split.err);
+    EXPECT_EQ(plan.out, "");
+}
+
 // --- Interrupted runs -----------------------------------------------------------------------------
 
 struct InterruptCase {

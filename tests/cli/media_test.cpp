@@ -104,6 +104,22 @@ TEST_F(FitTest, PartsFitTheFolderOrAreRefusedBeforeTheFirstByte)
     }
 }
 
+// A plan for DVDs on a FAT32 stick is refused as the split would refuse it: a DVD's 4.7 GB is
+// more than the stick's file system holds.
+TEST_F(FitTest, APlanForDvdsIsRefusedAsTheSplitIs)
+{
+    TempFolder source;
+    const std::string film = Sparse(source, "film.bin", 5 * kGiB);
+    const Result plan = Cli({"plan", film, "-s", "dvd", "-d", folder()});
+    const Result split = Cli({"split", film, "-s", "dvd", "-d", folder()});
+    EXPECT_EQ(plan.status, 1);
+    EXPECT_EQ(split.status, 1);
+    EXPECT_EQ(plan.out, "");
+    EXPECT_EQ(plan.err, split.err);
+    EXPECT_NE(plan.err.find("Część o rozmiarze"), std::string::npos) << plan.err;
+    EXPECT_NE(plan.err.find("-s " + std::to_string(Limit()) + " albo -s fit."), std::string::npos) << plan.err;
+}
+
 // On a FAT32 stick every spelling of a name is the same file: `join x.001 x.002 x.003 -o X.003`
 // used to replace its input x.003 (fusefat gives each spelling an inode number of its own). It is
 // refused for what it is, before the free space (which fusefat reports as none).

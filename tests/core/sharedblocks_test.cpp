@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <fragmetto/file.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
 
 #include "observers.h"
@@ -139,6 +141,53 @@ TEST_F(SharedBlocksTest, SplitAndJoinShareTheSourcesBlocks)
     const Sharing sharing = SharingOf(joined);
     EXPECT_EQ(sharing.mapped, 64 * kMiB);
     EXPECT_EQ(sharing.shared, sharing.mapped) << "the joined file holds blocks of its own";
+}
+
+// The free-space guard counts what the kernel will really write: a split of 150 MiB into parts
+// aligned to the blocks, in a folder with far less free space, is prepared and runs; parts that
+// are not aligned would be copied, and are refused for the space they would take. The join of
+// the aligned parts back needs no new space either.
+TEST_F(SharedBlocksTest, TheFreeSpaceGuardCountsOnlyWhatIsWrittenAnew)
+{
+    const std::string source = mountPoint_ + "film.bin";
+    {
+        std::string bytes(150 * kMiB, '\0');
+        for (std::size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(i / 4096);
+        TempFolder::WriteAt(source, bytes);
+    }
+    ASSERT_EQ(FileSizeOf(source), 150 * kMiB) << "the volume is too small for the source";
+    const std::optional<ByteCount> free = FreeSpace(mountPoint_);
+    ASSERT_TRUE(free.has_value());
+    ASSERT_LT(*free, 150 * kMiB) << "the volume has room for a copy: the test shows nothing";
+
+    SplitAsk ask;
+    ask.source = source;
+    ask.folder = mountPoint_;
+    ask.plan = {PlanRequest::By::MaximumSize, 0, 30 * kMiB + 1, "31457281"};
+    const Preparation<PreparedSplit> copied = PrepareSplit(ask);
+    ASSERT_TRUE(copied.refusal.has_value());
+    EXPECT_EQ(copied.refusal->kind, RefusalKind::NotEnoughSpace);
+    EXPECT_EQ(copied.refusal->space->needed, 150 * kMiB);
+
+    ask.plan = {PlanRequest::By::MaximumSize, 0, 30 * kMiB, "30M"};
+    const Preparation<PreparedSplit> shared = PrepareSplit(ask);
+    ASSERT_FALSE(shared.refusal.has_value()) << shared.refusal->message;
+    EXPECT_EQ(shared.run->space.needed, 0);
+    EXPECT_EQ(shared.run->space.free, free);
+    Silent observer;
+    const SplitOutcome split = SplitFile(shared.run->request, observer);
+    ASSERT_EQ(split.parts.size(), 5u);
+
+    JoinAsk join;
+    join.inputs = {split.parts.front()};
+    join.wholeSeries = true;
+    join.output = mountPoint_ + "joined.bin";
+    const Preparation<PreparedJoin> joined = PrepareJoin(join);
+    ASSERT_FALSE(joined.refusal.has_value()) << joined.refusal->message;
+    EXPECT_EQ(joined.run->space.needed, 0);
+    EXPECT_EQ(joined.run->totalSize, 150 * kMiB);
+    JoinFiles(joined.run->request, observer);
+    EXPECT_EQ(FileSizeOf(join.output), 150 * kMiB);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ mode_t PermissionBitsOf(int fd);
 mode_t PermissionBitsOf(const std::string& path);
 
 // Free bytes available to the calling user on the volume that holds `folder`; none when the
-// system cannot tell.
+// system cannot tell, and for a file system that reports no size at all (ramfs: f_blocks 0),
+// whose 0 free bytes say nothing.
 std::optional<ByteCount> FreeSpace(const std::string& folder);
 
 // A file-size limit (RLIMIT_FSIZE) becomes an ordinary write error (EFBIG) instead of the signal
