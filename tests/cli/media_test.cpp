@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -44,6 +45,11 @@ ByteCount PlannedPartSize(const Result& plan)
 TEST(MediaSizeTest, NamesOfMediaStandForTheirBytes)
 {
     TempFolder folder;
+    // A plan is refused, as the split would be, where the folder has no room for the parts.
+    struct statvfs room {};
+    if (::statvfs(folder.path().c_str(), &room) != 0 ||
+        static_cast<ByteCount>(room.f_bavail) * static_cast<ByteCount>(room.f_frsize) < 30 * kGiB)
+        GTEST_SKIP() << "the temporary folder has less than 30 GiB free for the planned parts";
     const std::string film = Sparse(folder, "film.mkv", 30 * kGiB);
     struct Case {
         const char* size;
