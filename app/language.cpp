@@ -1,6 +1,7 @@
 #include "language.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -28,6 +29,15 @@ void Install(const QString& file, const QString& folder = QString())
 }
 
 }  // namespace
+
+fragmetto::CatalogueFinder EmbeddedCatalogues()
+{
+    return [](const std::string& language) -> std::optional<std::string> {
+        QFile file(QStringLiteral(":/i18n/messages/%1.mo").arg(QString::fromStdString(language)));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return file.readAll().toStdString();
+    };
+}
 
 void InstallTranslations(fragmetto::Language language, bool qtToo)
 {
