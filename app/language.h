@@ -1,5 +1,6 @@
 // The language the windows speak. The core chooses it from the user's settings
-// (fragmetto::UseLanguageOfEnvironment): Polish, the program's own, or English. The windows' own
+// (fragmetto::UseLanguageOfEnvironment): Polish, the program's own, or English (or another
+// language the windows have both catalogues of, below). The windows' own
 // texts are written in Polish and translated through Qt's translation system (the English
 // catalogue, translations/fragmetto_en.ts, is embedded in the program), the core's messages
 // through the core's gettext catalogues of the same languages, embedded too (EmbeddedCatalogues);
