@@ -1,11 +1,19 @@
 // The language the windows speak. The core chooses it from the user's settings
-// (fragmetto::UseLanguageOfEnvironment): Polish, the program's own, or English. The windows' own
+// (fragmetto::UseLanguageOfEnvironment): Polish, the program's own, or English (or another
+// language the windows have both catalogues of, below). The windows' own
 // texts are written in Polish and translated through Qt's translation system (the English
-// catalogue, translations/fragmetto_en.ts, is embedded in the program); Qt's own texts (file
-// dialogs, standard buttons) come from Qt's translations for the same language.
+// catalogue, translations/fragmetto_en.ts, is embedded in the program), the core's messages
+// through the core's gettext catalogues of the same languages, embedded too (EmbeddedCatalogues);
+// Qt's own texts (file dialogs, standard buttons) come from Qt's translations for the same
+// language.
 #pragma once
 
 #include <fragmetto/messages.h>
+
+// The core's catalogues of the languages the windows speak, embedded in the program
+// (:/i18n/messages/LANGUAGE.mo): the window finds its messages there, with or without
+// fragmetto-cli's catalogues installed, and speaks no language it has no windows' texts for.
+fragmetto::CatalogueFinder EmbeddedCatalogues();
 
 // Installs the translations of `language` in place of any installed before: the windows' own
 // texts in it, and Qt's own texts in it when `qtToo` (else Qt keeps its own English). Windows made

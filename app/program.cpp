@@ -45,7 +45,8 @@ int RunProgram(FragmettoApplication&, Platform& platform, const MainWindowFactor
 int ProgramMain(int argc, char** argv, const MainWindowFactory& createMainWindow)
 {
     // Polish, or English where the user's settings ask for it: the terminal's answers, the
-    // messages and the windows all speak it.
+    // messages and the windows all speak it. The messages' catalogues are the program's own.
+    fragmetto::UseCatalogues(EmbeddedCatalogues());
     fragmetto::UseLanguageOfEnvironment();
     // Answered on the terminal before any window, so that they work without a display.
     if (const std::optional<std::string> answer = CommandLineAnswer(argc, argv)) {

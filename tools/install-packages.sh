@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ libssl-dev zlib1g-dev
+  cmake ninja-build g++ libssl-dev zlib1g-dev gettext
   qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-wayland
   qt6-l10n-tools qt6-tools-dev
   fonts-liberation fonts-dejavu-core

@@ -418,10 +418,13 @@ int Run(const cli::Arguments& arguments)
 int main(int argc, char** argv)
 {
     fragmetto::PrepareProcessForFiles();
-    // The user's language (Polish or English; Polish where the settings name neither) for every
-    // message, the system's reasons included, and the user's decimal separator for the sizes
-    // shown, as the window reads them at start-up. Sizes are read alike in every locale.
+    // The user's language (Polish, or a language of an installed catalogue; Polish where the
+    // settings name none) for every message, the system's reasons included, and the user's
+    // decimal separator for the sizes shown, as the window reads them at start-up. Sizes are read
+    // alike in every locale.
     std::setlocale(LC_ALL, "");
+    if (const std::string& folder = cli::ProgramSeams().catalogueFolder; !folder.empty())
+        fragmetto::UseCatalogues(fragmetto::CataloguesIn(folder));
     fragmetto::UseLanguageOfEnvironment();
     const char* point = std::localeconv()->decimal_point;
     fragmetto::SetDecimalSeparator(point != nullptr ? point : ".");

@@ -8,8 +8,12 @@
 
 #include <cerrno>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fragmetto/messages.h>
 
 #include "clirun.h"
 
@@ -137,6 +141,82 @@ TEST(EnglishTest, RefusalsNameTheirFileOrFolderOnOneLine)
         "Size: 1536 B (1.50 KiB)\nNumber of parts: 1\nPart size: 1536 B (1.50 KiB)\nLast part: "
         "1536 B (1.50 KiB)\n";
     EXPECT_EQ(plan.out.substr(0, lines.size()), lines);
+}
+
+// A language is a file: a catalogue of a language the program has never heard of, written as a
+// translator writes it (its message ids the Polish texts) and compiled by msgfmt, is all it takes
+// for fragmetto-cli to speak that language. What it does not translate stays Polish, and so does a
+// translation that drops a placeholder: the file's name would be lost.
+std::string PoString(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (c == '\n') {
+            quoted += "\\n";
+            continue;
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+TEST(NewLanguageTest, ACatalogueIsAllALanguageTakes)
+{
+    const std::filesystem::path msgfmt = "/usr/bin/msgfmt";
+    if (!std::filesystem::exists(msgfmt)) GTEST_SKIP() << "msgfmt (the package gettext) is not installed here";
+    using fragmetto::Message;
+    const auto polish = [](Message message) { return fragmetto::CatalogText(message, fragmetto::Language::Polish); };
+    TempFolder folder;
+    const std::string po = folder.Write("de.po",
+                                        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                        "msgid " +
+                                            PoString(polish(Message::CliUnknownCommand)) +
+                                            "\nmsgstr \"Unbekannter Befehl \\\"%1\\\" (split, join oder plan).\"\n\n"
+                                            "msgid " +
+                                            PoString(polish(Message::CliTryHelp)) +
+                                            "\nmsgstr \"Mehr dazu: 'fragmetto-cli --help'.\"\n\n"
+                                            "msgid " +
+                                            PoString(polish(Message::CliBadCount)) +
+                                            "\nmsgstr \"Die Anzahl der Teile ist keine ganze Zahl von 1 bis 999.\"\n");
+    const std::string locale = folder.Path("locale");
+    std::filesystem::create_directories(locale + "/de/LC_MESSAGES");
+    Launch compile;
+    compile.program = msgfmt.string();
+    const Result compiled = Cli({"-o", locale + "/de/LC_MESSAGES/fragmetto.mo", po}, compile);
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        bool german;
+    };
+    const Case cases[] = {
+        {"a German locale", {"LC_ALL=", "LANG=de_DE.UTF-8"}, true},
+        {"German first in LANGUAGE", {"LC_ALL=", "LANGUAGE=de_AT:en", "LANG=en_US.UTF-8"}, true},
+        {"LANGUAGE under the C locale", {"LC_ALL=", "LANGUAGE=de", "LANG=C"}, false},
+        {"Polish before German", {"LC_ALL=", "LANGUAGE=pl:de", "LANG=de_DE.UTF-8"}, false},
+    };
+    for (const Case& c : cases) {
+        Launch launch = In(folder.path());
+        launch.program = FRAGMETTO_CLI_SLOW;
+        launch.environment = c.environment;
+        launch.environment.push_back("FRAGMETTO_TEST_LOCALEDIR=" + locale);
+        const Result usage = Cli({"cut"}, launch);
+        EXPECT_EQ(usage.status, 2) << c.name;
+        EXPECT_EQ(usage.err, c.german ? "fragmetto-cli: Unbekannter Befehl \"cut\" (split, join oder plan).\n"
+                                        "Mehr dazu: 'fragmetto-cli --help'.\n"
+                                      : kPolishUsage)
+            << c.name;
+        // Untranslated: the help stays Polish. A translation that lost its placeholder is not used.
+        const Result help = Cli({"--help"}, launch);
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kPolishHelp) << c.name;
+        const Result count = Cli({"split", "film.avi", "-n", "many"}, launch);
+        EXPECT_EQ(count.status, 2) << c.name;
+        EXPECT_EQ(count.err.substr(0, count.err.find('\n')),
+                  "fragmetto-cli: Ilość części \"many\" nie jest liczbą całkowitą od 1 do 999.")
+            << c.name;
+    }
 }
 
 }  // namespace

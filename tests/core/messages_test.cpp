@@ -4,13 +4,17 @@
 #include <string.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fragmetto/messages.h>
 
@@ -92,6 +96,109 @@ TEST(MessageCatalogueTest, TextReplacesPlaceholdersOnceAndInTheCurrentLanguage)
     EXPECT_EQ(Text(Message::JoinDone), "Zakończono łączenie plików");
 }
 
+// A catalogue in gettext's .mo format, laid out as msgfmt lays it out, in either byte order.
+std::string MoFile(const std::vector<std::pair<std::string, std::string>>& entries, bool bigEndian = false)
+{
+    const auto number = [bigEndian](std::string& to, std::size_t value) {
+        for (int i = 0; i < 4; ++i) {
+            const int shift = 8 * (bigEndian ? 3 - i : i);
+            to += static_cast<char>((value >> shift) & 0xffU);
+        }
+    };
+    const std::size_t count = entries.size();
+    std::string file;
+    number(file, 0x950412de);
+    number(file, 0);                // revision
+    number(file, count);            // texts
+    number(file, 28);               // the originals' table
+    number(file, 28 + 8 * count);   // the translations' table
+    number(file, 0);                // no hash table
+    number(file, 28 + 16 * count);  // (its offset)
+    std::string texts;
+    std::string originals;
+    std::string translations;
+    const std::size_t start = 28 + 16 * count;
+    for (const auto& [original, translation] : entries) {
+        number(originals, original.size());
+        number(originals, start + texts.size());
+        texts += original + '\0';
+    }
+    for (const auto& [original, translation] : entries) {
+        number(translations, translation.size());
+        number(translations, start + texts.size());
+        texts += translation + '\0';
+    }
+    return file + originals + translations + texts;
+}
+
+// The catalogues found by a test's own finder for a test, and the program's again after it.
+class CatalogueTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        UseCatalogues(ProgramCatalogues());
+        SetLanguage(Language::Polish);
+    }
+    // English from `bytes`.
+    static void UseEnglish(std::string bytes)
+    {
+        UseCatalogues([bytes = std::move(bytes)](const std::string& language) -> std::optional<std::string> {
+            if (language == "en") return bytes;
+            return std::nullopt;
+        });
+        SetLanguage(Language::English);
+    }
+};
+
+// A catalogue is read as msgfmt writes it, in either byte order; what it does not translate, and a
+// translation that drops or adds a placeholder (a file's name would be lost), stay Polish; a file
+// that is no catalogue, or a catalogue in another character set than UTF-8, leaves every message
+// Polish.
+TEST_F(CatalogueTest, TranslationsAreReadWhereTheyAreSoundAndPolishStaysElsewhere)
+{
+    const std::string polishDone(CatalogText(Message::SplitDone, Language::Polish));
+    const std::string polishMissing(CatalogText(Message::MissingPart, Language::Polish));
+    const std::string polishRemoved(CatalogText(Message::RemovedOldPart, Language::Polish));
+    const std::string header = "Content-Type: text/plain; charset=UTF-8\n";
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"", header},
+        {polishDone, "Done splitting"},
+        {polishMissing, "Part \"%1\" missing."},
+        {polishRemoved, "Removed an old part."},  // its placeholder dropped
+    };
+    const std::string good = MoFile(entries);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool read;
+    };
+    std::vector<std::pair<std::string, std::string>> latin2 = entries;
+    latin2[0].second = "Content-Type: text/plain; charset=ISO-8859-2\n";
+    std::string outside = good;
+    outside[28 + 7] = '\x7f';  // the first original's offset far beyond the end
+    const Case cases[] = {
+        {"little-endian", good, true},
+        {"big-endian", MoFile(entries, true), true},
+        {"cut short", good.substr(0, good.size() - 10), false},
+        {"an offset outside the file", outside, false},
+        {"no catalogue", "Splitting finished", false},
+        {"empty", "", false},
+        {"another character set", MoFile(latin2), false},
+    };
+    for (const Case& c : cases) {
+        UseEnglish(c.bytes);
+        EXPECT_EQ(CurrentLanguage(), c.read ? Language::English : Language::Polish) << c.name;
+        EXPECT_EQ(CatalogText(Message::SplitDone, Language::English), c.read ? "Done splitting" : polishDone) << c.name;
+        EXPECT_EQ(
+            Text(Message::MissingPart, {"x.003"}),
+            c.read ? "Part \"x.003\" missing." : "Brakuje części \"x.003\". Lista kończy się na poprzedniej części.")
+            << c.name;
+        EXPECT_EQ(CatalogText(Message::RemovedOldPart, Language::English), polishRemoved) << c.name;
+        EXPECT_EQ(CatalogText(Message::JoinDone, Language::English), CatalogText(Message::JoinDone, Language::Polish))
+            << c.name;
+    }
+}
+
 TEST(WithFullStopTest, AddsAStopAfterAnythingAboveTheStopItself)
 {
     EXPECT_EQ(WithFullStop(""), "");
@@ -161,6 +268,7 @@ protected:
     void TearDown() override
     {
         for (const char* name : kNames) ::unsetenv(name);
+        UseCatalogues(ProgramCatalogues());
         UseLanguageOfEnvironment();  // Polish, the reasons left to the C library
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
     }
@@ -232,6 +340,59 @@ TEST_F(LanguageEnvironmentTest, SystemReasonsComeInTheLanguageOfTheMessages)
     EXPECT_EQ(SystemReason(missing), "Nie ma takiego pliku ani katalogu");
     Use({{"LANGUAGE", "pl:en"}, {"LANG", "en_US.UTF-8"}});
     EXPECT_EQ(SystemReason(missing), "Nie ma takiego pliku ani katalogu");
+}
+
+// Any language with a catalogue is spoken: the first entry of the settings that is Polish or has
+// a catalogue decides, its catalogue looked for by gettext's names for it; the C locale still
+// ignores LANGUAGE, and a language without a catalogue leaves the choice to the next entry.
+TEST_F(LanguageEnvironmentTest, AnyLanguageWithACatalogueIsSpoken)
+{
+    const std::string polish(CatalogText(Message::SplitDone, Language::Polish));
+    const std::string german =
+        MoFile({{"", "Content-Type: text/plain; charset=UTF-8\n"}, {polish, "Aufteilen beendet"}});
+    const auto looked = std::make_shared<std::vector<std::string>>();
+    const auto useGerman = [&german, looked] {
+        looked->clear();
+        UseCatalogues([german, looked](const std::string& language) -> std::optional<std::string> {
+            looked->push_back(language);
+            if (language == "de") return german;
+            return ProgramCatalogues()(language);  // English from the build
+        });
+    };
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        std::string language;
+        Language kind;
+        std::string done;
+    };
+    const Case cases[] = {
+        {"a German locale", {{"LANG", "de_AT.UTF-8"}}, "de", Language::Other, "Aufteilen beendet"},
+        {"German first in LANGUAGE",
+         {{"LANGUAGE", "fr:de:en"}, {"LANG", "en_US.UTF-8"}},
+         "de",
+         Language::Other,
+         "Aufteilen beendet"},
+        {"English first",
+         {{"LANGUAGE", "en:de"}, {"LANG", "de_DE.UTF-8"}},
+         "en",
+         Language::English,
+         "Splitting finished"},
+        {"Polish first", {{"LANGUAGE", "pl:de"}, {"LANG", "de_DE.UTF-8"}}, "pl", Language::Polish, polish},
+        {"the C locale", {{"LANGUAGE", "de"}, {"LANG", "C"}}, "pl", Language::Polish, polish},
+        {"no catalogue", {{"LANG", "fr_FR.UTF-8"}}, "pl", Language::Polish, polish},
+    };
+    for (const Case& c : cases) {
+        useGerman();
+        Use(c.variables);
+        EXPECT_EQ(CurrentLanguageName(), c.language) << c.name;
+        EXPECT_EQ(CurrentLanguage(), c.kind) << c.name;
+        EXPECT_EQ(Text(Message::SplitDone), c.done) << c.name;
+    }
+    // The names a catalogue is looked for by, as gettext looks: the most particular first.
+    useGerman();
+    Use({{"LANG", "de_AT.UTF-8@euro"}});
+    EXPECT_EQ(*looked, (std::vector<std::string>{"de_AT.UTF-8@euro", "de_AT@euro", "de_AT", "de@euro", "de"}));
 }
 
 }  // namespace

@@ -189,6 +189,27 @@ private slots:
         guitest::UseLanguage(Language::English);
     }
 
+    // The program's own catalogues of the core's messages: every message in the build's English,
+    // found without the build folder and without fragmetto-cli's installed catalogues; and no
+    // language the windows do not speak.
+    void embeddedMessages()
+    {
+        QStringList english;
+        for (int i = 0; i < static_cast<int>(Message::Count_); ++i)
+            english.append(Catalogue(static_cast<Message>(i), Language::English));
+        struct Restore {
+            ~Restore() { fragmetto::UseCatalogues(fragmetto::ProgramCatalogues()); }
+        } restore;
+        fragmetto::UseCatalogues(EmbeddedCatalogues());
+        for (int i = 0; i < static_cast<int>(Message::Count_); ++i) {
+            const auto message = static_cast<Message>(i);
+            QCOMPARE(Catalogue(message, Language::English), english[i]);
+            QVERIFY(Catalogue(message, Language::English) != Catalogue(message, Language::Polish));
+        }
+        QVERIFY(!EmbeddedCatalogues()("de").has_value());
+        QVERIFY(!EmbeddedCatalogues()("pl").has_value());
+    }
+
     void windowTexts_data()
     {
         QTest::addColumn<int>("language");

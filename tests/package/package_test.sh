@@ -129,9 +129,12 @@ contents() {
   local file
   for file in bin/fragmetto-cli share/man/man1/fragmetto-cli.1.gz share/man/pl/man1/fragmetto-cli.1.gz \
     share/bash-completion/completions/fragmetto-cli share/metainfo/$id.cli.metainfo.xml \
-    share/doc/fragmetto-cli/copyright share/doc/fragmetto-cli/changelog.gz; do
+    share/doc/fragmetto-cli/copyright share/doc/fragmetto-cli/changelog.gz share/locale/en/LC_MESSAGES/fragmetto.mo; do
     [[ -s $cli_root/usr/$file ]] || fail "the package fragmetto-cli has no $file"
   done
+  # The messages' catalogues are fragmetto-cli's; the window carries its own inside.
+  [[ ! -e $window_root/usr/share/locale ]] && pass "the catalogues of messages are in fragmetto-cli alone" ||
+    fail "the package fragmetto has files under /usr/share/locale"
   for file in bin/fragmetto share/applications/$id.desktop share/icons/hicolor/scalable/apps/$id.svg \
     share/icons/hicolor/48x48/apps/$id.png share/icons/hicolor/256x256/apps/$id.png share/mime/packages/$id.xml \
     share/metainfo/$id.metainfo.xml share/man/man1/fragmetto.1.gz share/man/pl/man1/fragmetto.1.gz \

@@ -131,6 +131,12 @@ check "the parts" "film.avi film.avi.001 film.avi.002 film.avi.003" bash -c "cd 
 check "fragmetto-cli join" "" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 fragmetto-cli join "$work/parts/film.avi.001" \
   -o "$work/joined" -q
 check "the joined file is the source" "" cmp "$work/parts/film.avi" "$work/joined"
+# Its language, from the catalogues it installed: English where the locale asks for it (generated
+# or not), the designed Polish under the C locale.
+check "fragmetto-cli under LANG=C" "fragmetto-cli: Nieznane polecenie \"cut\" (split, join albo plan)." bash -c \
+  'env -i PATH=/usr/bin:/bin LANG=C fragmetto-cli cut 2>&1 | head -n 1'
+check "fragmetto-cli under LANG=en_US.UTF-8" "fragmetto-cli: Unknown command \"cut\" (split, join or plan)." bash -c \
+  'env -i PATH=/usr/bin:/bin LANG=en_US.UTF-8 fragmetto-cli cut 2>&1 | head -n 1'
 run_block "$work/remove-cli"
 only_installed
 [[ ! -e /usr/bin/fragmetto-cli ]] || fail "/usr/bin/fragmetto-cli is still there"

@@ -1,7 +1,9 @@
 // Every message of the program, the window's and the command line's, in one catalogue: each text
-// exists once, in Polish (the program's own language, as designed) and in English. The window and
-// the command line only display what they get from here. Labels, captions and hints that only the
-// window shows are the window's own.
+// exists once, in Polish (the program's own language, as designed) here, and translated into other
+// languages in gettext's catalogues (po/LANGUAGE.po, the Polish texts their message ids; built
+// into LANGUAGE/LC_MESSAGES/fragmetto.mo under the locale folder). The window and the command line
+// only display what they get from here. Labels, captions and hints that only the window shows are
+// the window's own.
 #pragma once
 
 #include <functional>
@@ -13,11 +15,28 @@
 
 namespace fragmetto {
 
-enum class Language { Polish, English };
+// Polish, the program's own; English; or another language whose catalogue the user's settings
+// chose (CurrentLanguageName names it; only fragmetto-cli finds such catalogues).
+enum class Language { Polish, English, Other };
 
 // The language messages are given in; Polish until the program chooses another at start-up.
 Language CurrentLanguage() noexcept;
-void SetLanguage(Language chosen) noexcept;
+// Its name as its catalogue was found under ("en", "pt_BR"); "pl" for Polish.
+std::string CurrentLanguageName();
+// Polish, or English from its catalogue (Polish where the catalogue cannot be found).
+void SetLanguage(Language chosen);
+
+// Finds the catalogue of a language by its name ("pt_BR", "pt"): the bytes of its .mo file, none
+// where there is none.
+using CatalogueFinder = std::function<std::optional<std::string>(const std::string& language)>;
+// The catalogues in `folder`, laid out as gettext lays them: folder/LANGUAGE/LC_MESSAGES/fragmetto.mo.
+CatalogueFinder CataloguesIn(std::string folder);
+// The program's own: those installed with it (/usr/share/locale), and in a build with tests first
+// those made in the build folder.
+CatalogueFinder ProgramCatalogues();
+// Where the catalogues are found from now on (ProgramCatalogues() until this is called); the
+// language is chosen again by SetLanguage or UseLanguageOfEnvironment.
+void UseCatalogues(CatalogueFinder finder);
 
 // The language the user's settings ask for, as gettext reads them: the entries of LANGUAGE (a
 // list such as "de:en:pl"), then the locale of messages (the first of LC_ALL, LC_MESSAGES, LANG
@@ -26,10 +45,12 @@ void SetLanguage(Language chosen) noexcept;
 // reads a variable (std::getenv in the program).
 std::optional<Language> LanguageAskedFor(const std::function<const char*(const char*)>& get);
 
-// At start-up: speaks the language the environment asks for, Polish when it asks for neither
-// (the C and POSIX locales included). The system's reasons in messages then come in the asked
-// language where the C library has it; where the language is Polish because nothing asked for
-// it, they stay as the C library gives them for the user's locale.
+// At start-up: speaks the language the environment asks for, read as LanguageAskedFor reads it:
+// the first entry that is Polish or that has a catalogue (found as gettext finds one: "pt_BR.UTF-8"
+// by the names pt_BR.UTF-8, pt_BR, pt) decides; Polish when none does (the C and POSIX locales
+// included). The system's reasons in messages then come in that language where the C library has
+// it; where the language is Polish because nothing asked for it, they stay as the C library gives
+// them for the user's locale.
 void UseLanguageOfEnvironment();
 
 enum class Message {
@@ -186,8 +207,9 @@ enum class Message {
 // argument of that number. An argument's own text is never read for placeholders.
 std::string Text(Message message, std::initializer_list<std::string_view> arguments = {});
 
-// The catalogue's text of `message` in `language`, placeholders as they stand.
-std::string_view CatalogText(Message message, Language language) noexcept;
+// The catalogue's text of `message` in `language` (Other: the current language's), placeholders as
+// they stand: Polish where that language's catalogue cannot be found or does not translate it.
+std::string_view CatalogText(Message message, Language language);
 
 // The system's reason for `code`: in the language the environment asked for, where the C
 // library has it (UseLanguageOfEnvironment): English as the C library's own text, Polish as its
