@@ -283,14 +283,17 @@ int Split(const cli::Arguments& arguments)
     request.writeChecksum = arguments.checksum;
     request.recoveryPercent = arguments.recoveryPercent;
     request.recoveryBytes = arguments.recoveryBytes;
-    // Which outputs replace a file, seen before the run replaces them.
+    // Which outputs replace a file, seen before the run replaces them: the parts as the run saw
+    // them (a look at each of many parts is not repeated here), the checksum file now.
     Changes changes;
     for (int number = 1; number <= plan.count; ++number)
         changes.made.push_back(fragmetto::SplitPartName(folder, source, number));
-    if (arguments.checksum)
+    bool checksumReplaced = false;
+    if (arguments.checksum) {
         changes.made.push_back(folder + fragmetto::ExtractFileName(source) +
                                fragmetto::ChecksumFileSuffix(fragmetto::DigestKind::Sha256));
-    for (const std::string& output : changes.made) changes.replaced.push_back(!fragmetto::NameIsFree(output));
+        checksumReplaced = !fragmetto::NameIsFree(changes.made.back());
+    }
     // Recovery files that exist before the run: those it writes again are replaced.
     std::set<std::string> replacedBefore;
     if (request.WritesRecovery()) {
@@ -309,6 +312,8 @@ int Split(const cli::Arguments& arguments)
             RefuseWithTheSizeThatFits(refusal);
         }
     });
+    changes.replaced = outcome.partsReplaced;
+    if (arguments.checksum) changes.replaced.push_back(checksumReplaced);
     changes.removed = outcome.removed;
     // The recovery files, listed once they are known: their number depends on the plan.
     for (const std::string& file : outcome.recovery) {
