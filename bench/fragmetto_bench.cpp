@@ -956,7 +956,8 @@ public:
     // when `sizeMB`) against `split`, its join against `cat`, and a join checked against the
     // series' SHA-256 file against `cat` followed by `sha256sum -c`.
     void CommandLine(const std::string& folder, const FolderKind& kind, const std::string& source, int count,
-                     int sizeMB, Target splitTarget, Target joinTarget)
+                     int sizeMB, Target splitTarget, Target joinTarget,
+                     Target verifiedTarget = Target::Ratio(kVerifiedJoinRatio))
     {
         const std::string& cli = options_.cli;
         const std::string theirsBase = folder + "coreutils-parts";
@@ -1047,8 +1048,7 @@ public:
         Run({"cmp", source, ourJoined});
         PrintCase("cli: split " + what, "split" + sync, split, splitTarget, kind.name);
         PrintCase("cli: join of the " + std::to_string(count), "cat" + sync, join, joinTarget, kind.name);
-        PrintCase("cli: verified join (.sha256)", "cat" + sync + "+sha256", verified, Target::Ratio(kVerifiedJoinRatio),
-                  kind.name);
+        PrintCase("cli: verified join (.sha256)", "cat" + sync + "+sha256", verified, verifiedTarget, kind.name);
         clean();
     }
 
@@ -1311,7 +1311,9 @@ int main(int argc, char** argv)
         PrintHeader();
         const bool sharing = xfs && folder == *xfs;
         const Target sameAsReference = Target::Ratio(1.0);
-        const Target manyParts = Target::Ratio(1.2);
+        // Many small parts cost no more than few: the journal, the locks and the steps of each
+        // part are batched where they can be.
+        const Target manyParts = Target::Ratio(1.0);
 
         if (options.Runs("big")) {
             const std::string big = folder + "fragmetto-bench-big.bin";
@@ -1339,6 +1341,8 @@ int main(int argc, char** argv)
             MakeRandomFile(small, options.smallSize);
             bench.SplitAndJoin(folder, kind, small, 999, 0, SizeText(options.smallSize) + " into 999 parts", manyParts,
                                manyParts);
+            // A verified join of many parts also checks each part against its own line: shown, no target.
+            if (!options.cli.empty()) bench.CommandLine(folder, kind, small, 999, 0, manyParts, manyParts, Target{});
             ::unlink(small.c_str());
         }
     }

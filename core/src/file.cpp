@@ -39,9 +39,10 @@ SourceFile::SourceFile(const std::string& path) : path_(path)
             throw FileError(FileError::Operation::Open, path_, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path_);
     }
-    const int flags = ::fcntl(fd_.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // Of the flags F_SETFL changes, the file was opened with O_NONBLOCK alone.
+    ::fcntl(fd_.get(), F_SETFL, 0);
     identity_ = IdentityOfStat(info);
+    openedSize_ = static_cast<ByteCount>(info.st_size);
 }
 
 ByteCount SourceFile::CurrentSize() const
@@ -69,22 +70,39 @@ std::optional<FileIdentity> IdentityOf(const std::string& path)
 
 FileIdentity CheckRegularFile(const std::string& path)
 {
+    return CheckRegularFile(path, nullptr);
+}
+
+FileIdentity CheckRegularFile(const std::string& path, ByteCount* size)
+{
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) return IdentityOfStat(info);
+        if (S_ISREG(info.st_mode)) {
+            if (size != nullptr) *size = static_cast<ByteCount>(info.st_size);
+            return IdentityOfStat(info);
+        }
         if (S_ISDIR(info.st_mode))
             throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path);
     }
     // Opening gives the system's own reason.
-    return SourceFile(path).identity();
+    const SourceFile source(path);
+    if (size != nullptr) *size = source.CurrentSize();
+    return source.identity();
 }
 
-std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths)
+std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths, ByteCount* totalSize)
 {
     std::vector<FileIdentity> identities;
     identities.reserve(paths.size());
-    for (const std::string& path : paths) identities.push_back(CheckRegularFile(path));
+    ByteCount total = 0;
+    for (const std::string& path : paths) {
+        ByteCount size = 0;
+        identities.push_back(CheckRegularFile(path, &size));
+        total =
+            size > std::numeric_limits<ByteCount>::max() - total ? std::numeric_limits<ByteCount>::max() : total + size;
+    }
+    if (totalSize != nullptr) *totalSize = total;
     return identities;
 }
 

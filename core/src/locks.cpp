@@ -312,6 +312,37 @@ void RunLocks::HoldForReading(const FileIdentity& identity, const std::string& p
     Lock("files", identity.device, identity.inode, Mode::Shared, path);
 }
 
+void RunLocks::HoldForReading(const std::vector<FileIdentity>& identities, const std::vector<std::string>& paths)
+{
+    // Files made one after another (the parts of a series) mostly have neighbouring inode
+    // numbers: each run of them is held with one lock, as one lock holds the names of a series.
+    std::vector<std::size_t> order(identities.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&identities](std::size_t a, std::size_t b) {
+        return std::make_pair(identities[a].device, identities[a].inode) <
+               std::make_pair(identities[b].device, identities[b].inode);
+    });
+    for (std::size_t from = 0; from < order.size();) {
+        const FileIdentity& first = identities[order[from]];
+        std::size_t to = from + 1;
+        while (to < order.size()) {
+            const FileIdentity& next = identities[order[to]];
+            const unsigned long long last = identities[order[to - 1]].inode;
+            if (next.device != first.device || next.inode > last + 1 ||
+                (next.inode & ~kKeyMask) != (first.inode & ~kKeyMask))
+                break;
+            ++to;
+        }
+        const unsigned long long length = identities[order[to - 1]].inode - first.inode + 1;
+        LockRange("files", first.device, first.inode, length, Mode::Shared, [&](unsigned long long key) {
+            for (std::size_t i = from; i < to; ++i)
+                if (identities[order[i]].inode == key) return paths[order[i]];
+            return paths[order[from]];
+        });
+        from = to;
+    }
+}
+
 std::optional<FileIdentity> RunLocks::Folder(const std::string& folder)
 {
     auto found = folders_.find(folder);

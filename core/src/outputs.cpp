@@ -277,13 +277,32 @@ void OutputSet::StartWriteBack(std::size_t index, long long offset, long long le
 {
     Output& output = outputs_.at(index);
     output.written = std::max(output.written, offset + length);
-    if (output.fd && length > 0 && output.folder->writesBack)
-        ::sync_file_range(output.fd.get(), offset, length, SYNC_FILE_RANGE_WRITE);
+    if (!output.fd || length <= 0 || !output.folder->writesBack) return;
+    // Small chunks (a join of many small parts) are started together: a call per chunk would cost
+    // more than the flush it spares. What is left is started when the output is closed, and the
+    // flush of the commit writes whatever was not started anyway.
+    if (output.pendingTo <= output.pendingFrom) {
+        output.pendingFrom = offset;
+        output.pendingTo = offset + length;
+    } else {
+        output.pendingFrom = std::min(output.pendingFrom, offset);
+        output.pendingTo = std::max(output.pendingTo, offset + length);
+    }
+    if (output.pendingTo - output.pendingFrom >= kWriteBackBatch) StartPendingWriteBack(output);
+}
+
+void OutputSet::StartPendingWriteBack(Output& output)
+{
+    if (output.fd && output.pendingTo > output.pendingFrom)
+        ::sync_file_range(output.fd.get(), output.pendingFrom, output.pendingTo - output.pendingFrom,
+                          SYNC_FILE_RANGE_WRITE);
+    output.pendingFrom = output.pendingTo = 0;
 }
 
 void OutputSet::Close(std::size_t index)
 {
     Output& output = outputs_.at(index);
+    StartPendingWriteBack(output);
     if (const std::error_code failure = output.fd.Close())
         throw FileError(FileError::Operation::Write, output.target, failure);
 }
@@ -328,11 +347,17 @@ void OutputSet::Place(Output& output)
 {
     const char* temporary = output.temporary.c_str();
     const char* target = output.target.c_str();
+    // The journal has no old file for the name (it was free): a file that took the name since is
+    // not replaced, and the commit is undone.
+    const bool noOldFile = output.oldInode == 0;
     if (!Seam().noExchange) {
         // The new file and the one it replaces swap names: the old file waits under the temporary.
         if (Step([&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE); }) == 0) {
             output.placement = Placement::Exchanged;
-            return;
+            if (!noOldFile) return;
+            output.oldInode = InodeAt(output.temporary);
+            TakeBack(output);
+            throw FileError(FileError::Operation::Create, output.target, Reason(EEXIST));
         }
         const int error = errno;
         if (error == ENOENT) {
@@ -347,10 +372,16 @@ void OutputSet::Place(Output& output)
         }
     }
     // The file system cannot exchange: the file that has the name is moved aside first.
-    if (Step([&] { return ::rename(target, output.asideName.c_str()); }) == 0)
+    if (Step([&] { return ::rename(target, output.asideName.c_str()); }) == 0) {
         output.aside = output.asideName;
-    else if (errno != ENOENT)
+        if (noOldFile) {
+            output.oldInode = InodeAt(output.aside);
+            if (Undo([&] { return ::rename(output.aside.c_str(), target); }) == 0) output.aside.clear();
+            throw FileError(FileError::Operation::Create, output.target, Reason(EEXIST));
+        }
+    } else if (errno != ENOENT) {
         throw FileError(FileError::Operation::Create, output.target, LastError());
+    }
     if (Step([&] { return ::rename(temporary, target); }) != 0) {
         const int error = errno;
         if (!output.aside.empty() && Undo([&] { return ::rename(output.aside.c_str(), target); }) == 0)
@@ -412,7 +443,9 @@ std::vector<JournalStep> OutputSet::Steps(const std::string& folder)
         struct stat info {};
         if (output.written == 0 && ::lstat(output.temporary.c_str(), &info) == 0)
             step.newSize = static_cast<unsigned long long>(info.st_size);
-        step.oldInode = InodeAt(output.target);
+        // A name that was free when the run took it (and has been held by the run since) needs
+        // no look: the commit never replaces a file there (Place).
+        step.oldInode = output.wasFree ? 0 : InodeAt(output.target);
         output.newInode = step.newInode;
         output.oldInode = step.oldInode;
     }

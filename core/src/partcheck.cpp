@@ -285,9 +285,13 @@ PartCheckPlan PlanJoinInputsCheck(const std::vector<std::string>& inputs)
         if (std::any_of(plan.parts.begin(), plan.parts.end(),
                         [&](const PartCheckPlan::Entry& entry) { return entry.status.path == input; }))
             continue;
-        PartCheckPlan::Entry entry = Present(input);
+        // The line first: a list without one (no checksum file) needs no look at each file.
+        PartCheckPlan::Entry entry;
+        entry.status.path = input;
         FindOwnLine(entry, files, kListKinds, std::size(kListKinds));
-        if (entry.digest) plan.parts.push_back(std::move(entry));
+        if (!entry.digest) continue;
+        if (!FileExists(input)) entry.status.state = PartState::Missing;
+        plan.parts.push_back(std::move(entry));
     }
     return plan;
 }

@@ -150,6 +150,7 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         if (!free.back() && IdentityOf(name) == source.identity())
             throw SameFileError(Text(Message::PartIsSource, {name, request.source}));
         outcome.parts.push_back(std::move(name));
+        outcome.partsReplaced.push_back(!free.back());
     }
     if (request.writeChecksum) {
         outcome.checksum = request.folder + ExtractFileName(request.source) + ChecksumFileSuffix(DigestKind::Sha256);
@@ -465,10 +466,11 @@ std::optional<std::vector<std::string>> RepairedSeries(const std::vector<std::st
                                                        std::vector<std::string>& rebuilt)
 {
     if (inputs.empty() || !IsFirstPart(inputs.front())) return std::nullopt;
+    // Recovery files first: one listing of the folder, where the series search looks at each part.
+    if (!par2::FindRecoverySet(inputs.front())) return std::nullopt;
     std::vector<std::string> found{inputs.front()};
     for (std::string& part : FindSeries(inputs.front()).following) found.push_back(std::move(part));
     if (found != inputs) return std::nullopt;
-    if (!par2::FindRecoverySet(inputs.front())) return std::nullopt;
     rebuilt = par2::RepairSeries(inputs.front(), observer).rebuilt;
     if (rebuilt.empty()) return std::nullopt;
     std::vector<std::string> whole{inputs.front()};
@@ -531,12 +533,12 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
         names.push_back(request.output);
         RecoverInterruptedRuns(names, locks, recovery);
     }
-    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);
+    ByteCount joinedSize = 0;
+    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs, &joinedSize);
     if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
-    for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    locks.HoldForReading(held, request.inputs);
     // A joined file larger than its folder's file system can hold is refused before anything is written.
-    const ByteCount joinedSize = TotalSize(request.inputs);
     RefuseIfTooLargeForFolder(OversizedFile::JoinedFile, joinedSize, ExtractFilePath(request.output));
     const JoinCheck check = PlanJoinCheck(request.inputs, request.verify);
     outcome.checksumProblem = check.Unchecked();

@@ -292,7 +292,7 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
             if (held[i] == *output || (outputPath && SameFile(*outputPath, request.inputs[i])))
                 throw SameFileError(Text(Message::OutputIsInput, {request.outputName, request.inputs[i]}));
     }
-    for (std::size_t i = 0; i < request.inputs.size(); ++i) locks.HoldForReading(held[i], request.inputs[i]);
+    locks.HoldForReading(held, request.inputs);
     StreamCheck check(request, outcome);
     // Inputs with lines of their own are checked before the first byte goes out.
     if (request.verify) {

@@ -1,5 +1,6 @@
 #include "fragmetto/temporaries.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -75,12 +76,36 @@ bool IsJournalName(std::string_view name)
            name.substr(name.size() - kJournal.size()) == kJournal;
 }
 
+namespace {
+
+// The process id, asked once and again in each child made by fork: a run of many parts asks for
+// a number per part.
+std::atomic<unsigned long long> g_pid{0};
+
+void NoteProcessId()
+{
+    g_pid.store(static_cast<unsigned long long>(::getpid()), std::memory_order_relaxed);
+}
+
+unsigned long long ProcessId()
+{
+    static const bool noted = [] {
+        NoteProcessId();
+        ::pthread_atfork(nullptr, nullptr, NoteProcessId);
+        return true;
+    }();
+    (void)noted;
+    return g_pid.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 unsigned long long UniqueNumber()
 {
     // Random from the start and different for every call, also in a child process that goes on
     // from its parent's counter; O_EXCL settles what coincides.
     static std::atomic<unsigned long long> counter{static_cast<unsigned long long>(std::random_device{}()) << 32};
-    return counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(::getpid());
+    return counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ ProcessId();
 }
 
 }  // namespace fragmetto

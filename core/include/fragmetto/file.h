@@ -35,11 +35,14 @@ public:
     FileIdentity identity() const noexcept { return identity_; }
     // The size now (it may have changed since the file was opened).
     ByteCount CurrentSize() const;
+    // The size when it was opened.
+    ByteCount OpenedSize() const noexcept { return openedSize_; }
 
 private:
     std::string path_;
     UniqueFd fd_;
     FileIdentity identity_;
+    ByteCount openedSize_ = 0;
 };
 
 // What stat says of a name, links followed.
@@ -55,10 +58,13 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // open error with the system's own reason (missing, no access to a folder on the way, a loop of
 // links).
 FileIdentity CheckRegularFile(const std::string& path);
+// The same, with the file's size in `size` (the look that checks it tells it too).
+FileIdentity CheckRegularFile(const std::string& path, ByteCount* size);
 
 // CheckRegularFile of each of `paths` in turn: their identities in the same order, or the first
-// failure.
-std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths);
+// failure; with `totalSize`, the sum of their sizes there (as TotalSize gives it, without another
+// look at each file).
+std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& paths, ByteCount* totalSize = nullptr);
 
 // True when nothing at all has the name: no file, folder or link, not even a dangling one. One
 // call answers what the others would each ask again for a name that is free, as most part names

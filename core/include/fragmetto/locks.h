@@ -45,6 +45,9 @@ public:
     // Holds the file `identity` (named `path` in messages) for reading: other runs may read it
     // too, but none may write it.
     void HoldForReading(const FileIdentity& identity, const std::string& path);
+    // Holds each of the files `identities` (named by `paths`, in the same order) for reading, as
+    // the one above does, with a lock for each run of neighbouring inode numbers.
+    void HoldForReading(const std::vector<FileIdentity>& identities, const std::vector<std::string>& paths);
 
     // Holds the name `path` for writing, and the file it names when one exists (a link itself,
     // not its target, which the run leaves alone): no other run may read that file or write

@@ -72,6 +72,9 @@ public:
 
 class OutputSet {
 public:
+    // The bytes of an output whose writing back StartWriteBack starts at once, the copy's chunk.
+    static constexpr long long kWriteBackBatch = 4LL << 20;
+
     explicit OutputSet(RunLocks& locks) : locks_(locks) {}
     ~OutputSet();
     OutputSet(const OutputSet&) = delete;
@@ -148,6 +151,7 @@ private:
         std::string asideName;                          // where it would wait, as the journal has it
         unsigned long long newInode = 0, oldInode = 0;  // as the journal has them
         long long written = 0;                          // the end of what StartWriteBack was given
+        long long pendingFrom = 0, pendingTo = 0;       // given to StartWriteBack, not yet started
         bool temporaryHoldsOld = false;                 // an undone exchange could not be undone
     };
     struct Removal {
@@ -161,6 +165,7 @@ private:
     const FolderFacts& FolderOf(const std::string& path);
     std::error_code MayReplace(const std::string& path, const struct stat& info, const FolderFacts& folder) const;
     void Flush(Output& output);
+    void StartPendingWriteBack(Output& output);
     void Place(Output& output);
     void TakeBack(Output& output) noexcept;
     void MoveAside(Removal& removal);

@@ -77,6 +77,7 @@ struct SplitRequest {
 
 struct SplitOutcome {
     std::vector<std::string> parts;     // the parts written, in order
+    std::vector<bool> partsReplaced;    // for each part, whether a file had its name before the run
     std::vector<std::string> removed;   // parts of an earlier, longer series that were removed
     std::string checksum;               // the checksum file written; empty when none was asked for
     std::vector<std::string> recovery;  // the recovery files written; none when none were asked for
