@@ -139,6 +139,9 @@ std::vector<Kernel> AvailableKernels()
     if (__builtin_cpu_supports("ssse3")) kernels.push_back(Kernel::Ssse3);
     if (__builtin_cpu_supports("avx2")) kernels.push_back(Kernel::Avx2);
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni")) kernels.push_back(Kernel::Gfni);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("gfni"))
+        kernels.push_back(Kernel::Gfni512);
 #endif
     return kernels;
 }
@@ -160,6 +163,8 @@ const char* KernelName(Kernel kernel)
         return "avx2";
     case Kernel::Gfni:
         return "gfni";
+    case Kernel::Gfni512:
+        return "gfni512";
     }
     return "?";
 }
@@ -179,10 +184,11 @@ void MultiplyAdd(Kernel kernel, Word factor, const std::byte* src, std::byte* ds
         if (std::find(available.begin(), available.end(), kernel) == available.end())
             throw std::invalid_argument("this processor cannot run the kernel asked for");
 #ifdef FRAGMETTO_X86_KERNELS
-        if (kernel == Kernel::Gfni) {
+        if (kernel == Kernel::Gfni || kernel == Kernel::Gfni512) {
             detail::BitMatrices matrices;
             detail::MakeBitMatrices(factor, matrices);
-            done = detail::MultiplyAddGfni(matrices, src, dst, bytes);
+            if (kernel == Kernel::Gfni512) done = detail::MultiplyAddGfni512(matrices, src, dst, bytes);
+            done += detail::MultiplyAddGfni(matrices, src + done, dst + done, bytes - done);
         } else {
             detail::NibbleTables nibbles;
             detail::MakeNibbleTables(factor, nibbles);
@@ -292,6 +298,7 @@ const TileKernel kTableTiles = {sizeof(ByteTables), 1, MakeTableTiles, PrepareTa
 const TileKernel& TileKernelOf(Kernel kernel)
 {
 #ifdef FRAGMETTO_X86_KERNELS
+    if (kernel == Kernel::Gfni512) return kGfni512Tiles;
     if (kernel == Kernel::Gfni) return kGfniTiles;
     if (kernel == Kernel::Avx2) return kAvx2Tiles;
     if (kernel == Kernel::Ssse3) return kSsse3Tiles;

@@ -44,6 +44,9 @@ std::size_t MultiplyAddAvx2(const NibbleTables& tables, const std::byte* src, st
                             std::size_t bytes) noexcept;
 std::size_t MultiplyAddGfni(const BitMatrices& matrices, const std::byte* src, std::byte* dst,
                             std::size_t bytes) noexcept;
+// The same in 512-bit registers, over the largest multiple of 128 bytes not above `bytes`.
+std::size_t MultiplyAddGfni512(const BitMatrices& matrices, const std::byte* src, std::byte* dst,
+                               std::size_t bytes) noexcept;
 
 // The steps of a sum of many products over a block of words (a tile), in the layout that suits a
 // kernel: each input's tile is prepared once (split into its 4-bit pieces for the vector kernels)
@@ -53,8 +56,9 @@ struct TileKernel {
     std::size_t tableBytes;     // the tables of one factor
     std::size_t preparedRatio;  // the bytes of a prepared tile per byte of the tile
     void (*makeTables)(Word factor, std::byte* tables) noexcept;
-    // Prepares `bytes` bytes of src into `padded` bytes of tile (a multiple of 64 at least
-    // `bytes`), the rest taken as zeros: `padded * preparedRatio` bytes at `prepared`.
+    // Prepares `bytes` bytes of src into `padded` bytes of tile (`bytes` rounded up to a multiple
+    // of 64: a kernel may lay out a tile's last bytes by it), the rest taken as zeros: `padded * preparedRatio` bytes
+    // at `prepared`.
     void (*prepare)(const std::byte* src, std::size_t bytes, std::byte* prepared, std::size_t padded) noexcept;
     // sum ^= the products of `count` prepared tiles (`stride` bytes apart) with the factors whose
     // tables lie one after another at `tables`; sum holds `padded` bytes in the kernel's layout.
@@ -62,6 +66,12 @@ struct TileKernel {
                        std::byte* sum, std::size_t padded) noexcept;
     // dst ^= the first `bytes` bytes of the sum, back in the words' own layout.
     void (*flush)(const std::byte* sum, std::byte* dst, std::size_t bytes) noexcept;
+    // accumulate for each of `outputs` sums (`sumStride` bytes apart, their tables `tableStride`
+    // bytes apart) in one call, in the order that suits the kernel; none where the kernel takes
+    // the outputs one by one.
+    void (*accumulateOutputs)(const std::byte* tables, std::size_t tableStride, std::size_t outputs,
+                              const std::byte* prepared, std::size_t stride, std::size_t count, std::byte* sums,
+                              std::size_t sumStride, std::size_t padded) noexcept = nullptr;
 };
 
 const TileKernel& TileKernelOf(Kernel kernel);
@@ -69,5 +79,6 @@ extern const TileKernel kTableTiles;
 extern const TileKernel kSsse3Tiles;
 extern const TileKernel kAvx2Tiles;
 extern const TileKernel kGfniTiles;
+extern const TileKernel kGfni512Tiles;
 
 }  // namespace fragmetto::galois::detail

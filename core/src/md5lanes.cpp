@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace fragmetto::md5 {
 namespace {
@@ -44,20 +45,18 @@ void Block(std::uint32_t word[4], const std::byte* data) noexcept
     word[3] += d;
 }
 
-using LanesBlocks = void (*)(State* const*, const std::byte* const*, std::size_t) noexcept;
-
-// The vector code this processor runs best, or none.
-LanesBlocks VectorBlocks() noexcept
+// The vector code for `count` messages: the narrowest of the best instruction set that takes
+// them all at once, else its widest; none when the processor has no vector code.
+const detail::VectorCode* CodeFor(std::size_t count) noexcept
 {
-#ifdef FRAGMETTO_X86_KERNELS
-    static const LanesBlocks best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                                        ? detail::BlocksAvx512
-                                    : __builtin_cpu_supports("avx2") ? detail::BlocksAvx2
-                                                                     : nullptr;
-    return best;
-#else
-    return nullptr;
-#endif
+    const auto& codes = detail::VectorCodes();
+    if (codes.empty()) return nullptr;
+    const detail::VectorCode* chosen = &codes.back();
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+        if (std::string_view(code->name) != codes.back().name) break;
+        if (code->lanes >= count) chosen = &*code;
+    }
+    return chosen;
 }
 
 }  // namespace
@@ -88,9 +87,32 @@ Hash Finish(State state, const std::byte* data, std::size_t size) noexcept
     return hash;
 }
 
+namespace detail {
+
+const std::vector<VectorCode>& VectorCodes()
+{
+    static const std::vector<VectorCode> codes = [] {
+        std::vector<VectorCode> found;
+#ifdef FRAGMETTO_X86_KERNELS
+        if (__builtin_cpu_supports("avx2")) {
+            found.push_back({"avx2", 8, BlocksAvx2});
+            found.push_back({"avx2", 16, BlocksAvx2Twice});
+        }
+        if (__builtin_cpu_supports("avx512f")) {
+            found.push_back({"avx512", 16, BlocksAvx512});
+            found.push_back({"avx512", 32, BlocksAvx512Twice});
+        }
+#endif
+        return found;
+    }();
+    return codes;
+}
+
+}  // namespace detail
+
 bool SideBySideInVectors() noexcept
 {
-    return VectorBlocks() != nullptr;
+    return CodeFor(1) != nullptr;
 }
 
 void BlocksSideBySide(State* const* states, const std::byte* const* data, std::size_t count,
@@ -98,28 +120,29 @@ void BlocksSideBySide(State* const* states, const std::byte* const* data, std::s
 {
     if (count == 0 || blocks == 0) return;
     // One message runs as fast on its own; two or more share the vector's steps.
-    if (const LanesBlocks vector = VectorBlocks(); count >= 2 && vector) {
-        for (std::size_t first = 0; first < count; first += kLanes) {
-            const std::size_t lanes = std::min(kLanes, count - first);
-            // Unused lanes repeat the first message into a state of their own, then dropped.
-            State spare[kLanes];
-            State* laneStates[kLanes];
-            const std::byte* laneData[kLanes];
-            for (std::size_t i = 0; i < kLanes; ++i) {
-                if (i < lanes) {
-                    laneStates[i] = states[first + i];
-                    laneData[i] = data[first + i];
-                } else {
-                    spare[i] = *states[first];
-                    laneStates[i] = &spare[i];
-                    laneData[i] = data[first];
-                }
+    std::size_t first = 0;
+    while (count - first >= 2) {
+        const detail::VectorCode* code = CodeFor(count - first);
+        if (!code) break;
+        const std::size_t lanes = std::min(code->lanes, count - first);
+        // Unused lanes repeat the first message into a state of their own, then dropped.
+        State spare[kLanes];
+        State* laneStates[kLanes];
+        const std::byte* laneData[kLanes];
+        for (std::size_t i = 0; i < code->lanes; ++i) {
+            if (i < lanes) {
+                laneStates[i] = states[first + i];
+                laneData[i] = data[first + i];
+            } else {
+                spare[i] = *states[first];
+                laneStates[i] = &spare[i];
+                laneData[i] = data[first];
             }
-            vector(laneStates, laneData, blocks);
         }
-        return;
+        code->blocks(laneStates, laneData, blocks);
+        first += lanes;
     }
-    for (std::size_t i = 0; i < count; ++i) Blocks(*states[i], data[i], blocks);
+    for (std::size_t i = first; i < count; ++i) Blocks(*states[i], data[i], blocks);
 }
 
 void HashMany(const std::byte* const* data, std::size_t count, std::size_t size, Hash* hashes) noexcept

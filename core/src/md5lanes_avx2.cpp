@@ -1,11 +1,11 @@
-// Eight MD5 messages side by side in the lanes of the AVX2 registers. Compiled with AVX2 and
-// called only where the processor has it.
+// MD5 messages side by side in the lanes of the AVX2 registers: eight in one register, or sixteen
+// in two. Compiled with AVX2 and called only where the processor has it.
 #include "md5lanes_kernel.h"
 
 namespace fragmetto::md5::detail {
 namespace {
 
-struct Avx2 {
+struct Avx2 : lanes::Lanes256 {
     template <std::size_t R>
     static __m256i Round(__m256i b, __m256i c, __m256i d) noexcept
     {
@@ -30,7 +30,12 @@ struct Avx2 {
 
 void BlocksAvx2(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept
 {
-    lanes::Blocks<Avx2>(states, data, blocks);
+    lanes::Blocks<Avx2, 1>(states, data, blocks);
+}
+
+void BlocksAvx2Twice(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept
+{
+    lanes::Blocks<Avx2, 2>(states, data, blocks);
 }
 
 }  // namespace fragmetto::md5::detail

@@ -255,6 +255,15 @@ std::size_t BatchSlices(std::uint64_t sliceSize)
     return std::max<std::size_t>(1, kChunkSize / static_cast<std::size_t>(sliceSize));
 }
 
+// The slices of a batch when recovery data is created: at least as many as the MD5 code hashes
+// side by side (up to 16 MiB), since each batch's slices are hashed together.
+std::size_t CreationBatchSlices(std::uint64_t sliceSize)
+{
+    constexpr std::size_t kLargestBatch = std::size_t{16} << 20;
+    const std::size_t sideBySide = std::min(md5::kLanes, kLargestBatch / static_cast<std::size_t>(sliceSize));
+    return std::max(BatchSlices(sliceSize), sideBySide);
+}
+
 void StopIfRequested(RunObserver& observer)
 {
     if (observer.StopRequested()) throw RunStopped();
@@ -537,7 +546,7 @@ void RecoveryData::Pass(const BatchProcess& process) const
         std::size_t bytes;
     };
     std::vector<Batch> batches;
-    const std::size_t batch = BatchSlices(slice);
+    const std::size_t batch = CreationBatchSlices(slice);
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
         const auto length = static_cast<std::uint64_t>(inputs_[i].length);
         for (std::uint64_t done = 0; done < length; done += batch * slice)

@@ -168,9 +168,15 @@ void SliceCombiner::Work(const Round& round, std::size_t begin, std::size_t end,
             for (std::size_t i = 0; i < inputs; ++i)
                 tiles.prepare(round.slices + (group + i) * sliceSize_ + at, bytes, prepared + i * preparedStride,
                               padded);
+            const std::byte* tables = round.tables + group * tiles.tableBytes;
+            if (tiles.accumulateOutputs) {
+                tiles.accumulateOutputs(tables, round.stride * tiles.tableBytes, outputs_, prepared, preparedStride,
+                                        inputs, sums, tileBytes_, padded);
+                continue;
+            }
             for (std::size_t o = 0; o < outputs_; ++o)
-                tiles.accumulate(round.tables + (o * round.stride + group) * tiles.tableBytes, prepared, preparedStride,
-                                 inputs, sums + o * tileBytes_, padded);
+                tiles.accumulate(tables + o * round.stride * tiles.tableBytes, prepared, preparedStride, inputs,
+                                 sums + o * tileBytes_, padded);
         }
         for (std::size_t o = 0; o < outputs_; ++o)
             tiles.flush(sums + o * tileBytes_, buffer_->bytes + o * sliceSize_ + at, bytes);

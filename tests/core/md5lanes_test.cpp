@@ -68,7 +68,7 @@ TEST(Md5LanesTest, GivesTheHashesOfThePublishedSuite)
 TEST(Md5LanesTest, MessagesSideBySideHashAsAlone)
 {
     for (const std::size_t size : {0u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 65536u + 3u}) {
-        for (const std::size_t count : {2u, 7u, 8u, 9u, 17u}) {
+        for (const std::size_t count : {2u, 7u, 8u, 9u, 16u, 17u, 31u, 32u, 33u, 50u}) {
             std::vector<std::vector<std::byte>> messages;
             std::vector<const std::byte*> data;
             for (std::size_t i = 0; i < count; ++i) {
@@ -113,15 +113,6 @@ TEST(Md5LanesTest, StreamsContinuedSideBySideEndAsWhole)
 // Each vector code this processor has gives what the scalar code gives, block by block.
 TEST(Md5LanesTest, EveryVectorCodeHashesAsTheScalarCode)
 {
-    struct Code {
-        const char* name;
-        bool available;
-        void (*blocks)(State* const*, const std::byte* const*, std::size_t) noexcept;
-    };
-    const Code codes[] = {
-        {"AVX2", __builtin_cpu_supports("avx2") != 0, detail::BlocksAvx2},
-        {"AVX-512VL", __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"), detail::BlocksAvx512},
-    };
     const std::size_t blocks = 33;
     std::vector<std::vector<std::byte>> messages;
     std::vector<const std::byte*> data;
@@ -130,18 +121,17 @@ TEST(Md5LanesTest, EveryVectorCodeHashesAsTheScalarCode)
         data.push_back(messages.back().data());
     }
     bool ran = false;
-    for (const Code& code : codes) {
-        if (!code.available) continue;
+    for (const detail::VectorCode& code : detail::VectorCodes()) {
         ran = true;
-        std::vector<State> states(kLanes);
+        std::vector<State> states(code.lanes);
         std::vector<State*> pointers;
         for (State& state : states) pointers.push_back(&state);
         code.blocks(pointers.data(), data.data(), blocks);
-        for (std::size_t i = 0; i < kLanes; ++i) {
+        for (std::size_t i = 0; i < code.lanes; ++i) {
             State alone;
             Blocks(alone, data[i], blocks);
             EXPECT_EQ(Hex(Finish(states[i], nullptr, 0)), Hex(Finish(alone, nullptr, 0)))
-                << code.name << ", lane " << i;
+                << code.name << " in " << code.lanes << " lanes, lane " << i;
         }
     }
     if (!ran) GTEST_SKIP() << "this processor has no vector code for MD5";

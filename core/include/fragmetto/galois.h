@@ -39,13 +39,13 @@ bool Invert(std::vector<Word>& matrix, std::size_t n);
 // each 4-bit piece held in vector registers and looked up 16 (SSSE3) or 32 (AVX2) at a time; or
 // the product as a map of the word's bits, applied by the affine instruction of GFNI to 32 bytes
 // at a time (with AVX2).
-enum class Kernel { Table, Ssse3, Avx2, Gfni };
+enum class Kernel { Table, Ssse3, Avx2, Gfni, Gfni512 };
 
 // The kernels this processor can run, Table first and always there.
 std::vector<Kernel> AvailableKernels();
 // The fastest kernel this processor can run.
 Kernel BestKernel();
-// "table", "ssse3", "avx2", "gfni".
+// "table", "ssse3", "avx2", "gfni", "gfni512".
 const char* KernelName(Kernel kernel);
 
 // dst ^= factor * src, word by word, the words 16-bit little-endian; bytes is even. The pointers

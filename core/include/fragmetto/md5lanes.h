@@ -1,21 +1,22 @@
 // MD5 (RFC 1321) of several messages at once. PAR 2.0 names every slice and every file by its
 // MD5, and the MD5 of one message is a chain of dependent steps that a processor runs at about
-// one byte in five cycles; eight messages side by side in the lanes of vector registers take
-// about the time of two or three. The scalar code is the reference the vector code is tested against, and what
-// runs where the processor has no AVX2.
+// one byte in five cycles; 8 to 32 messages side by side in the lanes of vector registers take
+// about the time of two or three. The scalar code is the reference the vector code is tested
+// against, and what runs where the processor has no AVX2.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fragmetto::md5 {
 
 using Hash = std::array<std::uint8_t, 16>;
 
 inline constexpr std::size_t kBlock = 64;
-// The messages the vector code takes at once.
-inline constexpr std::size_t kLanes = 8;
+// The most messages the widest vector code takes at once.
+inline constexpr std::size_t kLanes = 32;
 
 // A message hashed so far: the four words of the chain and the bytes taken in whole blocks.
 struct State {
@@ -70,10 +71,25 @@ constexpr std::size_t WordOfStep(std::size_t i) noexcept
     }
 }
 
-// The vector code (x86-64 only): eight lanes, every one used (lanes beyond the messages repeat
-// one of them), with AVX2, or with AVX-512VL's logic and rotation instructions.
+// The vector code (x86-64 only): each takes `lanes` messages at once, every lane used (the caller
+// repeats one of its messages in lanes it does not need): eight or sixteen with AVX2, sixteen or
+// thirty-two with AVX-512 (its logic and rotation instructions). Two registers' worth of lanes go
+// through the steps together, which is nearly twice as fast as one after the other: each step
+// waits for the one before it.
+using VectorBlocks = void (*)(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept;
+struct VectorCode {
+    const char* name;
+    std::size_t lanes;
+    VectorBlocks blocks;
+};
+// The vector codes of this processor, the narrowest of each instruction set first and the best
+// instruction set last; none where it has no AVX2.
+const std::vector<VectorCode>& VectorCodes();
 void BlocksAvx2(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept;
+void BlocksAvx2Twice(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept;
 void BlocksAvx512(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept;
+void BlocksAvx512Twice(State* const* states, const std::byte* const* data, std::size_t blocks) noexcept;
+
 }  // namespace detail
 
 }  // namespace fragmetto::md5
