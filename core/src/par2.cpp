@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "fragmetto/crc32.h"
 #include "fragmetto/file.h"
 #include "fragmetto/galois.h"
 #include "fragmetto/locks.h"
@@ -96,15 +96,7 @@ Md5Hash Md5Of(const void* data, std::size_t size)
 
 std::uint32_t Crc32Of(const void* data, std::size_t size)
 {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    const auto* bytes = static_cast<const Bytef*>(data);
-    while (size > 0) {
-        const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
-        crc = ::crc32(crc, bytes, static_cast<uInt>(piece));
-        bytes += piece;
-        size -= piece;
-    }
-    return static_cast<std::uint32_t>(crc);
+    return Crc32(0, data, size);
 }
 
 void PutLe(std::string& to, std::uint64_t value, int bytes)
