@@ -350,7 +350,15 @@ void OutputSet::Place(Output& output)
     // The journal has no old file for the name (it was free): a file that took the name since is
     // not replaced, and the commit is undone.
     const bool noOldFile = output.oldInode == 0;
-    if (!Seam().noExchange) {
+    if (!Seam().noExchange && noOldFile) {
+        // Nothing had the name: the new file takes it, unless something else took it meanwhile.
+        if (Step([&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE); }) == 0) {
+            output.placement = Placement::Renamed;
+            return;
+        }
+        if (errno == EEXIST) throw FileError(FileError::Operation::Create, output.target, Reason(EEXIST));
+        if (!CannotExchange(errno)) throw FileError(FileError::Operation::Create, output.target, LastError());
+    } else if (!Seam().noExchange) {
         // The new file and the one it replaces swap names: the old file waits under the temporary.
         if (Step([&] { return ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE); }) == 0) {
             output.placement = Placement::Exchanged;

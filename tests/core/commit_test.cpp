@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Commit, CommitStepTest,
                                                                      Sha256Line(kSource.substr(0, 1000), "src.001") +
                                                                      Sha256Line(kSource.substr(1000, 1000), "src.002") +
                                                                      Sha256Line(kSource.substr(2000), "src.003")}},
-                                                               1 + 2 + 1 + 1 + 2,
+                                                               1 + 1 + 1 + 1 + 2,
                                                                2 + 2 + 2 + 2 + 2},
                                                 CommitScenario{"JoinOverAnExistingOutput",
                                                                [](TempFolder& f) -> std::function<void()> {
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Commit, CommitStepTest,
                                                                    };
                                                                },
                                                                {{"out", "first second"}},
-                                                               2,
+                                                               1,
                                                                2}),
                                             ::testing::Values(CommitWay{"Exchanging", false},
                                                               CommitWay{"MovingAside", true})),

@@ -256,7 +256,9 @@ TEST(FailedUndoTest, TheErrorTellsTheTruthAndTheNextRunPutsItRight)
         {
             CommitSeam seam;
             seam.noExchange = noExchange;
-            seam.failStep = noExchange ? 5 : 4;  // parts 1 and 2 are in place: part 3 fails
+            // Exchanging, part 1 and part 2 (whose name is free) take a step each; moving aside,
+            // two each: part 3 fails.
+            seam.failStep = noExchange ? 5 : 3;
             seam.error = ENOTCONN;
             seam.undoFails = true;
             const SeamGuard guard(seam);
@@ -328,7 +330,7 @@ TEST(FailedUndoTest, ARunThatCannotPutItRightSaysWhatAnEarlierRunLeft)
     const std::map<std::string, std::string> before = Contents(folder.path());
     {
         CommitSeam seam;
-        seam.failStep = 4;  // parts 1 and 2 are in place: part 3 fails
+        seam.failStep = 3;  // parts 1 and 2 are in place: part 3 fails
         seam.error = ENOTCONN;
         seam.undoFails = true;
         const SeamGuard guard(seam);
