@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "galois_kernels.h"
+#include "galois_gfni256.h"
 
 namespace fragmetto::galois::detail {
 
@@ -33,48 +33,6 @@ void MakeBitMatrices(Word factor, BitMatrices& matrices) noexcept
 }
 
 namespace {
-
-struct Matrices {
-    __m256i lowToLow, lowToHigh, highToLow, highToHigh;
-};
-
-Matrices Load(const BitMatrices& matrices) noexcept
-{
-    return {_mm256_set1_epi64x(static_cast<long long>(matrices.matrix[0])),
-            _mm256_set1_epi64x(static_cast<long long>(matrices.matrix[1])),
-            _mm256_set1_epi64x(static_cast<long long>(matrices.matrix[2])),
-            _mm256_set1_epi64x(static_cast<long long>(matrices.matrix[3]))};
-}
-
-// The low bytes of 32 words at src in one register, their high bytes in another (within each
-// 128-bit lane; unpacking puts them back).
-void Split(const std::byte* src, __m256i& low, __m256i& high) noexcept
-{
-    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
-    low = _mm256_packus_epi16(_mm256_and_si256(a, lowBytes), _mm256_and_si256(b, lowBytes));
-    high = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
-}
-
-void AddJoined(__m256i low, __m256i high, std::byte* dst) noexcept
-{
-    auto* out = reinterpret_cast<__m256i*>(dst);
-    _mm256_storeu_si256(out, _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(low, high)));
-    _mm256_storeu_si256(out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(low, high)));
-}
-
-inline __m256i ProductLow(const Matrices& m, __m256i low, __m256i high) noexcept
-{
-    return _mm256_xor_si256(_mm256_gf2p8affine_epi64_epi8(low, m.lowToLow, 0),
-                            _mm256_gf2p8affine_epi64_epi8(high, m.highToLow, 0));
-}
-
-inline __m256i ProductHigh(const Matrices& m, __m256i low, __m256i high) noexcept
-{
-    return _mm256_xor_si256(_mm256_gf2p8affine_epi64_epi8(low, m.lowToHigh, 0),
-                            _mm256_gf2p8affine_epi64_epi8(high, m.highToHigh, 0));
-}
 
 // A tile of this kernel goes by 64 bytes (32 words), prepared and summed alike: the low bytes of
 // the 32 words, then their high bytes.
@@ -108,7 +66,7 @@ void Accumulate(const std::byte* tables, const std::byte* prepared, std::size_t 
         BitMatrices first, second;
         std::memcpy(&first, tables + input * sizeof(BitMatrices), sizeof first);
         std::memcpy(&second, tables + (input + 1) * sizeof(BitMatrices), sizeof second);
-        const Matrices a = Load(first), b = Load(second);
+        const Matrices256 a = Load(first), b = Load(second);
         const std::byte* pa = prepared + input * stride;
         const std::byte* pb = pa + stride;
         for (std::size_t i = 0; i < padded; i += 64) {
@@ -128,7 +86,7 @@ void Accumulate(const std::byte* tables, const std::byte* prepared, std::size_t 
     if (input < count) {
         BitMatrices only;
         std::memcpy(&only, tables + input * sizeof(BitMatrices), sizeof only);
-        const Matrices a = Load(only);
+        const Matrices256 a = Load(only);
         const std::byte* pa = prepared + input * stride;
         for (std::size_t i = 0; i < padded; i += 64) {
             const __m256i aLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i));
@@ -167,7 +125,7 @@ void MakeTables(Word factor, std::byte* tables) noexcept
 std::size_t MultiplyAddGfni(const BitMatrices& matrices, const std::byte* src, std::byte* dst,
                             std::size_t bytes) noexcept
 {
-    const Matrices m = Load(matrices);
+    const Matrices256 m = Load(matrices);
     const std::size_t whole = bytes - bytes % 64;
     __m256i low, high;
     for (std::size_t i = 0; i < whole; i += 64) {

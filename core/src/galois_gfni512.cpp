@@ -7,16 +7,16 @@
 
 #include <cstring>
 
-#include "galois_kernels.h"
+#include "galois_gfni256.h"
 
 namespace fragmetto::galois::detail {
 namespace {
 
-struct Matrices {
+struct Matrices512 {
     __m512i lowToLow, lowToHigh, highToLow, highToHigh;
 };
 
-Matrices Load(const BitMatrices& matrices) noexcept
+Matrices512 Load512(const BitMatrices& matrices) noexcept
 {
     return {_mm512_set1_epi64(static_cast<long long>(matrices.matrix[0])),
             _mm512_set1_epi64(static_cast<long long>(matrices.matrix[1])),
@@ -52,41 +52,6 @@ inline __m512i Affine(__m512i bytes, __m512i matrix) noexcept
     return _mm512_gf2p8affine_epi64_epi8(bytes, matrix, 0);
 }
 
-// The same for 32 words in 256-bit registers: the last 64 bytes of a tile whose length is an odd
-// number of 64 bytes.
-struct HalfMatrices {
-    __m256i lowToLow, lowToHigh, highToLow, highToHigh;
-};
-
-HalfMatrices LoadHalf(const BitMatrices& matrices) noexcept
-{
-    return {_mm256_set1_epi64x(static_cast<long long>(matrices.matrix[0])),
-            _mm256_set1_epi64x(static_cast<long long>(matrices.matrix[1])),
-            _mm256_set1_epi64x(static_cast<long long>(matrices.matrix[2])),
-            _mm256_set1_epi64x(static_cast<long long>(matrices.matrix[3]))};
-}
-
-void SplitHalf(const std::byte* src, __m256i& low, __m256i& high) noexcept
-{
-    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
-    low = _mm256_packus_epi16(_mm256_and_si256(a, lowBytes), _mm256_and_si256(b, lowBytes));
-    high = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
-}
-
-void AddJoinedHalf(__m256i low, __m256i high, std::byte* dst) noexcept
-{
-    auto* out = reinterpret_cast<__m256i*>(dst);
-    _mm256_storeu_si256(out, _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(low, high)));
-    _mm256_storeu_si256(out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(low, high)));
-}
-
-inline __m256i AffineHalf(__m256i bytes, __m256i matrix) noexcept
-{
-    return _mm256_gf2p8affine_epi64_epi8(bytes, matrix, 0);
-}
-
 // A tile of this kernel goes by 128 bytes (64 words): the low bytes of the 64 words, then their
 // high bytes; a last 64 bytes of a tile go as in the 256-bit kernel (32 low bytes, 32 high bytes).
 
@@ -110,7 +75,7 @@ void Prepare(const std::byte* src, std::size_t bytes, std::byte* prepared, std::
             _mm512_storeu_si512(prepared + i + 64, high);
         } else {
             __m256i lowHalf, highHalf;
-            SplitHalf(last, lowHalf, highHalf);
+            Split(last, lowHalf, highHalf);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(prepared + i), lowHalf);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(prepared + i + 32), highHalf);
         }
@@ -124,11 +89,11 @@ template <std::size_t N>
 void AccumulateInputs(const std::byte* tables, const std::byte* prepared, std::size_t stride, std::byte* sum,
                       std::size_t whole) noexcept
 {
-    Matrices m[N];
+    Matrices512 m[N];
     for (std::size_t k = 0; k < N; ++k) {
         BitMatrices matrices;
         std::memcpy(&matrices, tables + k * sizeof(BitMatrices), sizeof matrices);
-        m[k] = Load(matrices);
+        m[k] = Load512(matrices);
     }
     for (std::size_t i = 0; i < whole; i += 128) {
         __m512i low = _mm512_loadu_si512(sum + i);
@@ -145,6 +110,7 @@ void AccumulateInputs(const std::byte* tables, const std::byte* prepared, std::s
     }
 }
 
+// The last 64 bytes of a tile whose length is an odd number of 64 bytes, in 256-bit registers.
 void AccumulateLastHalf(const std::byte* tables, const std::byte* prepared, std::size_t stride, std::size_t count,
                         std::byte* sum) noexcept
 {
@@ -154,12 +120,12 @@ void AccumulateLastHalf(const std::byte* tables, const std::byte* prepared, std:
     for (std::size_t k = 0; k < count; ++k) {
         BitMatrices matrices;
         std::memcpy(&matrices, tables + k * sizeof(BitMatrices), sizeof matrices);
-        const HalfMatrices m = LoadHalf(matrices);
+        const Matrices256 m = Load(matrices);
         const std::byte* p = prepared + k * stride;
         const __m256i inLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i inHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        low = _mm256_ternarylogic_epi64(low, AffineHalf(inLow, m.lowToLow), AffineHalf(inHigh, m.highToLow), 0x96);
-        high = _mm256_ternarylogic_epi64(high, AffineHalf(inLow, m.lowToHigh), AffineHalf(inHigh, m.highToHigh), 0x96);
+        low = _mm256_xor_si256(low, ProductLow(m, inLow, inHigh));
+        high = _mm256_xor_si256(high, ProductHigh(m, inLow, inHigh));
     }
     _mm256_storeu_si256(out, low);
     _mm256_storeu_si256(out + 1, high);
@@ -197,7 +163,7 @@ void SumPositions(const std::byte* tables, const std::byte* prepared, std::size_
     for (std::size_t k = 0; k < count; ++k) {
         BitMatrices matrices;
         std::memcpy(&matrices, tables + k * sizeof(BitMatrices), sizeof matrices);
-        const Matrices m = Load(matrices);
+        const Matrices512 m = Load512(matrices);
         const std::byte* in = prepared + k * stride;
 #pragma GCC unroll 8
         for (std::size_t p = 0; p < P; ++p) {
@@ -256,8 +222,8 @@ void Flush(const std::byte* sum, std::byte* dst, std::size_t bytes) noexcept
     if (bytes - i > 64)
         AddJoined(_mm512_loadu_si512(sum + i), _mm512_loadu_si512(sum + i + 64), last);
     else
-        AddJoinedHalf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + i)),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + i + 32)), last);
+        AddJoined(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + i)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + i + 32)), last);
     std::memcpy(dst + i, last, bytes - i);
 }
 
@@ -273,7 +239,7 @@ void MakeTables(Word factor, std::byte* tables) noexcept
 std::size_t MultiplyAddGfni512(const BitMatrices& matrices, const std::byte* src, std::byte* dst,
                                std::size_t bytes) noexcept
 {
-    const Matrices m = Load(matrices);
+    const Matrices512 m = Load512(matrices);
     const std::size_t whole = bytes - bytes % 128;
     __m512i low, high;
     for (std::size_t i = 0; i < whole; i += 128) {
