@@ -1,9 +1,14 @@
 #include "fragmetto/partcheck.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <future>
 #include <map>
 
 #include "fragmetto/checks.h"
@@ -194,39 +199,125 @@ ByteCount PartCheckPlan::BytesToRead() const
     return bytes;
 }
 
+namespace {
+
+// Reads the part of `entry` into its own digest and `whole` (either may be absent) and gives its
+// status; `read` turns false when the part could not be read whole.
+PartStatus CheckEntry(const PartCheckPlan::Entry& entry, Digest* whole, RunObserver& observer, bool& read)
+{
+    PartStatus status = entry.status;
+    if (status.state == PartState::Missing) {
+        read = false;
+        return status;
+    }
+    if (!entry.digest && !whole) return status;
+    std::optional<Digest> own;
+    std::vector<Digest*> digests;
+    if (entry.digest) digests.push_back(&own.emplace(status.kind));
+    if (whole) digests.push_back(whole);
+    try {
+        ReadInto(status.path, digests, observer);
+        if (own) {
+            status.evidence = PartEvidence::PartLine;
+            status.state = own->HexFinal() == *entry.digest ? PartState::Ok : PartState::Damaged;
+        }
+    } catch (const RunStopped&) {
+        throw;
+    } catch (const std::exception& error) {
+        // A part that cannot be read is as good as damaged: a join could not use it.
+        status.state = PartState::Damaged;
+        status.note = WithFullStop(error.what());
+        read = false;
+    }
+    return status;
+}
+
+// The observer of a part read on a thread of its own: progress added up for the run's thread to
+// report, and the stop the run's thread has seen.
+class SharedProgress : public RunObserver {
+public:
+    explicit SharedProgress(const std::atomic<bool>& stop, std::atomic<long long>& bytes) : stop_(stop), bytes_(bytes)
+    {
+    }
+    void AdvanceProgress(std::int32_t bytes) override { bytes_ += bytes; }
+    void StepIt() override {}
+    bool StopRequested() override { return stop_.load(); }
+
+private:
+    const std::atomic<bool>& stop_;
+    std::atomic<long long>& bytes_;
+};
+
+// The device of the file at `path`, where it can be told.
+std::optional<dev_t> DeviceOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_dev;
+}
+
+}  // namespace
+
 PartsCheck PartCheckPlan::Run(RunObserver& observer) const
 {
     PartsCheck check;
     check.problems = problems;
     std::optional<Digest> wholeDigest;
     if (whole) wholeDigest.emplace(whole->kind);
-    bool wholeRead = true;  // every part was read into the whole digest
-    for (const Entry& entry : parts) {
-        PartStatus status = entry.status;
-        if (status.state != PartState::Missing && (entry.digest || wholeDigest)) {
-            std::optional<Digest> own;
-            std::vector<Digest*> digests;
-            if (entry.digest) digests.push_back(&own.emplace(status.kind));
-            if (wholeDigest) digests.push_back(&*wholeDigest);
-            try {
-                ReadInto(status.path, digests, observer);
-                if (own) {
-                    status.evidence = PartEvidence::PartLine;
-                    status.state = own->HexFinal() == *entry.digest ? PartState::Ok : PartState::Damaged;
-                }
-            } catch (const RunStopped&) {
-                throw;
-            } catch (const std::exception& error) {
-                // A part that cannot be read is as good as damaged: a join could not use it.
-                status.state = PartState::Damaged;
-                status.note = WithFullStop(error.what());
-                wholeRead = false;
-            }
-        } else if (status.state == PartState::Missing) {
-            wholeRead = false;
-        }
-        check.parts.push_back(std::move(status));
+
+    // Parts known by their own lines alone are independent: those on different devices are read
+    // at once, one reader a device (a disk reads one file at a time fastest). The joined file's
+    // sum takes the parts in order, on this thread.
+    std::map<dev_t, std::vector<std::size_t>> byDevice;
+    std::vector<std::size_t> here;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Entry& entry = parts[i];
+        const bool reads = entry.status.state != PartState::Missing && (entry.digest || wholeDigest);
+        const std::optional<dev_t> device = reads && !wholeDigest ? DeviceOf(entry.status.path) : std::nullopt;
+        if (device)
+            byDevice[*device].push_back(i);
+        else
+            here.push_back(i);
     }
+    std::vector<PartStatus> statuses(parts.size());
+    bool wholeRead = true;  // every part was read into the whole digest
+    if (byDevice.size() >= 2) {
+        if (observer.StopRequested()) throw RunStopped();
+        std::atomic<bool> stop{false};
+        std::atomic<long long> progressed{0};
+        std::vector<std::future<void>> readers;
+        readers.reserve(byDevice.size());
+        for (const auto& [device, indexes] : byDevice)
+            readers.push_back(std::async(std::launch::async, [&, &own = indexes] {
+                SharedProgress progress(stop, progressed);
+                bool read = true;
+                for (const std::size_t i : own) statuses[i] = CheckEntry(parts[i], nullptr, progress, read);
+            }));
+        long long reported = 0;
+        const auto report = [&] {
+            for (long long now = progressed.load(); reported < now;) {
+                const auto step = static_cast<std::int32_t>(std::min<long long>(now - reported, INT32_MAX));
+                observer.AdvanceProgress(step);
+                reported += step;
+            }
+        };
+        for (std::future<void>& reader : readers) {
+            while (reader.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                report();
+                if (!stop && observer.StopRequested()) stop = true;
+            }
+        }
+        report();
+        for (std::future<void>& reader : readers) reader.get();  // RunStopped, when the stop was seen
+        if (observer.StopRequested()) throw RunStopped();
+    } else {
+        for (const auto& [device, indexes] : byDevice) here.insert(here.end(), indexes.begin(), indexes.end());
+        std::sort(here.begin(), here.end());
+    }
+    for (const std::size_t i : here)
+        statuses[i] = CheckEntry(parts[i], wholeDigest ? &*wholeDigest : nullptr, observer, wholeRead);
+    check.parts = std::move(statuses);
+
     if (wholeDigest && wholeRead) {
         if (wholeDigest->HexFinal() == whole->digest) {
             // The joined file's line vouches for every part that has no line of its own.

@@ -2,6 +2,8 @@
 // VerifyParts makes of damage, the check a join makes of its inputs before writing, and the
 // checksum and recovery files that go with a series.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -276,6 +278,43 @@ TEST(VerifyPartsProgressTest, ReadsEachPartOnce)
     EXPECT_EQ(plan.BytesToRead(), 2500);
     plan.Run(recorder);
     EXPECT_EQ(recorder.total, 2500);
+    recorder.stopAfter = 1;
+    EXPECT_THROW(plan.Run(recorder), RunStopped);
+}
+
+// Parts known by their own lines on two devices are read side by side, one reader a device: each
+// still gets its own state, in the order given, every byte is reported once, and a stop stops.
+TEST(VerifyPartsProgressTest, PartsOnTwoDevicesAreReadSideBySide)
+{
+    SplitSeries series;
+    struct stat here {
+    }, shm{};
+    if (::stat(series.folder.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm beside the temporary folder";
+    char made[] = "/dev/shm/fragmetto-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string other = std::string(made) + "/";
+    struct Removed {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{other};
+    for (const char* name : {"film.avi.001", "film.avi.002", "film.avi.003", "film.avi.sha256"})
+        fs::copy_file(series.Path(name), other + name);
+    std::string damaged = TempFolder::Read(other + "film.avi.002");
+    damaged[10] = static_cast<char>(damaged[10] ^ 1);
+    TempFolder::WriteAt(other + "film.avi.002", damaged);
+
+    const PartCheckPlan plan =
+        PlanPartCheck({series.Path("film.avi.001"), other + "film.avi.002", series.Path("film.avi.003"),
+                       other + "film.avi.001", other + "film.avi.003"});
+    Recorder recorder;
+    const PartsCheck check = plan.Run(recorder);
+    std::vector<std::string> got;
+    for (const PartStatus& part : check.parts) got.push_back(part.path + " " + PartStateWord(part.state));
+    EXPECT_EQ(got, (std::vector<std::string>{series.Path("film.avi.001") + " OK", other + "film.avi.002 DAMAGED",
+                                             series.Path("film.avi.003") + " OK", other + "film.avi.001 OK",
+                                             other + "film.avi.003 OK"}));
+    EXPECT_EQ(recorder.total, 1000 + 1000 + 500 + 1000 + 500);
     recorder.stopAfter = 1;
     EXPECT_THROW(plan.Run(recorder), RunStopped);
 }
