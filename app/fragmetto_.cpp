@@ -23,6 +23,7 @@
 #include <fragmetto/file.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/tabs.h>
 #include <fragmetto/urilist.h>
 
 #include "aboutformex.h"
@@ -137,6 +138,12 @@ void TForm1::ConnectHandlers()
 
     // Double clicks, Enter and leaving a field.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) edit->installEventFilter(this);
+    // What the plan's fields read (typed, stepped by the arrows, or set by an assistive tool) is
+    // part of the splitting tab's value.
+    connect(Edit4, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FSplit.countEntry = text.toStdString(); });
+    connect(Edit5, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FSplit.sizeEntry = text.toStdString(); });
 
     // Ctrl+Q closes the window as its close button does (during a run, with the question).
     FQuit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -191,8 +198,8 @@ void TForm1::FormCreate()
     HideProgressBar();
     // 5. The system's small file icons.
     FIconProvider = std::make_unique<QFileIconProvider>();
-    // 6.
-    FFileSize = 0;
+    // 6. No file chosen for splitting.
+    FSplit = {};
     // 7.
     HandleCommandLine();
 }

@@ -1,7 +1,7 @@
 // The main window: a splitting tab and a joining tab, the progress bar under them, and the
-// program's working state. The controls are the model: the source path is kept beside Edit1, the
-// output folder beside Edit2, the number of parts in UpDown1, the join list in ListBox1, the join
-// output path beside Edit3.
+// program's working state. The splitting tab's is a value (fragmetto/tabs.h) that every event
+// changes through the core and ShowSplitTab then shows; the joining tab's controls are its model:
+// the join list in ListBox1, the join output path beside Edit3.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,6 +19,7 @@
 
 #include <fragmetto/checks.h>
 #include <fragmetto/copy.h>
+#include <fragmetto/tabs.h>
 
 #include "fragmetto_ui.h"
 
@@ -86,8 +87,8 @@ private:
     void Image4Click();
 
     // The splitting tab (fragmetto_split.cpp).
+    void ShowSplitTab();
     void SelectSourceFile(const std::string& path);
-    void PlanPendingEntry();
     void PlanByCount();
     void PlanBySize();
     void SelectUnit(int unit);
@@ -147,10 +148,8 @@ private:
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
 
     // Working state.
-    std::int64_t FFileSize = 0;   // size of the file chosen for splitting
-    std::int64_t FPartSize = 0;   // planned size of each part but the last
+    fragmetto::SplitTab FSplit;   // the splitting tab: the file, its plan, the folder of the parts
     std::int64_t FTotalSize = 0;  // summed size of the files on the join list
-    QString FPlannedSize;         // the text PlanByCount or PlanBySize last wrote into Edit5
 
     // A notice that came before the window was shown (a series with a gap on the command line),
     // shown over the window once it is.

@@ -302,7 +302,8 @@ bool TForm1::OfferFittingParts(std::exception_ptr error)
 bool TForm1::OfferFittingParts(const std::string& refused, const fragmetto::FileSizeLimit& limit)
 {
     const fragmetto::WholeSize fit = fragmetto::LargestWholeSize(limit.bytes);
-    if (fit.value <= 0 || fragmetto::PlanForSize(FFileSize, static_cast<double>(fit.value), fit.unit).tooManyParts)
+    if (fit.value <= 0 ||
+        fragmetto::PlanForSize(FSplit.sourceSize, static_cast<double>(fit.value), fit.unit).tooManyParts)
         return false;
     const std::string offer = std::to_string(fit.value) + ' ' + fragmetto::UnitName(fit.unit);
     const QString question = Shown(fragmetto::Text(fragmetto::Message::SplitIntoFittingParts, {refused, offer}));
@@ -310,7 +311,7 @@ bool TForm1::OfferFittingParts(const std::string& refused, const fragmetto::File
     // Size mode, the size and its unit entered, the plan by size, and the split.
     RadioButton2->setChecked(true);  // RadioButton1Click follows, through the button's toggled
     Edit5->setText(QString::number(fit.value));
-    SelectUnit(fit.unit);
+    ComboBox1->setCurrentIndex(fit.unit);  // ComboBox1Change plans by the size in that unit
     PlanBySize();
     Guarded([this] { BitBtn3Click(); });
     return true;
