@@ -1,7 +1,6 @@
 // The main window: a splitting tab and a joining tab, the progress bar under them, and the
-// program's working state. The splitting tab's is a value (fragmetto/tabs.h) that every event
-// changes through the core and ShowSplitTab then shows; the joining tab's controls are its model:
-// the join list in ListBox1, the join output path beside Edit3.
+// program's working state: one value per tab (fragmetto/tabs.h), which every event changes through
+// the core and the tab's "show" function then shows in the controls.
 #pragma once
 
 #include <QElapsedTimer>
@@ -56,7 +55,7 @@ public:
     // the run's own button, which stops it.
     bool TabsEnabled() const;
     // The summed size of the files to join in bytes, which Label10 shows rounded.
-    std::int64_t TotalSize() const { return FTotalSize; }
+    std::int64_t TotalSize() const { return FJoin.totalSize; }
 
     // Handles one drop of files and folders (the file system's bytes), in the order given.
     void WMDropFiles(const std::vector<std::string>& names);
@@ -82,7 +81,6 @@ private:
     void ConnectHandlers();
     void FormCreate();
     void HandleCommandLine();
-    void AddFolderFiles(const std::string& folder);
     void Image1Click();
     void Image4Click();
 
@@ -102,13 +100,11 @@ private:
     void BitBtn3Click();
 
     // The joining tab (fragmetto_join.cpp).
+    void ShowJoinTab();
+    void TakeJoinSelection();
+    void ListBox1RowsChange();
     void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const;
-    void AddFollowingParts(const std::string& firstPart);
-    void ShowMissingPart(const std::string& missing);
-    void SuggestJoinName(const std::string& path);
-    void UpdateJoinSummary();
-    void EnableOutputControls(bool enabled);
-    void ClearOutputName();
+    void ShowMissingPart(const std::optional<std::string>& missing);
     void BitBtn5Click();
     void BitBtn7Click();
     void BitBtn8Click();
@@ -148,8 +144,9 @@ private:
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
 
     // Working state.
-    fragmetto::SplitTab FSplit;   // the splitting tab: the file, its plan, the folder of the parts
-    std::int64_t FTotalSize = 0;  // summed size of the files on the join list
+    fragmetto::SplitTab FSplit;  // the splitting tab: the file, its plan, the folder of the parts
+    fragmetto::JoinTab FJoin;    // the joining tab: the list, its selection, the output, the total
+    bool FShowingJoin = false;   // ShowJoinTab is writing the list
 
     // A notice that came before the window was shown (a series with a gap on the command line),
     // shown over the window once it is.
