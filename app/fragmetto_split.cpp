@@ -11,7 +11,6 @@
 #include <fragmetto/bytesize.h>
 #include <fragmetto/file.h>
 #include <fragmetto/partnames.h>
-#include <fragmetto/plan.h>
 #include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
 #include <fragmetto/tabs.h>
