@@ -191,7 +191,7 @@ std::optional<std::string> AddDroppedFiles(JoinTab& tab, const std::vector<std::
 std::optional<std::string> OpenSeries(JoinTab& tab, const std::string& firstPart)
 {
     Append(tab, {firstPart});
-    const std::optional<std::string> missing = AppendFollowingParts(tab);
+    std::optional<std::string> missing = AppendFollowingParts(tab);
     SuggestOutput(tab);
     CountJoinTotal(tab);
     return missing;
