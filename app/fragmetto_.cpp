@@ -19,10 +19,10 @@
 
 #include <utility>
 
-#include <fragmetto/companions.h>
 #include <fragmetto/file.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
+#include <fragmetto/tabs.h>
 #include <fragmetto/urilist.h>
 
 #include "aboutformex.h"
@@ -126,6 +126,9 @@ void TForm1::ConnectHandlers()
     ListBox1->SetDrawItem([this](QPainter* painter, int index, const QRect& rect, bool selected) {
         ListBox1DrawItem(painter, index, rect, selected);
     });
+    // Rows put on the list by anyone but ShowJoinTab are taken into the joining tab's value.
+    connect(ListBox1->model(), &QAbstractItemModel::rowsInserted, this, &TForm1::ListBox1RowsChange);
+    connect(ListBox1->model(), &QAbstractItemModel::rowsRemoved, this, &TForm1::ListBox1RowsChange);
     connect(BitBtn5, &QPushButton::clicked, this, handler(&TForm1::BitBtn5Click));
     connect(BitBtn6, &QPushButton::clicked, this, run(&TForm1::BitBtn6Click));
     connect(BitBtn7, &QPushButton::clicked, this, handler(&TForm1::BitBtn7Click));
@@ -137,6 +140,12 @@ void TForm1::ConnectHandlers()
 
     // Double clicks, Enter and leaving a field.
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) edit->installEventFilter(this);
+    // What the plan's fields read (typed, stepped by the arrows, or set by an assistive tool) is
+    // part of the splitting tab's value.
+    connect(Edit4, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FSplit.countEntry = text.toStdString(); });
+    connect(Edit5, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FSplit.sizeEntry = text.toStdString(); });
 
     // Ctrl+Q closes the window as its close button does (during a run, with the question).
     FQuit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -191,8 +200,9 @@ void TForm1::FormCreate()
     HideProgressBar();
     // 5. The system's small file icons.
     FIconProvider = std::make_unique<QFileIconProvider>();
-    // 6.
-    FFileSize = 0;
+    // 6. No file chosen for splitting, nothing to join.
+    FSplit = {};
+    FJoin = {};
     // 7.
     HandleCommandLine();
 }
@@ -205,10 +215,9 @@ void TForm1::HandleCommandLine()
         fragmetto::AsciiLowerCase(fragmetto::ExtractFileExt(argument)) != ".001")
         return;
     PageControl1->setCurrentIndex(1);
-    ListBox1->AddPaths({argument});
-    AddFollowingParts(argument);
-    SuggestJoinName(ListBox1->Path(0));
-    UpdateJoinSummary();
+    const std::optional<std::string> missing = fragmetto::OpenSeries(FJoin, argument);
+    ShowJoinTab();
+    ShowMissingPart(missing);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -260,31 +269,23 @@ void TForm1::dropEvent(QDropEvent* event)
 void TForm1::WMDropFiles(const std::vector<std::string>& names)
 {
     if (FRun) return;
-    for (const std::string& name : names) {
-        const bool folder = fragmetto::CountsAsFolder(name);
-        if (PageControl1->currentIndex() == 0) {
-            if (folder)
-                Inform(Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)));
-            else
-                SelectSourceFile(name);
-        } else if (folder) {
-            AddFolderFiles(!name.empty() && name.back() == '/' ? name : name + '/');
-        } else {
-            ListBox1->AddPaths({name});
-        }
-    }
     if (PageControl1->currentIndex() == 1) {
-        if (ListBox1->count() == 1 && fragmetto::AsciiLowerCase(fragmetto::ExtractFileExt(ListBox1->Path(0))) == ".001")
-            AddFollowingParts(ListBox1->Path(0));
-        if (ListBox1->count() > 0) SuggestJoinName(ListBox1->Path(0));
+        TakeJoinSelection();
+        const std::optional<std::string> missing = fragmetto::AddDroppedFiles(FJoin, names);
+        ShowJoinTab();
+        ShowMissingPart(missing);
+        return;
     }
-    UpdateJoinSummary();
-}
-
-void TForm1::AddFolderFiles(const std::string& folder)
-{
-    // The checksum and recovery files of a series in the folder are not parts of it.
-    ListBox1->AddPaths(fragmetto::WithoutCompanions(fragmetto::FolderFiles(folder)));
+    for (const std::string& name : names) {
+        if (fragmetto::CountsAsFolder(name))
+            Inform(Shown(fragmetto::Text(fragmetto::Message::FolderToSplit)));
+        else
+            SelectSourceFile(name);
+    }
+    // The join list's total is counted again after any drop.
+    TakeJoinSelection();
+    fragmetto::CountJoinTotal(FJoin);
+    ShowJoinTab();
 }
 
 // --- The side windows -----------------------------------------------------------------------

@@ -1,7 +1,6 @@
 // The main window: a splitting tab and a joining tab, the progress bar under them, and the
-// program's working state. The controls are the model: the source path is kept beside Edit1, the
-// output folder beside Edit2, the number of parts in UpDown1, the join list in ListBox1, the join
-// output path beside Edit3.
+// program's working state: one value per tab (fragmetto/tabs.h), which every event changes through
+// the core and the tab's "show" function then shows in the controls.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,6 +18,7 @@
 
 #include <fragmetto/checks.h>
 #include <fragmetto/copy.h>
+#include <fragmetto/tabs.h>
 
 #include "fragmetto_ui.h"
 
@@ -55,7 +55,7 @@ public:
     // the run's own button, which stops it.
     bool TabsEnabled() const;
     // The summed size of the files to join in bytes, which Label10 shows rounded.
-    std::int64_t TotalSize() const { return FTotalSize; }
+    std::int64_t TotalSize() const { return FJoin.totalSize; }
 
     // Handles one drop of files and folders (the file system's bytes), in the order given.
     void WMDropFiles(const std::vector<std::string>& names);
@@ -81,13 +81,12 @@ private:
     void ConnectHandlers();
     void FormCreate();
     void HandleCommandLine();
-    void AddFolderFiles(const std::string& folder);
     void Image1Click();
     void Image4Click();
 
     // The splitting tab (fragmetto_split.cpp).
+    void ShowSplitTab();
     void SelectSourceFile(const std::string& path);
-    void PlanPendingEntry();
     void PlanByCount();
     void PlanBySize();
     void SelectUnit(int unit);
@@ -101,13 +100,11 @@ private:
     void BitBtn3Click();
 
     // The joining tab (fragmetto_join.cpp).
+    void ShowJoinTab();
+    void TakeJoinSelection();
+    void ListBox1RowsChange();
     void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, bool selected) const;
-    void AddFollowingParts(const std::string& firstPart);
-    void ShowMissingPart(const std::string& missing);
-    void SuggestJoinName(const std::string& path);
-    void UpdateJoinSummary();
-    void EnableOutputControls(bool enabled);
-    void ClearOutputName();
+    void ShowMissingPart(const std::optional<std::string>& missing);
     void BitBtn5Click();
     void BitBtn7Click();
     void BitBtn8Click();
@@ -147,10 +144,9 @@ private:
     std::unique_ptr<QFileIconProvider> FIconProvider;  // the system's small file icons
 
     // Working state.
-    std::int64_t FFileSize = 0;   // size of the file chosen for splitting
-    std::int64_t FPartSize = 0;   // planned size of each part but the last
-    std::int64_t FTotalSize = 0;  // summed size of the files on the join list
-    QString FPlannedSize;         // the text PlanByCount or PlanBySize last wrote into Edit5
+    fragmetto::SplitTab FSplit;  // the splitting tab: the file, its plan, the folder of the parts
+    fragmetto::JoinTab FJoin;    // the joining tab: the list, its selection, the output, the total
+    bool FShowingJoin = false;   // ShowJoinTab is writing the list
 
     // A notice that came before the window was shown (a series with a gap on the command line),
     // shown over the window once it is.

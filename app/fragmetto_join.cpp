@@ -13,10 +13,10 @@
 #include <fragmetto/checks.h>
 #include <fragmetto/colours.h>
 #include <fragmetto/file.h>
-#include <fragmetto/joinlist.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/tabs.h>
 
 #include "fragmetto_.h"
 #include "nativepath.h"
@@ -36,9 +36,27 @@ void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, b
     painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ListBox1->item(index)->text());
 }
 
-void TForm1::UpdateJoinSummary()
+// Shows the tab's value: the list with its selection, the output's name, the summary line.
+void TForm1::ShowJoinTab()
 {
-    std::int64_t total = 0;
+    const fragmetto::JoinTab& tab = FJoin;
+    std::vector<TJoinList::Entry> entries;
+    entries.reserve(tab.files.size());
+    for (const std::string& path : tab.files) entries.push_back({ShownPath(path), QByteArray::fromStdString(path)});
+    FShowingJoin = true;
+    ListBox1->SetEntries(entries, tab.selected);
+    FShowingJoin = false;
+
+    if (PathOf(Edit3) != tab.output) {
+        Edit3->setText(ShownPath(fragmetto::ExtractFileName(tab.output)));
+        Edit3->setCursorPosition(0);
+        SetPath(Edit3, tab.output);
+    }
+    const bool listed = !tab.files.empty();
+    Edit3->setEnabled(listed);
+    BitBtn5->setEnabled(listed);
+    BitBtn6->setEnabled(listed);
+
     int widest = 0;
     const QFontMetrics metrics(ListBox1->font());
     // The names of a series differ in their digits alone. Where the font gives every digit one
@@ -47,46 +65,40 @@ void TForm1::UpdateJoinSummary()
     for (char16_t digit = u'1'; digit <= u'9'; ++digit)
         sameDigits = sameDigits && metrics.horizontalAdvance(QChar(digit)) == metrics.horizontalAdvance(QChar(u'0'));
     QHash<QString, int> widths;
-    for (int i = 0; i < ListBox1->count(); ++i) {
-        const QString entry = ListBox1->item(i)->text();
-        const std::int64_t size = fragmetto::FileSizeOf(ListBox1->Path(i));
-        total = fragmetto::SaturatingAdd(total, size);
-        QString shape = entry;
+    for (const TJoinList::Entry& entry : entries) {
+        QString shape = entry.shown;
         if (sameDigits)
             for (QChar& c : shape)
                 if (c >= u'0' && c <= u'9') c = u'0';
         auto width = widths.constFind(shape);
-        if (width == widths.cend()) width = widths.insert(shape, metrics.horizontalAdvance(entry));
+        if (width == widths.cend()) width = widths.insert(shape, metrics.horizontalAdvance(entry.shown));
         widest = std::max(widest, *width);
     }
-    FTotalSize = total;
-    EnableOutputControls(ListBox1->count() > 0);
-    SetCaption(Label10, JoinSummaryText(QString::number(ListBox1->count()),
-                                        QString::fromStdString(fragmetto::FormatSize(total))));
+    SetCaption(Label10, JoinSummaryText(QString::number(tab.files.size()),
+                                        QString::fromStdString(fragmetto::FormatSize(tab.totalSize))));
     ListBox1->SetHorizontalExtent(widest + 20);
 }
 
-void TForm1::SuggestJoinName(const std::string& path)
+// The list's selection is the user's: the value takes it before a command works on the list.
+void TForm1::TakeJoinSelection()
 {
-    const fragmetto::JoinName name = fragmetto::SuggestJoinName(path);
-    Edit3->setText(ShownPath(name.name));
-    Edit3->setCursorPosition(0);
-    SetPath(Edit3, name.path);
-    EnableOutputControls(true);
+    FJoin.selected = ListBox1->SelectedRows();
 }
 
-void TForm1::AddFollowingParts(const std::string& firstPart)
+// The list's rows changed other than through ShowJoinTab: the value lists what the list shows.
+void TForm1::ListBox1RowsChange()
 {
-    const fragmetto::Series series = fragmetto::FindSeries(firstPart);
-    ListBox1->AddPaths(series.following);
-    // The series is listed up to its first gap; a later part beside it means a part is missing.
-    if (series.missing) ShowMissingPart(*series.missing);
+    if (FShowingJoin) return;
+    FJoin.files = ListBox1->Paths();
+    TakeJoinSelection();
 }
 
-// Said at once, or, before the window is first shown (the command line), over it once it is.
-void TForm1::ShowMissingPart(const std::string& missing)
+// A part missing after the first part of a series brought in is said at once, or, before the
+// window is first shown (the command line), over it once it is.
+void TForm1::ShowMissingPart(const std::optional<std::string>& missing)
 {
-    const QString text = Shown(fragmetto::MissingPartText(missing));
+    if (!missing) return;
+    const QString text = Shown(fragmetto::MissingPartText(*missing));
     if (!isVisible()) {
         FStartNotice = text;
         return;
@@ -94,113 +106,81 @@ void TForm1::ShowMissingPart(const std::string& missing)
     Inform(text);
 }
 
-void TForm1::EnableOutputControls(bool enabled)
-{
-    Edit3->setEnabled(enabled);
-    BitBtn5->setEnabled(enabled);
-    BitBtn6->setEnabled(enabled);
-}
-
-void TForm1::ClearOutputName()
-{
-    Edit3->clear();
-    SetPath(Edit3, std::string());
-    EnableOutputControls(false);
-}
-
 // Add files.
 void TForm1::BitBtn9Click()
 {
-    const bool wasEmpty = ListBox1->count() == 0;
     const QStringList chosen = FPlatform.OpenFiles(this);
     if (chosen.isEmpty()) return;
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(chosen.size()));
     for (const QString& path : chosen) paths.push_back(NativePath(path));
-    ListBox1->AddPaths(paths);
-    if (wasEmpty) {
-        const std::string first = ListBox1->Path(0);
-        if (ListBox1->count() == 1 && fragmetto::IsFirstPart(first)) AddFollowingParts(first);
-        SuggestJoinName(first);
-    }
-    UpdateJoinSummary();
+    TakeJoinSelection();
+    const std::optional<std::string> missing = fragmetto::AddChosenFiles(FJoin, paths);
+    ShowJoinTab();
+    ShowMissingPart(missing);
 }
 
 // Remove the selected entries.
 void TForm1::BitBtn10Click()
 {
-    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    std::vector<bool> selected = ListBox1->SelectedRows();
-    if (fragmetto::RemoveSelected(entries, selected)) ListBox1->SetEntries(entries, selected);
-    if (ListBox1->count() == 0) ClearOutputName();
-    UpdateJoinSummary();
+    TakeJoinSelection();
+    fragmetto::RemoveSelectedFiles(FJoin);
+    ShowJoinTab();
 }
 
 // Move the selected entries up by one place: every selected entry passes the one above it, which
 // ends unselected; a run of selected entries moves as a block.
 void TForm1::BitBtn7Click()
 {
-    std::vector<bool> selected = ListBox1->SelectedRows();
-    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    if (fragmetto::MoveSelectionUp(entries, selected)) ListBox1->SetEntries(entries, selected);
+    TakeJoinSelection();
+    if (fragmetto::MoveSelectedFilesUp(FJoin)) ShowJoinTab();
 }
 
 // Move the selected entries down by one place.
 void TForm1::BitBtn8Click()
 {
-    std::vector<bool> selected = ListBox1->SelectedRows();
-    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    if (fragmetto::MoveSelectionDown(entries, selected)) ListBox1->SetEntries(entries, selected);
+    TakeJoinSelection();
+    if (fragmetto::MoveSelectedFilesDown(FJoin)) ShowJoinTab();
 }
 
 // Sort: the user's locale, letter case ignored, digits compared one by one.
 void TForm1::BitBtn11Click()
 {
-    if (ListBox1->count() == 0) return;
     QCollator collator(QLocale::system());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
     // Compared directly, not through sort keys: under the C locale Qt's sort keys are the plain
     // UTF-8 bytes and would put "B" before "a".
-    std::vector<TJoinList::Entry> entries = ListBox1->Entries();
-    std::stable_sort(entries.begin(), entries.end(), [&collator](const TJoinList::Entry& a, const TJoinList::Entry& b) {
-        return collator.compare(a.shown, b.shown) < 0;
-    });
-    ListBox1->SetEntries(entries, std::vector<bool>(entries.size(), false));
-    SuggestJoinName(ListBox1->Path(0));
+    TakeJoinSelection();
+    if (fragmetto::SortFiles(FJoin, [&collator](const std::string& a, const std::string& b) {
+            return collator.compare(ShownPath(a), ShownPath(b)) < 0;
+        }))
+        ShowJoinTab();
 }
 
 // Clear the list.
 void TForm1::BitBtn12Click()
 {
-    if (!BitBtn6->isEnabled()) return;
-    ListBox1->clear();
-    ClearOutputName();
-    UpdateJoinSummary();
+    TakeJoinSelection();
+    if (fragmetto::ClearFiles(FJoin)) ShowJoinTab();
 }
 
 // Choose the output name.
 void TForm1::BitBtn5Click()
 {
-    const std::optional<QString> chosen = FPlatform.SaveFile(this, ShownPath(PathOf(Edit3)));
+    const std::optional<QString> chosen = FPlatform.SaveFile(this, ShownPath(FJoin.output));
     if (!chosen) return;
-    const std::string path = NativePath(*chosen);
-    Edit3->setText(ShownPath(fragmetto::ExtractFileName(path)));
-    Edit3->setCursorPosition(0);
-    SetPath(Edit3, path);
+    TakeJoinSelection();
+    fragmetto::ChooseJoinOutput(FJoin, NativePath(*chosen));
+    ShowJoinTab();
 }
 
 // --- The join run ---------------------------------------------------------------------------
 
 void TForm1::BitBtn6Click()
 {
-    const std::string output = PathOf(Edit3);
-    if (output.empty()) return;
-    fragmetto::JoinAsk ask;
-    ask.inputs = ListBox1->Paths();
-    ask.output = output;
-    ask.totalSize = FTotalSize;
-    ask.speaker = fragmetto::Speaker::Window;
+    if (FJoin.output.empty()) return;
+    fragmetto::JoinAsk ask = fragmetto::JoinAskOf(FJoin);
     ask.freeSpace = FreeSpaceQuery();
     fragmetto::Preparation<fragmetto::PreparedJoin> prepared = fragmetto::PrepareJoin(ask);
     if (prepared.refusal) {
@@ -209,7 +189,7 @@ void TForm1::BitBtn6Click()
     }
     const fragmetto::CopyOptions options = FHooks.copyOptions;
     // A checksum file of the series checks the join: its verdict is a line of the completion box.
-    BeginLongOperation(RunKind::Join, FTotalSize,
+    BeginLongOperation(RunKind::Join, FJoin.totalSize,
                        [request = std::move(prepared.run->request), options](fragmetto::RunObserver& observer) {
                            const fragmetto::JoinOutcome outcome = fragmetto::JoinFiles(request, observer, options);
                            // The commits of killed runs put right come first.

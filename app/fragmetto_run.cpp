@@ -20,9 +20,9 @@
 #include <fragmetto/filesystemlimit.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/partnames.h>
-#include <fragmetto/plan.h>
 #include <fragmetto/prepare.h>
 #include <fragmetto/progress.h>
+#include <fragmetto/tabs.h>
 
 #include "exceptiondisplay.h"
 #include "fragmetto_.h"
@@ -301,17 +301,12 @@ bool TForm1::OfferFittingParts(std::exception_ptr error)
 
 bool TForm1::OfferFittingParts(const std::string& refused, const fragmetto::FileSizeLimit& limit)
 {
-    const fragmetto::WholeSize fit = fragmetto::LargestWholeSize(limit.bytes);
-    if (fit.value <= 0 || fragmetto::PlanForSize(FFileSize, static_cast<double>(fit.value), fit.unit).tooManyParts)
-        return false;
-    const std::string offer = std::to_string(fit.value) + ' ' + fragmetto::UnitName(fit.unit);
-    const QString question = Shown(fragmetto::Text(fragmetto::Message::SplitIntoFittingParts, {refused, offer}));
-    if (!AskAboutRefusal(question)) return true;
-    // Size mode, the size and its unit entered, the plan by size, and the split.
-    RadioButton2->setChecked(true);  // RadioButton1Click follows, through the button's toggled
-    Edit5->setText(QString::number(fit.value));
-    SelectUnit(fit.unit);
-    PlanBySize();
+    const std::optional<fragmetto::WholeSize> fit = fragmetto::FittingPartSize(FSplit, limit.bytes);
+    if (!fit) return false;
+    if (!AskAboutRefusal(Shown(fragmetto::FittingPartsQuestion(refused, *fit)))) return true;
+    // The size mode, the size and its unit entered, the plan by size, and the split.
+    fragmetto::PlanFittingParts(FSplit, *fit);
+    ShowSplitTab();
     Guarded([this] { BitBtn3Click(); });
     return true;
 }

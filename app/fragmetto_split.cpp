@@ -11,9 +11,9 @@
 #include <fragmetto/bytesize.h>
 #include <fragmetto/file.h>
 #include <fragmetto/partnames.h>
-#include <fragmetto/plan.h>
 #include <fragmetto/prepare.h>
 #include <fragmetto/runs.h>
+#include <fragmetto/tabs.h>
 
 #include "fragmetto_.h"
 #include "nativepath.h"
@@ -41,6 +41,51 @@ QIcon FileIcon(QFileIconProvider& provider, const std::string& path)
 
 }  // namespace
 
+// Shows the tab's value. Until a file is chosen the controls keep the texts the window was made
+// with; a field is written only where its text differs, so that what is typed stays as it is.
+void TForm1::ShowSplitTab()
+{
+    const fragmetto::SplitTab& tab = FSplit;
+    const bool chosen = !tab.source.empty();
+    {
+        // The mode buttons follow the value without raising their handler.
+        const QSignalBlocker blocker1(RadioButton1);
+        const QSignalBlocker blocker2(RadioButton2);
+        if (RadioButton2->isChecked() != tab.bySize) (tab.bySize ? RadioButton2 : RadioButton1)->setChecked(true);
+    }
+    Edit4->setEnabled(tab.countOpen);
+    UpDown1->setEnabled(tab.countOpen);
+    Edit5->setEnabled(tab.sizeOpen);
+    ComboBox1->setEnabled(tab.sizeOpen);
+    if (!chosen) return;
+    for (QWidget* control : std::initializer_list<QWidget*>{BitBtn2, BitBtn3, RadioButton1, RadioButton2, Edit2})
+        control->setEnabled(true);
+
+    const auto showPath = [](QLineEdit* edit, const std::string& path, const QString& text) {
+        if (PathOf(edit) == path && edit->text() == text) return;
+        edit->setText(text);
+        edit->setCursorPosition(0);
+        SetPath(edit, path);
+    };
+    showPath(Edit1, tab.source, ShownPath(fragmetto::ExtractFileName(tab.source)));
+    SetCaption(
+        Label2,
+        tr("Rozmiar : %1 (%2 B)").arg(Text(fragmetto::FormatSize(tab.sourceSize)), QString::number(tab.sourceSize)));
+    showPath(Edit2, tab.folder, ShownPath(tab.folder));
+
+    {
+        // The fields' texts are the value's already: showing them changes nothing in it.
+        const QSignalBlocker blocker4(Edit4);
+        const QSignalBlocker blocker5(Edit5);
+        UpDown1->KeepPosition(tab.count);
+        if (Edit4->text() != Text(tab.countEntry)) Edit4->setText(Text(tab.countEntry));
+        if (Edit5->text() != Text(tab.sizeEntry)) Edit5->setText(Text(tab.sizeEntry));
+    }
+    if (ComboBox1->currentIndex() != tab.unit) SelectUnit(tab.unit);
+    SetCaption(Label4, QString::number(tab.count));
+    SetCaption(Label6, Text(fragmetto::ExactByteText(tab.partSize)));
+}
+
 void TForm1::SelectSourceFile(const std::string& path)
 {
     // The icon comes first, so that a refused file still shows it.
@@ -48,30 +93,11 @@ void TForm1::SelectSourceFile(const std::string& path)
         const QIcon icon = FileIcon(*FIconProvider, path);
         if (!icon.isNull()) Image3->setPixmap(icon.pixmap(16, 16));
     }
-    std::int64_t size = 0;
-    if (const std::optional<std::string> problem = fragmetto::SplitSourceProblem(path, size)) {
+    if (const std::optional<std::string> problem = fragmetto::ChooseSplitSource(FSplit, path)) {
         Refuse(Shown(*problem));
         return;
     }
-    FFileSize = size;
-    FPartSize = size;
-    Edit1->setText(ShownPath(fragmetto::ExtractFileName(path)));
-    Edit1->setCursorPosition(0);
-    SetPath(Edit1, path);
-    SetCaption(Label2, tr("Rozmiar : %1 (%2 B)").arg(Text(fragmetto::FormatSize(size)), QString::number(size)));
-    const std::string folder = fragmetto::ExtractFilePath(path);
-    Edit2->setText(ShownPath(folder));
-    Edit2->setCursorPosition(0);
-    SetPath(Edit2, folder);
-    UpDown1->SetPosition(1);
-    PlanByCount();
-    BitBtn2->setEnabled(true);
-    BitBtn3->setEnabled(true);
-    RadioButton1->setEnabled(true);
-    RadioButton2->setEnabled(true);
-    Edit4->setEnabled(true);
-    Edit2->setEnabled(true);
-    UpDown1->setEnabled(true);
+    ShowSplitTab();
 }
 
 // Selects a unit from the program: raises no change handler.
@@ -83,58 +109,20 @@ void TForm1::SelectUnit(int unit)
 
 void TForm1::PlanByCount()
 {
-    const int count = UpDown1->Position();
-    SetCaption(Label4, QString::number(count));
-    Edit4->setText(QString::number(count));
-    const std::int64_t partSize = fragmetto::PartSizeForCount(FFileSize, count);
-    FPartSize = partSize;
-    const int unit = fragmetto::UnitFor(partSize);
-    SelectUnit(unit);
-    FPlannedSize = Text(fragmetto::PlanNumber(partSize, unit));
-    Edit5->setText(FPlannedSize);
-    SetCaption(Label6, Text(fragmetto::ExactByteText(partSize)));
+    fragmetto::PlanSplitByCount(FSplit);
+    ShowSplitTab();
 }
 
 void TForm1::PlanBySize()
 {
-    if (Edit5->text().isEmpty()) return;
-    const std::optional<double> value = fragmetto::ReadPlanNumber(Edit5->text().toStdString());
-    const fragmetto::SizePlan plan = fragmetto::PlanForSize(FFileSize, value, ComboBox1->currentIndex());
-    if (plan.unit != ComboBox1->currentIndex()) SelectUnit(plan.unit);
-    if (plan.tooManyParts) {
-        UpDown1->SetPosition(fragmetto::kMaxParts);
-        Edit4->setText(QString::number(fragmetto::kMaxParts));
-        PlanByCount();
-        return;
-    }
-    FPartSize = plan.partSize;
-    UpDown1->SetPosition(plan.count);
-    Edit4->setText(QString::number(plan.count));
-    SetCaption(Label4, QString::number(plan.count));
-    SetCaption(Label6, Text(fragmetto::ExactByteText(plan.partSize)));
-    FPlannedSize = Text(fragmetto::PlanNumber(plan.partSize, plan.unit));
-    Edit5->setText(FPlannedSize);
-}
-
-// A count or a size typed but not yet planned (no Enter, the field not left: a button pressed
-// through the accessibility bus, say) is planned before a run, so that the run is the plan shown.
-void TForm1::PlanPendingEntry()
-{
-    if (Edit4->isEnabled() && Edit4->text() != Label4->text()) {
-        PlanByCount();
-    } else if (Edit5->isEnabled() && Edit5->text() != FPlannedSize) {
-        PlanBySize();
-    }
+    if (fragmetto::PlanSplitBySize(FSplit)) ShowSplitTab();
 }
 
 void TForm1::RadioButton1Click()
 {
-    const bool byCount = RadioButton1->isChecked();
-    const bool bySize = RadioButton2->isChecked();
-    Edit4->setEnabled(byCount);
-    UpDown1->setEnabled(byCount);
-    Edit5->setEnabled(bySize);
-    ComboBox1->setEnabled(bySize);
+    // Whoever checked the button (a click, a key, an assistive tool), the value follows it.
+    fragmetto::ChooseSplitMode(FSplit, RadioButton2->isChecked());
+    ShowSplitTab();
 }
 
 void TForm1::UpDown1Click()
@@ -154,7 +142,8 @@ void TForm1::Edit5Exit()
 
 void TForm1::ComboBox1Change()
 {
-    PlanBySize();
+    fragmetto::ChooseSplitUnit(FSplit, ComboBox1->currentIndex());
+    ShowSplitTab();
 }
 
 void TForm1::BitBtn1Click()
@@ -167,29 +156,22 @@ void TForm1::BitBtn1Click()
 void TForm1::BitBtn2Click()
 {
     const std::optional<QString> chosen =
-        FPlatform.SelectDirectory(this, tr("Wybierz katalog"), ShownPath(PathOf(Edit2)));
+        FPlatform.SelectDirectory(this, tr("Wybierz katalog"), ShownPath(FSplit.folder));
     if (!chosen) return;
-    std::string folder = NativePath(*chosen);
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    Edit2->setText(ShownPath(folder));
-    Edit2->setCursorPosition(0);
-    SetPath(Edit2, folder);
+    fragmetto::ChooseSplitFolder(FSplit, NativePath(*chosen));
+    ShowSplitTab();
 }
 
 // --- The split run --------------------------------------------------------------------------
 
 void TForm1::BitBtn3Click()
 {
-    PlanPendingEntry();
-    // The plan shown, of the file as it was chosen: the core decides whether it may run.
-    fragmetto::SplitAsk ask;
-    ask.source = PathOf(Edit1);
-    ask.sourceSize = FFileSize;
-    ask.folder = PathOf(Edit2);
-    ask.plan.by = fragmetto::PlanRequest::By::Exact;
-    ask.plan.count = UpDown1->Position();
-    ask.plan.size = FPartSize;
-    ask.speaker = fragmetto::Speaker::Window;
+    // A count or a size typed but not yet planned (no Enter, the field not left: a button
+    // pressed through the accessibility bus, say) is planned first, so that the run is the plan
+    // shown.
+    fragmetto::PlanPendingEntry(FSplit);
+    ShowSplitTab();
+    fragmetto::SplitAsk ask = fragmetto::SplitAskOf(FSplit);
     ask.freeSpace = FreeSpaceQuery();
     const fragmetto::Preparation<fragmetto::PreparedSplit> prepared = fragmetto::PrepareSplit(ask);
     if (prepared.refusal) {
@@ -199,7 +181,7 @@ void TForm1::BitBtn3Click()
     // Read once: nothing that happens during the run changes the plan it works from.
     const fragmetto::SplitRequest request = prepared.run->request;
     const fragmetto::CopyOptions options = FHooks.copyOptions;
-    BeginLongOperation(RunKind::Split, FFileSize, [request, options](fragmetto::RunObserver& observer) {
+    BeginLongOperation(RunKind::Split, FSplit.sourceSize, [request, options](fragmetto::RunObserver& observer) {
         const fragmetto::SplitOutcome outcome = fragmetto::SplitFile(request, observer, options);
         // The commits of killed runs put right come first.
         std::vector<std::string> notes = outcome.recovered;

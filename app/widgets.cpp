@@ -253,6 +253,11 @@ void TUpDown::SetPosition(int position)
     associate_->setText(QString::number(position_));
 }
 
+void TUpDown::KeepPosition(int position)
+{
+    position_ = std::clamp(position, kMin, kMax);
+}
+
 void TUpDown::Step(int delta)
 {
     const int before = Position();

@@ -103,6 +103,9 @@ public:
     int Position();
     // Sets the position and writes it into the edit; emits nothing.
     void SetPosition(int position);
+    // Sets the position that stands while the edit holds no number in range; the edit keeps its
+    // text, and nothing is emitted.
+    void KeepPosition(int position);
 
     static constexpr int kMin = 1;
     static constexpr int kMax = 999;

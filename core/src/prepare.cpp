@@ -328,7 +328,17 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
         if ((answer.refusal = CheckSpace(output, needed, RunKind::Join, ask.speaker, ask.freeSpace, run.space)))
             return answer;
         run.replaces = !NameIsFree(output);
-        run.limit = LargestFileIn(ExtractFilePath(output));
+        // A joined file larger than the output folder's file system holds (FAT32: 4 GiB - 1 B).
+        run.limit = LargestFileIn(folder);
+        if (run.limit && run.totalSize > run.limit->bytes) {
+            RunRefusal refusal =
+                Refused(RefusalKind::TooLargeForFolder,
+                        FileTooLargeText(OversizedFile::JoinedFile, run.totalSize, *run.limit, ShownFolder(folder)));
+            refusal.oversized = OversizedFile::JoinedFile;
+            refusal.limit = run.limit;
+            answer.refusal = std::move(refusal);
+            return answer;
+        }
     }
     run.request = JoinRequest{std::move(inputs), output, ask.verify, ask.requireChecksum};
     answer.run = std::move(run);

@@ -488,5 +488,43 @@ TEST_F(PrepareOnFat32Test, APartTooLargeIsRefusedWithTheLimit)
     }
 }
 
+// A joined file larger than the FAT32 volume holds is refused before the run starts, for the
+// window and the command line alike, in the words the run itself would use.
+TEST_F(PrepareOnFat32Test, AJoinTooLargeIsRefusedWithTheLimit)
+{
+    struct Case {
+        ByteCount each;  // the size of each of the two inputs
+        bool refused;
+    };
+    for (const Case c : {Case{ByteCount{3} << 30, true}, Case{ByteCount{1} << 20, false}}) {
+        TempFolder sources;
+        const std::vector<std::string> inputs{sources.Write("film.bin.001", ""), sources.Write("film.bin.002", "")};
+        for (const std::string& input : inputs)
+            std::filesystem::resize_file(input, static_cast<std::uintmax_t>(c.each));  // sparse
+        const auto before = Snapshot(folder());
+        for (const Speaker speaker : {Speaker::Window, Speaker::CommandLine}) {
+            JoinAsk ask;
+            ask.inputs = inputs;
+            ask.output = folder() + "razem.bin";
+            ask.speaker = speaker;
+            ask.freeSpace = [](const std::string&) { return std::optional<ByteCount>(ByteCount{1} << 40); };
+            const Preparation<PreparedJoin> prepared = PrepareJoin(ask);
+            EXPECT_EQ(Snapshot(folder()), before);
+            if (!c.refused) {
+                EXPECT_FALSE(prepared.refusal.has_value()) << prepared.refusal->message;
+                ASSERT_TRUE(prepared.run.has_value());
+                EXPECT_TRUE(prepared.run->limit.has_value());
+                continue;
+            }
+            ASSERT_TRUE(prepared.refusal.has_value());
+            EXPECT_EQ(prepared.refusal->kind, RefusalKind::TooLargeForFolder);
+            EXPECT_EQ(prepared.refusal->oversized, OversizedFile::JoinedFile);
+            ASSERT_TRUE(prepared.refusal->limit.has_value());
+            EXPECT_EQ(prepared.refusal->message,
+                      FileTooLargeText(OversizedFile::JoinedFile, 2 * c.each, *prepared.refusal->limit, folder()));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fragmetto

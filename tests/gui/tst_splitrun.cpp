@@ -427,6 +427,28 @@ private slots:
         QVERIFY(guitest::WaitForIdle(form));
         CompareParts(OutFolder(window) + QStringLiteral("/a.bin"), bytes, sizes);
     }
+
+    // A count typed but not planned stays behind in the count field once the size mode is chosen
+    // (an assistive tool's press: the field is not left): the run is the plan shown, not that count.
+    void aCountLeftInTheClosedFieldIsNotThePlan()
+    {
+        MainWindowFixture window;
+        TForm1& form = window.form;
+        const QByteArray bytes = guitest::Bytes(90);
+        const QString source = window.Write(QStringLiteral("a.bin"), bytes);
+        Plan(window, source, 3, OutFolder(window));
+        form.Edit4->selectAll();
+        QTest::keyClicks(form.Edit4, QStringLiteral("2"));
+        form.RadioButton2->click();
+        QVERIFY(!form.Edit4->isEnabled());
+        QCOMPARE(form.Edit4->text(), QStringLiteral("2"));
+        form.BitBtn3->click();
+        QVERIFY(guitest::WaitForIdle(form));
+        QCOMPARE(form.Label4->text(), QStringLiteral("3"));
+        QCOMPARE(window.platform.BoxTexts(), QStringList{kDone});
+        CompareParts(OutFolder(window) + QStringLiteral("/a.bin"), bytes, Repeat(30, 3));
+        QVERIFY(!QFileInfo::exists(Part(OutFolder(window) + QStringLiteral("/a.bin"), 4)));
+    }
 };
 
 FRAGMETTO_GUI_TEST_MAIN(SplitRunTest)

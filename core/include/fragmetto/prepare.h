@@ -143,8 +143,9 @@ struct JoinAsk {
 
 // Decides a join: the list (a series from its first part), the output folder's existence, an
 // output that is one of the inputs (said before the free space, which would count the input's
-// room as well), an output through a process's descriptors, the free space. A join into
-// standard output needs none of the output's checks.
+// room as well), an output through a process's descriptors, the free space, the joined file
+// against the folder's file-system limit. A join into standard output needs none of the output's
+// checks.
 Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask);
 
 // The free-space guard: `needed` bytes written into `target` (a split's output folder, a join's
