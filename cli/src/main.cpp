@@ -121,6 +121,16 @@ void Report(fragmetto::RunKind kind, const cli::Arguments& arguments, const Chan
     }
 }
 
+// The report of a split (of a file or of standard input): its files, and the note on the parts
+// of an earlier series it removed unless the list of each file names them already.
+void ReportSplit(const cli::Arguments& arguments, const Changes& changes, const std::vector<std::string>& recovered,
+                 const std::string& locksOff)
+{
+    const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
+    Report(fragmetto::RunKind::Split, arguments, changes,
+           RunNotes({verbose ? std::string() : fragmetto::RemovedPartsNote(changes.removed)}, recovered, locksOff));
+}
+
 // A refusal of the core: wrong usage (status 2) or a refusal of the files (status 1), said as is.
 [[noreturn]] void Refuse(const fragmetto::RunRefusal& refusal)
 {
@@ -255,11 +265,7 @@ int Split(const cli::Arguments& arguments)
     }
     changes.removedRecovery = outcome.removedRecovery;
     changes.temporaries = outcome.removedTemporaries;
-    // A list of each file names the removed parts already.
-    const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
-    Report(fragmetto::RunKind::Split, arguments, changes,
-           RunNotes({verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)}, outcome.recovered,
-                    outcome.locksOff));
+    ReportSplit(arguments, changes, outcome.recovered, outcome.locksOff);
     return kDone;
 }
 
@@ -289,11 +295,7 @@ int SplitStandardInput(const cli::Arguments& arguments)
                                    outcome.replaced.end());
     changes.removed = outcome.removed;
     changes.temporaries = outcome.removedTemporaries;
-    // A list of each file names the removed parts already.
-    const bool verbose = arguments.verbosity == cli::Verbosity::Verbose;
-    Report(fragmetto::RunKind::Split, arguments, changes,
-           RunNotes({verbose ? std::string() : fragmetto::RemovedPartsNote(outcome.removed)}, outcome.recovered,
-                    outcome.locksOff));
+    ReportSplit(arguments, changes, outcome.recovered, outcome.locksOff);
     return kDone;
 }
 
