@@ -400,13 +400,14 @@ void HashInto(Digest& digest, int fd, const std::string& path, const ChunkCallba
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const PageBuffer buffer(kChunkSize);
     off_t offset = 0;
-    while (true) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) return;
-        digest.Update(buffer.data(), static_cast<std::size_t>(n));
-        offset += n;
-        if (afterChunk && !afterChunk(static_cast<std::size_t>(n))) throw RunStopped();
+    for (;;) {
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) return;
+        digest.Update(buffer.data(), *n);
+        offset += static_cast<off_t>(*n);
+        if (afterChunk && !afterChunk(*n)) throw RunStopped();
+        if (*n < buffer.size()) return;  // the end of the file
     }
 }
 
@@ -436,11 +437,11 @@ RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
     };
     finishRanges();
     off_t offset = 0;
-    while (true) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) break;
-        const auto got = static_cast<std::size_t>(n);
+    for (;;) {
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) break;
+        const std::size_t got = *n;
         whole.Update(buffer.data(), got);
         for (std::size_t used = 0; used < got && current < lengths.size();) {
             const auto piece =
@@ -450,8 +451,9 @@ RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
             left -= static_cast<std::int64_t>(piece);
             finishRanges();
         }
-        offset += n;
+        offset += static_cast<off_t>(got);
         if (afterChunk && !afterChunk(got)) throw RunStopped();
+        if (got < buffer.size()) break;  // the end of the file
     }
     // The file ended before the ranges did: the rest of the ranges get what they had.
     while (current < lengths.size()) {

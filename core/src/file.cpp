@@ -17,14 +17,6 @@
 #include "fragmetto/temporaries.h"
 
 namespace fragmetto {
-namespace {
-
-FileIdentity IdentityOfStat(const struct stat& info)
-{
-    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
-}
-
-}  // namespace
 
 SourceFile::SourceFile(const std::string& path) : path_(path)
 {
@@ -32,8 +24,9 @@ SourceFile::SourceFile(const std::string& path) : path_(path)
     // off again once fstat has shown a regular file, whose reads it does not affect anyway.
     fd_ = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd_) throw FileError(FileError::Operation::Open, path_, LastError());
-    struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) throw FileError(FileError::Operation::Open, path_, LastError());
+    const ErrorOr<struct stat> status = StatusOf(fd_.get());
+    if (!status) throw FileError(FileError::Operation::Open, path_, status.error());
+    const struct stat& info = *status;
     if (!S_ISREG(info.st_mode)) {
         if (S_ISDIR(info.st_mode))
             throw FileError(FileError::Operation::Open, path_, std::make_error_code(std::errc::is_a_directory));
@@ -41,15 +34,15 @@ SourceFile::SourceFile(const std::string& path) : path_(path)
     }
     // Of the flags F_SETFL changes, the file was opened with O_NONBLOCK alone.
     ::fcntl(fd_.get(), F_SETFL, 0);
-    identity_ = IdentityOfStat(info);
+    identity_ = IdentityOf(info);
     openedSize_ = static_cast<ByteCount>(info.st_size);
 }
 
 ByteCount SourceFile::CurrentSize() const
 {
-    struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) throw FileError(FileError::Operation::Read, path_, LastError());
-    return static_cast<ByteCount>(info.st_size);
+    const ErrorOr<struct stat> status = StatusOf(fd_.get());
+    if (!status) throw FileError(FileError::Operation::Read, path_, status.error());
+    return static_cast<ByteCount>(status->st_size);
 }
 
 NameKind KindOf(const std::string& path)
@@ -63,9 +56,9 @@ NameKind KindOf(const std::string& path)
 
 std::optional<FileIdentity> IdentityOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return IdentityOfStat(info);
+    const ErrorOr<struct stat> status = StatusOf(path);
+    if (!status) return std::nullopt;
+    return IdentityOf(*status);
 }
 
 FileIdentity CheckRegularFile(const std::string& path)
@@ -79,7 +72,7 @@ FileIdentity CheckRegularFile(const std::string& path, ByteCount* size)
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISREG(info.st_mode)) {
             if (size != nullptr) *size = static_cast<ByteCount>(info.st_size);
-            return IdentityOfStat(info);
+            return IdentityOf(info);
         }
         if (S_ISDIR(info.st_mode))
             throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
@@ -187,20 +180,20 @@ bool PassesThroughDescriptorLinks(const std::string& path)
 std::vector<std::string> FolderFiles(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || IsTemporaryName(name) || IsJournalName(name)) continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+    ErrorOr<UniqueDir> dir = UniqueDir::Open(folder);
+    if (!dir) return names;
+    // A listing that fails part of the way gives the files read until then.
+    (void)dir->ForEach([&](const dirent& entry) {
+        const std::string name = entry.d_name;
+        if (IsTemporaryName(name) || IsJournalName(name)) return true;
+        bool regular = entry.d_type == DT_REG;
+        if (entry.d_type == DT_UNKNOWN || entry.d_type == DT_LNK) {
             struct stat info {};
-            regular = ::fstatat(dirFd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+            regular = ::fstatat(dir->fd(), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
         }
         if (regular) names.push_back(name);
-    }
-    ::closedir(dir);
+        return true;
+    });
     // The system lists a folder in the order of its own index (hash order on ext4); a list of
     // parts must come in name order.
     std::sort(names.begin(), names.end());

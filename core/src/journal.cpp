@@ -257,8 +257,8 @@ UniqueFd OpenDeadJournal(const std::string& journal, const std::string& owner)
     if (!fd) return {};
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) throw FileInUse(owner);
     // The journal may have been put right and removed since it was opened.
-    struct stat now {};
-    if (::lstat(journal.c_str(), &now) != 0 || now.st_ino != info.st_ino) return {};
+    const ErrorOr<struct stat> now = LinkStatusOf(journal);
+    if (!now || IdentityOf(*now) != IdentityOf(info)) return {};
     return fd;
 }
 
@@ -359,13 +359,15 @@ void RecoverInterruptedRuns(const std::vector<std::string>& paths, RunLocks& loc
         // Many names (a split into many parts): the folder's listing once costs less than a look
         // at each name.
         std::set<std::string> present;
-        const bool listed = journals.size() > 32;
+        bool listed = journals.size() > 32;
         if (listed) {
-            if (DIR* dir = ::opendir(folder.c_str())) {
-                while (const dirent* entry = ::readdir(dir))
-                    if (IsJournalName(entry->d_name)) present.insert(entry->d_name);
-                ::closedir(dir);
-            }
+            // A folder that cannot be listed to its end (one that may be entered but not read)
+            // is looked at name by name.
+            ErrorOr<UniqueDir> dir = UniqueDir::Open(folder);
+            listed = dir && !dir->ForEach([&present](const dirent& entry) {
+                if (IsJournalName(entry.d_name)) present.insert(entry.d_name);
+                return true;
+            });
         }
         for (const auto& [journal, path] : journals) {
             if (listed && present.count(ExtractFileName(journal)) == 0) continue;

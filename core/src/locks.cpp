@@ -253,11 +253,9 @@ void RunLocks::CheckStillInPlace() noexcept
 {
     for (const HeldFolder& folder : lockFolders_) {
         for (const auto& [name, fd] : folder.files) {
-            struct stat held {
-            }, named{};
-            const std::string path = folder.path + "/" + name;
-            if (::fstat(fd.get(), &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-                held.st_ino != named.st_ino)
+            const ErrorOr<struct stat> held = StatusOf(fd.get());
+            const ErrorOr<struct stat> named = LinkStatusOf(folder.path + "/" + name);
+            if (!held || !named || IdentityOf(*held) != IdentityOf(*named))
                 return Off(folder.path, std::make_error_code(std::errc::no_such_file_or_directory), true);
         }
     }
@@ -371,8 +369,10 @@ void RunLocks::HoldForWriting(const std::string& path, bool nameIsFree, bool nam
     }
     if (nameIsFree) return;
     // The file the name holds now, not a link's target: an output replaces the name alone.
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0) Lock("files", existing.st_dev, existing.st_ino, Mode::Exclusive, path);
+    if (const ErrorOr<struct stat> existing = LinkStatusOf(path)) {
+        const FileIdentity file = IdentityOf(*existing);
+        Lock("files", file.device, file.inode, Mode::Exclusive, path);
+    }
 }
 
 }  // namespace fragmetto

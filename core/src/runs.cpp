@@ -381,13 +381,14 @@ void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int ou
             for (std::int64_t left = lengths[i]; left > 0;) {
                 const auto want =
                     static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-                const ssize_t n = RetryOnInterrupt([&] { return ::pread(output, buffer.data(), want, offset); });
-                if (n < 0) throw FileError(FileError::Operation::Read, request.output, LastError());
-                if (n == 0) break;
-                crc.Update(buffer.data(), static_cast<std::size_t>(n));
-                offset += n;
-                left -= n;
-                if (!goOn(static_cast<std::size_t>(n))) throw RunStopped();
+                const ErrorOr<std::size_t> n = ReadAt(output, buffer.data(), want, offset);
+                if (!n) throw FileError(FileError::Operation::Read, request.output, n.error());
+                if (*n == 0) break;
+                crc.Update(buffer.data(), *n);
+                offset += static_cast<off_t>(*n);
+                left -= static_cast<std::int64_t>(*n);
+                if (!goOn(*n)) throw RunStopped();
+                if (*n < want) break;  // the end of the file
             }
             if (crc.HexFinal() != expected.parts[i].crc)
                 mismatch.emplace(DigestKind::Crc32, request.inputs[i], expected.path);

@@ -38,9 +38,9 @@ void StopIfRequested(RunObserver& observer)
 
 std::optional<FileIdentity> IdentityOfDescriptor(int fd)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+    const ErrorOr<struct stat> info = StatusOf(fd);
+    if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
+    return IdentityOf(*info);
 }
 
 // Waits until `fd` has something to read (or its end, or an error, which the read then meets).
@@ -313,16 +313,17 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
         if (std::find(held.begin(), held.end(), source.identity()) == held.end())
             locks.HoldForReading(source.identity(), source.path());
         for (off_t offset = 0;;) {
-            const ssize_t got = RetryOnInterrupt([&] { return ::pread(source.fd(), buffer.data(), size, offset); });
-            if (got < 0) throw FileError(FileError::Operation::Read, input, LastError());
-            if (got == 0) break;
-            const auto bytes = static_cast<std::size_t>(got);
+            const ErrorOr<std::size_t> got = ReadAt(source.fd(), buffer.data(), size, offset);
+            if (!got) throw FileError(FileError::Operation::Read, input, got.error());
+            if (*got == 0) break;
+            const std::size_t bytes = *got;
             check.Update(buffer.data(), bytes);
             if (const std::error_code failure = WriteAll(request.output, std::string_view(buffer.data(), bytes)))
                 throw FileError(FileError::Operation::Write, request.outputName, failure);
-            offset += got;
-            observer.AdvanceProgress(static_cast<std::int32_t>(got));
+            offset += static_cast<off_t>(bytes);
+            observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
             StopIfRequested(observer);
+            if (bytes < size) break;  // the end of the file
         }
         check.InputDone(index, input);
         observer.StepIt();

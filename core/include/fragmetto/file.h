@@ -17,13 +17,6 @@
 
 namespace fragmetto {
 
-// The identity of an existing file (device and inode, links followed).
-struct FileIdentity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
 // An existing regular file opened for reading. Opening never blocks: a FIFO, a device or a
 // socket is refused (Refusal) before anything is read from it; a folder is an open error.
 class SourceFile {
