@@ -139,12 +139,13 @@ void ReadInto(const std::string& path, const std::vector<Digest*>& digests, RunO
     off_t offset = 0;
     while (true) {
         if (observer.StopRequested()) throw RunStopped();
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) return;
-        for (Digest* digest : digests) digest->Update(buffer.data(), static_cast<std::size_t>(n));
-        offset += n;
-        observer.AdvanceProgress(static_cast<std::int32_t>(n));
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) return;
+        for (Digest* digest : digests) digest->Update(buffer.data(), *n);
+        offset += static_cast<off_t>(*n);
+        observer.AdvanceProgress(static_cast<std::int32_t>(*n));
+        if (*n < buffer.size()) return;  // the end of the file
     }
 }
 
@@ -190,7 +191,7 @@ ByteCount PartCheckPlan::BytesToRead() const
     ByteCount bytes = 0;
     for (const Entry& entry : parts)
         if (entry.status.state != PartState::Missing && (entry.digest || whole))
-            bytes = SaturatingAdd(bytes, FileSizeOf(entry.status.path));
+            bytes = SaturatingAdd(bytes, RegularFileSize(entry.status.path).value_or(0));
     return bytes;
 }
 
@@ -354,8 +355,8 @@ PartsCheck VerifyParts(const std::vector<std::string>& inputs, RunObserver& obse
     ByteCount bytes = plan.BytesToRead();
     if (set)
         for (const par2::SetFile& file : set->files)
-            bytes = SaturatingAdd(
-                bytes, std::min<ByteCount>(FileSizeOf(folder + file.name), static_cast<ByteCount>(file.length)));
+            bytes = SaturatingAdd(bytes, std::min<ByteCount>(RegularFileSize(folder + file.name).value_or(0),
+                                                             static_cast<ByteCount>(file.length)));
     observer.Expect(bytes);
     PartsCheck check = plan.Run(observer);
     if (set) {
