@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fragmetto/fnv.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
 
@@ -26,14 +27,9 @@ constexpr int kPartNumbers = 1024;  // the numbers of one series take this many 
 // make two unrelated runs wait for each other's end.
 unsigned long long Hash(unsigned long long folderInode, std::string_view name)
 {
-    unsigned long long hash = 14695981039346656037ULL;
-    const auto mix = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    };
-    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(folderInode >> shift));
-    for (const char c : name) mix(static_cast<unsigned char>(c));
-    return hash;
+    char inode[8];  // its bytes, the lowest first
+    for (std::size_t i = 0; i < sizeof inode; ++i) inode[i] = static_cast<char>(folderInode >> (8 * i));
+    return Fnv1a(name, Fnv1a(std::string_view(inode, sizeof inode)));
 }
 
 // The key of part `number` (1 to 999) of the series `base` in a folder: the parts of one series
