@@ -240,37 +240,33 @@ public:
         JoinCheck check = PlanJoinCheck(request.inputs, request.verify);
         outcome_.checksumProblem = check.Unchecked();
         if (request.requireChecksum) check.RefuseUnlessChecked(request.inputs);
-        expected_ = std::move(check.expected);
-        if (expected_) digest_.emplace(expected_->kind);
+        if (check.expected) checksum_.emplace(std::move(*check.expected));
     }
 
     void Update(const char* bytes, std::size_t size)
     {
-        if (digest_) digest_->Update(bytes, size);
+        if (checksum_) checksum_->Update(bytes, size);
     }
 
     // Input `index` has been written whole: an SFV checks it now (its parts are the list, in
     // order).
     void InputDone(std::size_t index, const std::string& input)
     {
-        if (!digest_ || expected_->kind != DigestKind::Crc32) return;
-        if (digest_->HexFinal() != expected_->parts.at(index).crc)
-            throw ChecksumMismatch(DigestKind::Crc32, input, expected_->path);
+        if (!checksum_) return;
+        if (std::optional<ChecksumMismatch> mismatch = checksum_->InputDone(index, input)) throw *mismatch;
     }
 
     // Every input has been written: a digest of the whole is checked now.
     void JoinDone(const std::string& outputName)
     {
-        if (!digest_) return;
-        if (expected_->kind != DigestKind::Crc32 && digest_->HexFinal() != expected_->digest)
-            throw ChecksumMismatch(expected_->kind, outputName, expected_->path);
-        outcome_.verified = expected_->kind;
+        if (!checksum_) return;
+        if (std::optional<ChecksumMismatch> mismatch = checksum_->Done(outputName)) throw *mismatch;
+        outcome_.verified = checksum_->expected().kind;
     }
 
 private:
     JoinOutcome& outcome_;
-    std::optional<ExpectedChecksum> expected_;
-    std::optional<Digest> digest_;
+    std::optional<JoinChecksum> checksum_;
 };
 
 }  // namespace
