@@ -47,10 +47,10 @@ ByteCount SourceFile::CurrentSize() const
 
 NameKind KindOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return NameKind::Missing;
-    if (S_ISDIR(info.st_mode)) return NameKind::Folder;
-    if (S_ISREG(info.st_mode)) return NameKind::RegularFile;
+    const ErrorOr<struct stat> info = StatusOf(path);
+    if (!info) return NameKind::Missing;
+    if (S_ISDIR(info->st_mode)) return NameKind::Folder;
+    if (S_ISREG(info->st_mode)) return NameKind::RegularFile;
     return NameKind::Other;
 }
 
@@ -68,13 +68,12 @@ FileIdentity CheckRegularFile(const std::string& path)
 
 FileIdentity CheckRegularFile(const std::string& path, ByteCount* size)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) {
-            if (size != nullptr) *size = static_cast<ByteCount>(info.st_size);
-            return IdentityOf(info);
+    if (const ErrorOr<struct stat> info = StatusOf(path)) {
+        if (S_ISREG(info->st_mode)) {
+            if (size != nullptr) *size = static_cast<ByteCount>(info->st_size);
+            return IdentityOf(*info);
         }
-        if (S_ISDIR(info.st_mode))
+        if (S_ISDIR(info->st_mode))
             throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path);
     }
@@ -101,8 +100,8 @@ std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& path
 
 bool NameIsFree(const std::string& path)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    const ErrorOr<struct stat> info = LinkStatusOf(path);
+    return !info && info.error() == std::errc::no_such_file_or_directory;
 }
 
 bool FileExists(const std::string& path)
@@ -156,9 +155,9 @@ bool PassesThroughDescriptorLinks(const std::string& path)
         }
         std::string next = current;
         next.append("/").append(name);
-        struct stat info {};
-        if (::lstat(next.c_str(), &info) != 0) return false;
-        if (S_ISLNK(info.st_mode)) {
+        const ErrorOr<struct stat> info = LinkStatusOf(next);
+        if (!info) return false;
+        if (S_ISLNK(info->st_mode)) {
             if (++links > 40) return false;  // the system gives up as well (ELOOP)
             std::string target(4096, '\0');
             const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
@@ -168,7 +167,7 @@ bool PassesThroughDescriptorLinks(const std::string& path)
             push(target);
             continue;
         }
-        if (S_ISDIR(info.st_mode) && name == "fd") {
+        if (S_ISDIR(info->st_mode) && name == "fd") {
             struct statfs where {};
             if (::statfs(next.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return true;
         }
@@ -203,14 +202,14 @@ std::vector<std::string> FolderFiles(const std::string& folder)
 
 mode_t PermissionBitsOf(int fd)
 {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 0777 : 0666;
+    const ErrorOr<struct stat> info = StatusOf(fd);
+    return info && S_ISREG(info->st_mode) ? info->st_mode & 0777 : 0666;
 }
 
 mode_t PermissionBitsOf(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 0777 : 0666;
+    const ErrorOr<struct stat> info = StatusOf(path);
+    return info && S_ISREG(info->st_mode) ? info->st_mode & 0777 : 0666;
 }
 
 std::optional<ByteCount> FreeSpace(const std::string& folder)

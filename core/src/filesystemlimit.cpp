@@ -275,9 +275,9 @@ std::optional<FileSizeLimit> LargestFileIn(const std::string& folder)
     // One descriptor for every question, so that they are all asked of the same folder.
     const UniqueFd fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (!fd) return std::nullopt;
-    struct stat info {};
+    const ErrorOr<struct stat> info = StatusOf(fd.get());
     struct statfs system {};
-    const bool examined = ::fstat(fd.get(), &info) == 0 && ::fstatfs(fd.get(), &system) == 0;
+    const bool examined = info && ::fstatfs(fd.get(), &system) == 0;
     const long bits = examined ? ::fpathconf(fd.get(), _PC_FILESIZEBITS) : -1;
     if (!examined) return std::nullopt;
 
@@ -292,7 +292,7 @@ std::optional<FileSizeLimit> LargestFileIn(const std::string& folder)
         // Without the mount table the mount's type is unknown, as for a mount not found in it:
         // the limit rests on the other facts.
         if (const ErrorOr<std::string> table = ReadMountTable())
-            facts.mountType = MountTypeIn(*table, ::major(info.st_dev), ::minor(info.st_dev), *real);
+            facts.mountType = MountTypeIn(*table, ::major(info->st_dev), ::minor(info->st_dev), *real);
     }
     return FileSizeLimitOf(facts);
 }

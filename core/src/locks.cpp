@@ -75,9 +75,9 @@ std::error_code UsableFolder(const std::string& folder, uid_t user)
     } else if (errno != EEXIST) {
         return LastError();
     }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return LastError();
-    if (!IsPrivateFolder(info, user)) return std::make_error_code(std::errc::file_exists);
+    const ErrorOr<struct stat> info = LinkStatusOf(folder);
+    if (!info) return info.error();
+    if (!IsPrivateFolder(*info, user)) return std::make_error_code(std::errc::file_exists);
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return LastError();
     return {};
 }
@@ -106,9 +106,9 @@ std::string SharedCandidate(const RunLocks::Places& places, const std::string& i
 // reason it cannot serve in `problem`; none when there is no runtime folder of the user.
 std::string RuntimeLockFolder(uid_t user, const RunLocks::Places& places, std::string& tried, std::error_code& problem)
 {
-    struct stat runtime {};
     const std::string own = places.runtime + std::to_string(user);
-    if (::lstat(own.c_str(), &runtime) != 0 || !IsPrivateFolder(runtime, user)) return {};
+    const ErrorOr<struct stat> runtime = LinkStatusOf(own);
+    if (!runtime || !IsPrivateFolder(*runtime, user)) return {};
     tried = own + "/fragmetto";
     problem = UsableFolder(tried, user);
     return problem ? std::string() : tried;
@@ -155,8 +155,8 @@ RunLocks::FolderSet RunLocks::FindLockFolders(uid_t user, const Places& places)
     bool shared = false;
     for (int number = 0; number <= 15; ++number) {
         const std::string candidate = SharedCandidate(places, id, number);
-        struct stat info {};
-        if (::lstat(candidate.c_str(), &info) == 0 && IsPrivateFolder(info, user) &&
+        const ErrorOr<struct stat> info = LinkStatusOf(candidate);
+        if (info && IsPrivateFolder(*info, user) &&
             ::faccessat(AT_FDCWD, candidate.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
             set.folders.push_back(candidate);
             shared = true;
@@ -213,12 +213,16 @@ void RunLocks::OpenLockFolders()
         // The folder is checked again through its descriptor, and the lock files opened in it: a
         // folder swapped meanwhile is not used.
         UniqueFd fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        struct stat info {};
-        if (!fd || ::fstat(fd.get(), &info) != 0) {
+        if (!fd) {
             Off(path, LastError());
             continue;
         }
-        if (!IsPrivateFolder(info, user)) {
+        const ErrorOr<struct stat> info = StatusOf(fd.get());
+        if (!info) {
+            Off(path, info.error());
+            continue;
+        }
+        if (!IsPrivateFolder(*info, user)) {
             Off(path, std::make_error_code(std::errc::file_exists));
             continue;
         }
@@ -233,12 +237,16 @@ UniqueFd RunLocks::OpenLockFile(const HeldFolder& folder, const std::string& nam
     UniqueFd fd(RetryOnInterrupt([&] {
         return ::openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     }));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0) {  // full: ENOSPC
+    if (!fd) {  // full: ENOSPC
         Off(folder.path, LastError());
         return {};
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    const ErrorOr<struct stat> info = StatusOf(fd.get());
+    if (!info) {
+        Off(folder.path, info.error());
+        return {};
+    }
+    if (!S_ISREG(info->st_mode) || info->st_uid != ::geteuid()) {
         Off(folder.path, std::make_error_code(std::errc::file_exists));
         return {};
     }
