@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <new>
 
-#include "fragmetto/errors.h"
-
 namespace fragmetto {
 namespace {
 
@@ -193,44 +191,6 @@ ErrorOr<std::string> ReadWholeFile(const std::string& path, std::size_t cap)
         if (text.size() > cap) return std::make_error_code(std::errc::file_too_large);
         if (*n < wanted) return text;
     }
-}
-
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap)
-{
-    // O_NONBLOCK: a FIFO without a writer, or a device, must not hold the caller.
-    const UniqueFd fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!fd) {
-        if (errno == ENOENT) return std::nullopt;
-        throw FileError(FileError::Operation::Open, path, LastError());
-    }
-    const ErrorOr<struct stat> status = StatusOf(fd.get());
-    if (!status) throw FileError(FileError::Operation::Open, path, status.error());
-    const struct stat& info = *status;
-    if (S_ISDIR(info.st_mode))
-        throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
-    if (!S_ISREG(info.st_mode)) throw NotARegularFile(path);
-    const auto tooLarge = [&path] {
-        return FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
-    };
-    if (static_cast<unsigned long long>(info.st_size) > cap) throw tooLarge();
-
-    // One byte more than the size shows whether the file grew meanwhile.
-    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size()) {
-            if (used > cap) throw tooLarge();
-            text.resize(std::min(text.size() * 2, cap + 1));
-        }
-        const std::size_t wanted = text.size() - used;
-        const ErrorOr<std::size_t> n = ReadAll(fd.get(), text.data() + used, wanted);
-        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
-        used += *n;
-        if (*n < wanted) break;
-    }
-    if (used > cap) throw tooLarge();
-    text.resize(used);
-    return text;
 }
 
 }  // namespace fragmetto

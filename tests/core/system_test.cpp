@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fragmetto/errors.h>
+#include <fragmetto/file.h>
 #include <fragmetto/paths.h>
 #include <fragmetto/system.h>
 

@@ -85,6 +85,12 @@ bool PassesThroughDescriptorLinks(const std::string& path);
 // the temporaries of runs (temporaries.h) are not listed. A folder that cannot be listed gives none.
 std::vector<std::string> FolderFiles(const std::string& folder);
 
+// The whole content of the small regular file at `path`: none when nothing has the name.
+// Opening never blocks, and the file is read only when it is a regular file of at most `cap`
+// bytes (also when it grows while it is read). Throws FileError (Open, with is_a_directory or
+// file_too_large where those are the reason; Read) and NotARegularFile (a FIFO, a device).
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap);
+
 // The permission bits a new file made from the regular file open as `fd` (or named `path`,
 // links followed) takes, as `cp` gives them: its own bits & 0777, never set-user-ID,
 // set-group-ID or sticky; 0666 (the umask's alone) for anything else, a pipe or a terminal.

@@ -1,9 +1,9 @@
 // The system calls of the program in one place: a descriptor and a folder listing that close
 // themselves, calls retried when a signal interrupts them, reads and writes that go on until every
-// byte is moved, the identity of a file, small files read with a cap, and page-aligned buffers.
-// The functions here report the system's reason as an std::error_code (alone, or in an ErrorOr
-// beside what they give); the callers, who know the file and what was being done, turn it into a
-// FileError (errors.h). Only ReadSmallFile, which names its file, throws.
+// byte is moved, the identity of a file, whole files read with a cap, and page-aligned buffers.
+// Every function here reports the system's reason as an std::error_code (alone, or in an ErrorOr
+// beside what it gives) and throws nothing of its own; the callers, who know the file and what
+// was being done, turn it into a FileError (errors.h).
 #pragma once
 
 #include <dirent.h>
@@ -206,11 +206,5 @@ private:
 // files of /proc tell 0), or why it cannot be: the system's reason when it cannot be opened
 // (opening never blocks) or read, file_too_large past `cap` bytes.
 ErrorOr<std::string> ReadWholeFile(const std::string& path, std::size_t cap);
-
-// The whole content of the small regular file at `path`: none when nothing has the name.
-// Opening never blocks, and the file is read only when it is a regular file of at most `cap`
-// bytes (also when it grows while it is read). Throws FileError (Open, with is_a_directory or
-// file_too_large where those are the reason; Read) and NotARegularFile (a FIFO, a device).
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap);
 
 }  // namespace fragmetto
