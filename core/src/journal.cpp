@@ -142,9 +142,11 @@ void PutRight(const std::string& journal, int fd, RunLocks& locks, Recovery& rec
 {
     std::string text;
     char buffer[65536];
-    for (ssize_t n; (n = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); })) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kJournalCap) break;
+    // A journal that cannot be read to its end is put right as far as it could be read.
+    for (ErrorOr<std::size_t> n = ReadAll(fd, buffer, sizeof buffer); n && *n > 0;
+         n = ReadAll(fd, buffer, sizeof buffer)) {
+        text.append(buffer, *n);
+        if (text.size() > kJournalCap || *n < sizeof buffer) break;
     }
     const Recorded recorded = Parse(text);
     const std::string folder = ExtractFilePath(journal);
