@@ -227,6 +227,28 @@ TEST(UniqueDirTest, TellsWhyAFolderCannotBeListed)
     EXPECT_EQ(::fcntl(raw, F_GETFD), -1) << "the descriptor given is closed all the same";
 }
 
+TEST(UniqueDirTest, AListingThatCannotReadOnTellsWhy)
+{
+    TempFolder folder;
+    folder.Write("a", "");
+    ErrorOr<UniqueDir> dir = UniqueDir::Open(folder.path());
+    ASSERT_TRUE(dir);
+    // Its descriptor closed behind its back: the system cannot read the folder any more, which the
+    // end of the listing must not hide.
+    ASSERT_EQ(::close(dir->fd()), 0);
+    const ErrorOr<const dirent*> next = dir->Next();
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error(), std::errc::bad_file_descriptor);
+    dir->Rewind();
+    bool visited = false;
+    EXPECT_EQ(dir->ForEach([&visited](const dirent&) {
+        visited = true;
+        return true;
+    }),
+              std::errc::bad_file_descriptor);
+    EXPECT_FALSE(visited);
+}
+
 TEST(PageBufferTest, StartsOnAPage)
 {
     const PageBuffer buffer(12345);
