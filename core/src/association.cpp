@@ -99,19 +99,21 @@ void MakeFolders(const std::string& folder)
         const auto slash = folder.find('/', from);
         const std::string part = folder.substr(0, slash);
         if (!part.empty() && part.back() != '/') {
-            struct stat info {};
-            if (::stat(part.c_str(), &info) == 0) {
-                if (!S_ISDIR(info.st_mode))
+            if (const ErrorOr<struct stat> info = StatusOf(part)) {
+                if (!S_ISDIR(info->st_mode))
                     throw FileError(FileError::Operation::CreateFolder, part,
                                     std::make_error_code(std::errc::not_a_directory));
-            } else if (errno != ENOENT) {
-                throw FileError(FileError::Operation::CreateFolder, part, LastError());
+            } else if (info.error() != std::errc::no_such_file_or_directory) {
+                throw FileError(FileError::Operation::CreateFolder, part, info.error());
             } else if (::mkdir(part.c_str(), 0755) != 0) {
                 const std::error_code failure = LastError();
                 // Someone else may have made it in the meantime.
-                if (!(failure == std::errc::file_exists && ::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+                const auto madeMeanwhile = [&part] {
+                    const ErrorOr<struct stat> now = StatusOf(part);
+                    return now && S_ISDIR(now->st_mode);
+                };
+                if (!(failure == std::errc::file_exists && madeMeanwhile()))
                     throw FileError(FileError::Operation::CreateFolder, part, failure);
-                }
             }
         }
         if (slash == std::string::npos) break;
@@ -125,9 +127,9 @@ std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-        std::string target(static_cast<std::size_t>(info.st_size) + 64, '\0');
+        const ErrorOr<struct stat> info = LinkStatusOf(current);
+        if (!info || !S_ISLNK(info->st_mode)) return current;
+        std::string target(static_cast<std::size_t>(info->st_size) + 64, '\0');
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
         if (length < 0) throw FileError(FileError::Operation::Open, current, LastError());
         if (static_cast<std::size_t>(length) >= target.size()) continue;  // grew meanwhile: read it again
@@ -160,16 +162,14 @@ PlannedFile Plan(const std::string& path, const std::string& ownFolder, std::str
 {
     MakeFolders(ownFolder);
     PlannedFile file{FollowLinks(path), std::move(content)};
-    struct stat folder {};
-    if (::stat(FolderForCalls(file.target).c_str(), &folder) != 0)
-        throw FileError(FileError::Operation::Create, file.target, LastError());
-    if (!S_ISDIR(folder.st_mode))
+    const ErrorOr<struct stat> folder = StatusOf(FolderForCalls(file.target));
+    if (!folder) throw FileError(FileError::Operation::Create, file.target, folder.error());
+    if (!S_ISDIR(folder->st_mode))
         throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::not_a_directory));
-    struct stat info {};
-    if (::stat(file.target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+    if (const ErrorOr<struct stat> info = StatusOf(file.target)) {
+        if (S_ISDIR(info->st_mode))
             throw FileError(FileError::Operation::Create, file.target, std::make_error_code(std::errc::is_a_directory));
-        if (!S_ISREG(info.st_mode)) throw NotARegularFile(file.target);
+        if (!S_ISREG(info->st_mode)) throw NotARegularFile(file.target);
     }
     return file;
 }

@@ -131,11 +131,18 @@ std::string PlanNumber(ByteCount bytes, int unit, std::string_view separator)
     return TwoDecimals(std::ldexp(static_cast<double>(bytes), -10 * unit), separator);
 }
 
+ErrorOr<ByteCount> RegularFileSize(const std::string& path)
+{
+    const ErrorOr<struct stat> info = StatusOf(path);
+    if (!info) return info.error();
+    if (S_ISDIR(info->st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (!S_ISREG(info->st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    return static_cast<ByteCount>(info->st_size);
+}
+
 ByteCount FileSizeOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    return static_cast<ByteCount>(info.st_size);
+    return RegularFileSize(path).value_or(0);
 }
 
 }  // namespace fragmetto

@@ -66,7 +66,8 @@ std::optional<std::string> SplitSourceProblem(const std::string& path, ByteCount
 {
     size = 0;
     if (IsSpecialFile(path)) return Text(Message::NotARegularFile, {path});
-    const ByteCount found = FileSizeOf(path);
+    // A file that cannot be examined is refused as an empty one.
+    const ByteCount found = RegularFileSize(path).value_or(0);
     if (found <= 0) return Text(Message::EmptySource);
     size = found;
     return std::nullopt;
@@ -81,7 +82,7 @@ ByteCount SaturatingAdd(ByteCount a, ByteCount b)
 ByteCount TotalSize(const std::vector<std::string>& paths)
 {
     ByteCount total = 0;
-    for (const std::string& path : paths) total = SaturatingAdd(total, FileSizeOf(path));
+    for (const std::string& path : paths) total = SaturatingAdd(total, RegularFileSize(path).value_or(0));
     return total;
 }
 

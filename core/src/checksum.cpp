@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <new>
 
 #include "fragmetto/file.h"
@@ -21,20 +22,13 @@
 namespace fragmetto {
 namespace {
 
-const EVP_MD* EvpDigest(DigestKind kind)
-{
-    switch (kind) {
-    case DigestKind::Sha256:
-        return EVP_sha256();
-    case DigestKind::Sha1:
-        return EVP_sha1();
-    case DigestKind::Md5:
-        return EVP_md5();
-    case DigestKind::Crc32:
-        break;
-    }
-    return nullptr;
-}
+// In the enumeration's order, which InfoOf relies on.
+const DigestKindInfo kDigestKinds[] = {
+    {DigestKind::Sha256, "SHA-256", ".sha256", "SHA256", 64, true, EVP_sha256},
+    {DigestKind::Sha1, "SHA-1", ".sha1", "SHA1", 40, true, EVP_sha1},
+    {DigestKind::Md5, "MD5", ".md5", "MD5", 32, true, EVP_md5},
+    {DigestKind::Crc32, "CRC32", ".sfv", nullptr, 8, false, nullptr},
+};
 
 // OpenSSL failed (a digest withdrawn by the system's crypto policy, memory): the kind and
 // OpenSSL's own reason.
@@ -161,9 +155,10 @@ std::optional<DigestLine> ReadDigestLine(std::string_view line, DigestKind fileK
     };
 
     // The tagged form: `SHA256 (NAME) = HEX`, the name ending at the line's last ")".
-    static constexpr std::pair<std::string_view, DigestKind> kTags[] = {
-        {"SHA256", DigestKind::Sha256}, {"SHA1", DigestKind::Sha1}, {"MD5", DigestKind::Md5}};
-    for (const auto& [tag, kind] : kTags) {
+    for (const DigestKindInfo& info : DigestKinds()) {
+        if (info.tag == nullptr) continue;
+        const std::string_view tag = info.tag;
+        const DigestKind kind = info.kind;
         if (!line.starts_with(tag)) continue;
         std::string_view rest = line.substr(tag.size());
         if (rest.starts_with(' ')) rest.remove_prefix(1);
@@ -287,49 +282,29 @@ std::string DescribeProblem(ChecksumFileError::Problem problem, const std::strin
 
 }  // namespace
 
+std::span<const DigestKindInfo> DigestKinds()
+{
+    return kDigestKinds;
+}
+
+const DigestKindInfo& InfoOf(DigestKind kind)
+{
+    return kDigestKinds[static_cast<std::size_t>(kind)];
+}
+
 const char* DigestName(DigestKind kind)
 {
-    switch (kind) {
-    case DigestKind::Sha256:
-        return "SHA-256";
-    case DigestKind::Sha1:
-        return "SHA-1";
-    case DigestKind::Md5:
-        return "MD5";
-    case DigestKind::Crc32:
-        return "CRC32";
-    }
-    return "";
+    return InfoOf(kind).name;
 }
 
 std::size_t DigestHexLength(DigestKind kind)
 {
-    switch (kind) {
-    case DigestKind::Sha256:
-        return 64;
-    case DigestKind::Sha1:
-        return 40;
-    case DigestKind::Md5:
-        return 32;
-    case DigestKind::Crc32:
-        return 8;
-    }
-    return 0;
+    return InfoOf(kind).hexLength;
 }
 
 const char* ChecksumFileSuffix(DigestKind kind)
 {
-    switch (kind) {
-    case DigestKind::Sha256:
-        return ".sha256";
-    case DigestKind::Sha1:
-        return ".sha1";
-    case DigestKind::Md5:
-        return ".md5";
-    case DigestKind::Crc32:
-        return ".sfv";
-    }
-    return "";
+    return InfoOf(kind).suffix;
 }
 
 void Digest::ContextFree::operator()(evp_md_ctx_st* context) const noexcept
@@ -339,7 +314,8 @@ void Digest::ContextFree::operator()(evp_md_ctx_st* context) const noexcept
 
 Digest::Digest(DigestKind kind) : kind_(kind)
 {
-    if (kind_ != DigestKind::Crc32) {
+    // A kind that OpenSSL computes has a context; CRC32 (zlib) has none.
+    if (InfoOf(kind_).openssl != nullptr) {
         context_.reset(EVP_MD_CTX_new());
         if (!context_) throw std::bad_alloc();
     }
@@ -352,16 +328,16 @@ Digest& Digest::operator=(Digest&&) noexcept = default;
 
 void Digest::Start()
 {
-    if (kind_ == DigestKind::Crc32) {
+    if (!context_) {
         crc_ = ::crc32(0L, Z_NULL, 0);
-    } else if (EVP_DigestInit_ex(context_.get(), EvpDigest(kind_), nullptr) != 1) {
+    } else if (EVP_DigestInit_ex(context_.get(), InfoOf(kind_).openssl(), nullptr) != 1) {
         ThrowDigestFailure(kind_);
     }
 }
 
 void Digest::Update(const void* data, std::size_t size)
 {
-    if (kind_ != DigestKind::Crc32) {
+    if (context_) {
         if (EVP_DigestUpdate(context_.get(), data, size) != 1) ThrowDigestFailure(kind_);
         return;
     }
@@ -380,7 +356,7 @@ void Digest::Update(const void* data, std::size_t size)
 std::string Digest::HexFinal()
 {
     std::string hex;
-    if (kind_ == DigestKind::Crc32) {
+    if (!context_) {
         const unsigned char bytes[4] = {static_cast<unsigned char>(crc_ >> 24), static_cast<unsigned char>(crc_ >> 16),
                                         static_cast<unsigned char>(crc_ >> 8), static_cast<unsigned char>(crc_)};
         AppendHex(hex, bytes, sizeof bytes);
@@ -400,13 +376,14 @@ void HashInto(Digest& digest, int fd, const std::string& path, const ChunkCallba
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const PageBuffer buffer(kChunkSize);
     off_t offset = 0;
-    while (true) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) return;
-        digest.Update(buffer.data(), static_cast<std::size_t>(n));
-        offset += n;
-        if (afterChunk && !afterChunk(static_cast<std::size_t>(n))) throw RunStopped();
+    for (;;) {
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) return;
+        digest.Update(buffer.data(), *n);
+        offset += static_cast<off_t>(*n);
+        if (afterChunk && !afterChunk(*n)) throw RunStopped();
+        if (*n < buffer.size()) return;  // the end of the file
     }
 }
 
@@ -436,11 +413,11 @@ RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
     };
     finishRanges();
     off_t offset = 0;
-    while (true) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) break;
-        const auto got = static_cast<std::size_t>(n);
+    for (;;) {
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) break;
+        const std::size_t got = *n;
         whole.Update(buffer.data(), got);
         for (std::size_t used = 0; used < got && current < lengths.size();) {
             const auto piece =
@@ -450,8 +427,9 @@ RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
             left -= static_cast<std::int64_t>(piece);
             finishRanges();
         }
-        offset += n;
+        offset += static_cast<off_t>(got);
         if (afterChunk && !afterChunk(got)) throw RunStopped();
+        if (got < buffer.size()) break;  // the end of the file
     }
     // The file ended before the ranges did: the rest of the ranges get what they had.
     while (current < lengths.size()) {
@@ -491,12 +469,12 @@ ChecksumFileError::ChecksumFileError(Problem problem, const std::string& path, c
 std::optional<ExpectedChecksum> FindChecksumFile(const std::string& firstPart, const std::string& joinName)
 {
     const std::string base = ExtractFilePath(firstPart) + joinName;
-    for (const DigestKind kind : {DigestKind::Sha256, DigestKind::Sha1, DigestKind::Md5, DigestKind::Crc32}) {
-        const std::string path = base + ChecksumFileSuffix(kind);
+    for (const DigestKindInfo& info : DigestKinds()) {
+        const std::string path = base + info.suffix;
         const auto text = ReadChecksumText(path);
         if (!text) continue;
-        if (kind == DigestKind::Crc32) return ReadSfv(*text, path, ExtractFileName(firstPart));
-        return ReadDigestList(*text, kind, path, joinName);
+        if (!info.list) return ReadSfv(*text, path, ExtractFileName(firstPart));
+        return ReadDigestList(*text, info.kind, path, joinName);
     }
     return std::nullopt;
 }
@@ -534,7 +512,7 @@ std::optional<std::vector<ChecksumEntry>> ReadChecksumEntries(const std::string&
 {
     const auto text = ReadChecksumText(path);
     if (!text) return std::nullopt;
-    if (fileKind != DigestKind::Crc32) return DigestListEntries(*text, fileKind, path);
+    if (InfoOf(fileKind).list) return DigestListEntries(*text, fileKind, path);
     std::vector<ChecksumEntry> entries;
     int line = 0;
     for (ExpectedChecksum::Part& part : SfvParts(*text, path))
@@ -544,7 +522,8 @@ std::optional<std::vector<ChecksumEntry>> ReadChecksumEntries(const std::string&
 
 std::string ChecksumMatchText(DigestKind kind)
 {
-    return Text(kind == DigestKind::Crc32 ? Message::ChecksumsMatch : Message::ChecksumMatch, {DigestName(kind)});
+    // An SFV has a sum for each part.
+    return Text(!InfoOf(kind).list ? Message::ChecksumsMatch : Message::ChecksumMatch, {DigestName(kind)});
 }
 
 std::string ChecksumMismatchText(DigestKind kind, const std::string& file, const std::string& checksumFile)
@@ -555,6 +534,72 @@ std::string ChecksumMismatchText(DigestKind kind, const std::string& file, const
 ChecksumMismatch::ChecksumMismatch(DigestKind kind, const std::string& file, const std::string& checksumFile)
     : Refusal(ChecksumMismatchText(kind, file, checksumFile))
 {
+}
+
+JoinChecksum::JoinChecksum(ExpectedChecksum expected) : expected_(std::move(expected)), digest_(expected_.kind)
+{
+}
+
+void JoinChecksum::Update(const void* bytes, std::size_t size)
+{
+    digest_.Update(bytes, size);
+}
+
+std::optional<ChecksumMismatch> JoinChecksum::InputDone(std::size_t index, const std::string& input)
+{
+    if (!PerInput()) return std::nullopt;
+    if (digest_.HexFinal() != expected_.parts.at(index).crc)
+        return ChecksumMismatch(expected_.kind, input, expected_.path);
+    return std::nullopt;
+}
+
+std::optional<ChecksumMismatch> JoinChecksum::Done(const std::string& output)
+{
+    if (PerInput() || digest_.HexFinal() == expected_.digest) return std::nullopt;
+    return ChecksumMismatch(expected_.kind, output, expected_.path);
+}
+
+namespace {
+
+// Feeds `check` up to `length` bytes of `fd` from `offset` on, a buffer at a time: fewer only
+// where the file ends.
+void FeedRange(JoinChecksum& check, int fd, const std::string& path, off_t& offset, std::int64_t length,
+               const PageBuffer& buffer, const ChunkCallback& afterChunk)
+{
+    while (length > 0) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), want, offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) return;
+        check.Update(buffer.data(), *n);
+        offset += static_cast<off_t>(*n);
+        length -= static_cast<std::int64_t>(*n);
+        if (afterChunk && !afterChunk(*n)) throw RunStopped();
+        if (*n < want) return;  // the end of the file
+    }
+}
+
+}  // namespace
+
+std::optional<ChecksumMismatch> CheckJoinedFile(JoinChecksum& check, int fd, const std::string& path,
+                                                const std::vector<std::string>& inputs,
+                                                const std::vector<std::int64_t>& lengths,
+                                                const ChunkCallback& afterChunk)
+{
+    // Only advice: a descriptor that takes none fails below with its own reason.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const PageBuffer buffer(kChunkSize);
+    off_t offset = 0;
+    if (!check.PerInput()) {
+        FeedRange(check, fd, path, offset, std::numeric_limits<std::int64_t>::max(), buffer, afterChunk);
+        return check.Done(path);
+    }
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        FeedRange(check, fd, path, offset, lengths[i], buffer, afterChunk);
+        if (std::optional<ChecksumMismatch> mismatch = check.InputDone(i, inputs.at(i))) return mismatch;
+    }
+    return check.Done(path);
 }
 
 }  // namespace fragmetto

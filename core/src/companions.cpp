@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "fragmetto/checksum.h"
 #include "fragmetto/errors.h"
@@ -13,14 +14,12 @@
 namespace fragmetto {
 namespace {
 
-constexpr DigestKind kKinds[] = {DigestKind::Sha256, DigestKind::Sha1, DigestKind::Md5, DigestKind::Crc32};
-
 // The kind of checksum file `path` is by its suffix, in any letter case; none for another file.
 std::optional<DigestKind> ChecksumKindOf(const std::string& path)
 {
     const std::string ext = AsciiLowerCase(ExtractFileExt(path));
-    for (const DigestKind kind : kKinds)
-        if (ext == ChecksumFileSuffix(kind)) return kind;
+    for (const DigestKindInfo& info : DigestKinds())
+        if (ext == info.suffix) return info.kind;
     return std::nullopt;
 }
 
@@ -31,8 +30,8 @@ bool NamedAfter(const std::string& path, const std::string& series)
     const std::string rest = AsciiLowerCase(std::string_view(path).substr(series.size()));
     if (rest == ".par2") return true;
     if (rest.starts_with(".vol") && rest.ends_with(".par2")) return true;
-    return std::any_of(std::begin(kKinds), std::end(kKinds),
-                       [&](DigestKind kind) { return rest == ChecksumFileSuffix(kind); });
+    const std::span<const DigestKindInfo> kinds = DigestKinds();
+    return std::any_of(kinds.begin(), kinds.end(), [&](const DigestKindInfo& info) { return rest == info.suffix; });
 }
 
 }  // namespace

@@ -20,15 +20,15 @@ std::size_t ReadWrite(const SourceFile& source, std::int64_t& sourceOffset, int 
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = std::min(count - done, kBufferSize);
-        const ssize_t got = RetryOnInterrupt([&] { return ::pread(source.fd(), buffer->data(), want, sourceOffset); });
-        if (got < 0) throw FileError(FileError::Operation::Read, source.path(), LastError());
-        if (got == 0) break;
-        if (const std::error_code failure =
-                WriteAllAt(fd, std::string_view(buffer->data(), static_cast<std::size_t>(got)), outputOffset))
+        const ErrorOr<std::size_t> got = ReadAt(source.fd(), buffer->data(), want, sourceOffset);
+        if (!got) throw FileError(FileError::Operation::Read, source.path(), got.error());
+        if (*got == 0) break;
+        if (const std::error_code failure = WriteAllAt(fd, std::string_view(buffer->data(), *got), outputOffset))
             throw FileError(FileError::Operation::Write, outputPath, failure);
-        outputOffset += got;
-        sourceOffset += got;
-        done += static_cast<std::size_t>(got);
+        outputOffset += static_cast<std::int64_t>(*got);
+        sourceOffset += static_cast<std::int64_t>(*got);
+        done += *got;
+        if (*got < want) break;  // the end of the source
     }
     return done;
 }

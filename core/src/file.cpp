@@ -17,14 +17,6 @@
 #include "fragmetto/temporaries.h"
 
 namespace fragmetto {
-namespace {
-
-FileIdentity IdentityOfStat(const struct stat& info)
-{
-    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
-}
-
-}  // namespace
 
 SourceFile::SourceFile(const std::string& path) : path_(path)
 {
@@ -32,8 +24,9 @@ SourceFile::SourceFile(const std::string& path) : path_(path)
     // off again once fstat has shown a regular file, whose reads it does not affect anyway.
     fd_ = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd_) throw FileError(FileError::Operation::Open, path_, LastError());
-    struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) throw FileError(FileError::Operation::Open, path_, LastError());
+    const ErrorOr<struct stat> status = StatusOf(fd_.get());
+    if (!status) throw FileError(FileError::Operation::Open, path_, status.error());
+    const struct stat& info = *status;
     if (!S_ISREG(info.st_mode)) {
         if (S_ISDIR(info.st_mode))
             throw FileError(FileError::Operation::Open, path_, std::make_error_code(std::errc::is_a_directory));
@@ -41,31 +34,31 @@ SourceFile::SourceFile(const std::string& path) : path_(path)
     }
     // Of the flags F_SETFL changes, the file was opened with O_NONBLOCK alone.
     ::fcntl(fd_.get(), F_SETFL, 0);
-    identity_ = IdentityOfStat(info);
+    identity_ = IdentityOf(info);
     openedSize_ = static_cast<ByteCount>(info.st_size);
 }
 
 ByteCount SourceFile::CurrentSize() const
 {
-    struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) throw FileError(FileError::Operation::Read, path_, LastError());
-    return static_cast<ByteCount>(info.st_size);
+    const ErrorOr<struct stat> status = StatusOf(fd_.get());
+    if (!status) throw FileError(FileError::Operation::Read, path_, status.error());
+    return static_cast<ByteCount>(status->st_size);
 }
 
 NameKind KindOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return NameKind::Missing;
-    if (S_ISDIR(info.st_mode)) return NameKind::Folder;
-    if (S_ISREG(info.st_mode)) return NameKind::RegularFile;
+    const ErrorOr<struct stat> info = StatusOf(path);
+    if (!info) return NameKind::Missing;
+    if (S_ISDIR(info->st_mode)) return NameKind::Folder;
+    if (S_ISREG(info->st_mode)) return NameKind::RegularFile;
     return NameKind::Other;
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return IdentityOfStat(info);
+    const ErrorOr<struct stat> status = StatusOf(path);
+    if (!status) return std::nullopt;
+    return IdentityOf(*status);
 }
 
 FileIdentity CheckRegularFile(const std::string& path)
@@ -75,13 +68,12 @@ FileIdentity CheckRegularFile(const std::string& path)
 
 FileIdentity CheckRegularFile(const std::string& path, ByteCount* size)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) {
-            if (size != nullptr) *size = static_cast<ByteCount>(info.st_size);
-            return IdentityOfStat(info);
+    if (const ErrorOr<struct stat> info = StatusOf(path)) {
+        if (S_ISREG(info->st_mode)) {
+            if (size != nullptr) *size = static_cast<ByteCount>(info->st_size);
+            return IdentityOf(*info);
         }
-        if (S_ISDIR(info.st_mode))
+        if (S_ISDIR(info->st_mode))
             throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path);
     }
@@ -108,8 +100,8 @@ std::vector<FileIdentity> CheckRegularFiles(const std::vector<std::string>& path
 
 bool NameIsFree(const std::string& path)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    const ErrorOr<struct stat> info = LinkStatusOf(path);
+    return !info && info.error() == std::errc::no_such_file_or_directory;
 }
 
 bool FileExists(const std::string& path)
@@ -163,9 +155,9 @@ bool PassesThroughDescriptorLinks(const std::string& path)
         }
         std::string next = current;
         next.append("/").append(name);
-        struct stat info {};
-        if (::lstat(next.c_str(), &info) != 0) return false;
-        if (S_ISLNK(info.st_mode)) {
+        const ErrorOr<struct stat> info = LinkStatusOf(next);
+        if (!info) return false;
+        if (S_ISLNK(info->st_mode)) {
             if (++links > 40) return false;  // the system gives up as well (ELOOP)
             std::string target(4096, '\0');
             const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
@@ -175,7 +167,7 @@ bool PassesThroughDescriptorLinks(const std::string& path)
             push(target);
             continue;
         }
-        if (S_ISDIR(info.st_mode) && name == "fd") {
+        if (S_ISDIR(info->st_mode) && name == "fd") {
             struct statfs where {};
             if (::statfs(next.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return true;
         }
@@ -187,20 +179,20 @@ bool PassesThroughDescriptorLinks(const std::string& path)
 std::vector<std::string> FolderFiles(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || IsTemporaryName(name) || IsJournalName(name)) continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+    ErrorOr<UniqueDir> dir = UniqueDir::Open(folder);
+    if (!dir) return names;
+    // A listing that fails part of the way gives the files read until then.
+    (void)dir->ForEach([&](const dirent& entry) {
+        const std::string name = entry.d_name;
+        if (IsTemporaryName(name) || IsJournalName(name)) return true;
+        bool regular = entry.d_type == DT_REG;
+        if (entry.d_type == DT_UNKNOWN || entry.d_type == DT_LNK) {
             struct stat info {};
-            regular = ::fstatat(dirFd, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+            regular = ::fstatat(dir->fd(), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
         }
         if (regular) names.push_back(name);
-    }
-    ::closedir(dir);
+        return true;
+    });
     // The system lists a folder in the order of its own index (hash order on ext4); a list of
     // parts must come in name order.
     std::sort(names.begin(), names.end());
@@ -210,14 +202,14 @@ std::vector<std::string> FolderFiles(const std::string& folder)
 
 mode_t PermissionBitsOf(int fd)
 {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 0777 : 0666;
+    const ErrorOr<struct stat> info = StatusOf(fd);
+    return info && S_ISREG(info->st_mode) ? info->st_mode & 0777 : 0666;
 }
 
 mode_t PermissionBitsOf(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 0777 : 0666;
+    const ErrorOr<struct stat> info = StatusOf(path);
+    return info && S_ISREG(info->st_mode) ? info->st_mode & 0777 : 0666;
 }
 
 std::optional<ByteCount> FreeSpace(const std::string& folder)
@@ -230,6 +222,44 @@ std::optional<ByteCount> FreeSpace(const std::string& folder)
     const unsigned __int128 bytes = static_cast<unsigned __int128>(info.f_bavail) * info.f_frsize;
     constexpr auto kMax = std::numeric_limits<ByteCount>::max();
     return bytes > static_cast<unsigned __int128>(kMax) ? kMax : static_cast<ByteCount>(bytes);
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap)
+{
+    // O_NONBLOCK: a FIFO without a writer, or a device, must not hold the caller.
+    const UniqueFd fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd) {
+        if (errno == ENOENT) return std::nullopt;
+        throw FileError(FileError::Operation::Open, path, LastError());
+    }
+    const ErrorOr<struct stat> status = StatusOf(fd.get());
+    if (!status) throw FileError(FileError::Operation::Open, path, status.error());
+    const struct stat& info = *status;
+    if (S_ISDIR(info.st_mode))
+        throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(info.st_mode)) throw NotARegularFile(path);
+    const auto tooLarge = [&path] {
+        return FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
+    };
+    if (static_cast<unsigned long long>(info.st_size) > cap) throw tooLarge();
+
+    // One byte more than the size shows whether the file grew meanwhile.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) {
+            if (used > cap) throw tooLarge();
+            text.resize(std::min(text.size() * 2, cap + 1));
+        }
+        const std::size_t wanted = text.size() - used;
+        const ErrorOr<std::size_t> n = ReadAll(fd.get(), text.data() + used, wanted);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        used += *n;
+        if (*n < wanted) break;
+    }
+    if (used > cap) throw tooLarge();
+    text.resize(used);
+    return text;
 }
 
 void PrepareProcessForFiles()

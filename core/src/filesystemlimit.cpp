@@ -10,8 +10,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -198,12 +196,6 @@ std::optional<Mount> ParseMount(std::string_view line, unsigned major, unsigned 
     return mount;
 }
 
-std::string ReadAll(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The folder's path without links, "." and "..", for matching it against mount points.
 std::optional<std::string> RealPath(const std::string& path)
 {
@@ -270,15 +262,22 @@ std::string MountTypeIn(std::string_view mountinfo, unsigned major, unsigned min
     return {};
 }
 
+ErrorOr<std::string> ReadMountTable(const std::string& path)
+{
+    // Far above the table of any real system (a few hundred bytes a mount).
+    constexpr std::size_t kCap = std::size_t{64} << 20;
+    return ReadWholeFile(path, kCap);
+}
+
 std::optional<FileSizeLimit> LargestFileIn(const std::string& folder)
 {
     const std::string path = folder.empty() ? std::string(".") : folder;
     // One descriptor for every question, so that they are all asked of the same folder.
     const UniqueFd fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (!fd) return std::nullopt;
-    struct stat info {};
+    const ErrorOr<struct stat> info = StatusOf(fd.get());
     struct statfs system {};
-    const bool examined = ::fstat(fd.get(), &info) == 0 && ::fstatfs(fd.get(), &system) == 0;
+    const bool examined = info && ::fstatfs(fd.get(), &system) == 0;
     const long bits = examined ? ::fpathconf(fd.get(), _PC_FILESIZEBITS) : -1;
     if (!examined) return std::nullopt;
 
@@ -289,9 +288,12 @@ std::optional<FileSizeLimit> LargestFileIn(const std::string& folder)
     const unsigned __int128 volume =
         static_cast<unsigned __int128>(system.f_blocks) * static_cast<unsigned long>(system.f_frsize);
     facts.volumeBytes = volume > static_cast<unsigned __int128>(kMaxBytes) ? kMaxBytes : static_cast<ByteCount>(volume);
-    if (const std::optional<std::string> real = RealPath(path))
-        facts.mountType =
-            MountTypeIn(ReadAll("/proc/self/mountinfo"), ::major(info.st_dev), ::minor(info.st_dev), *real);
+    if (const std::optional<std::string> real = RealPath(path)) {
+        // Without the mount table the mount's type is unknown, as for a mount not found in it:
+        // the limit rests on the other facts.
+        if (const ErrorOr<std::string> table = ReadMountTable())
+            facts.mountType = MountTypeIn(*table, ::major(info->st_dev), ::minor(info->st_dev), *real);
+    }
     return FileSizeLimitOf(facts);
 }
 

@@ -142,9 +142,11 @@ void PutRight(const std::string& journal, int fd, RunLocks& locks, Recovery& rec
 {
     std::string text;
     char buffer[65536];
-    for (ssize_t n; (n = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); })) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kJournalCap) break;
+    // A journal that cannot be read to its end is put right as far as it could be read.
+    for (ErrorOr<std::size_t> n = ReadAll(fd, buffer, sizeof buffer); n && *n > 0;
+         n = ReadAll(fd, buffer, sizeof buffer)) {
+        text.append(buffer, *n);
+        if (text.size() > kJournalCap || *n < sizeof buffer) break;
     }
     const Recorded recorded = Parse(text);
     const std::string folder = ExtractFilePath(journal);
@@ -257,8 +259,8 @@ UniqueFd OpenDeadJournal(const std::string& journal, const std::string& owner)
     if (!fd) return {};
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) throw FileInUse(owner);
     // The journal may have been put right and removed since it was opened.
-    struct stat now {};
-    if (::lstat(journal.c_str(), &now) != 0 || now.st_ino != info.st_ino) return {};
+    const ErrorOr<struct stat> now = LinkStatusOf(journal);
+    if (!now || IdentityOf(*now) != IdentityOf(info)) return {};
     return fd;
 }
 
@@ -359,13 +361,15 @@ void RecoverInterruptedRuns(const std::vector<std::string>& paths, RunLocks& loc
         // Many names (a split into many parts): the folder's listing once costs less than a look
         // at each name.
         std::set<std::string> present;
-        const bool listed = journals.size() > 32;
+        bool listed = journals.size() > 32;
         if (listed) {
-            if (DIR* dir = ::opendir(folder.c_str())) {
-                while (const dirent* entry = ::readdir(dir))
-                    if (IsJournalName(entry->d_name)) present.insert(entry->d_name);
-                ::closedir(dir);
-            }
+            // A folder that cannot be listed to its end (one that may be entered but not read)
+            // is looked at name by name.
+            ErrorOr<UniqueDir> dir = UniqueDir::Open(folder);
+            listed = dir && !dir->ForEach([&present](const dirent& entry) {
+                if (IsJournalName(entry.d_name)) present.insert(entry.d_name);
+                return true;
+            });
         }
         for (const auto& [journal, path] : journals) {
             if (listed && present.count(ExtractFileName(journal)) == 0) continue;

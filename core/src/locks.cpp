@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fragmetto/fnv.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
 
@@ -26,14 +27,9 @@ constexpr int kPartNumbers = 1024;  // the numbers of one series take this many 
 // make two unrelated runs wait for each other's end.
 unsigned long long Hash(unsigned long long folderInode, std::string_view name)
 {
-    unsigned long long hash = 14695981039346656037ULL;
-    const auto mix = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    };
-    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(folderInode >> shift));
-    for (const char c : name) mix(static_cast<unsigned char>(c));
-    return hash;
+    char inode[8];  // its bytes, the lowest first
+    for (std::size_t i = 0; i < sizeof inode; ++i) inode[i] = static_cast<char>(folderInode >> (8 * i));
+    return Fnv1a(name, Fnv1a(std::string_view(inode, sizeof inode)));
 }
 
 // The key of part `number` (1 to 999) of the series `base` in a folder: the parts of one series
@@ -79,9 +75,9 @@ std::error_code UsableFolder(const std::string& folder, uid_t user)
     } else if (errno != EEXIST) {
         return LastError();
     }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return LastError();
-    if (!IsPrivateFolder(info, user)) return std::make_error_code(std::errc::file_exists);
+    const ErrorOr<struct stat> info = LinkStatusOf(folder);
+    if (!info) return info.error();
+    if (!IsPrivateFolder(*info, user)) return std::make_error_code(std::errc::file_exists);
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return LastError();
     return {};
 }
@@ -110,9 +106,9 @@ std::string SharedCandidate(const RunLocks::Places& places, const std::string& i
 // reason it cannot serve in `problem`; none when there is no runtime folder of the user.
 std::string RuntimeLockFolder(uid_t user, const RunLocks::Places& places, std::string& tried, std::error_code& problem)
 {
-    struct stat runtime {};
     const std::string own = places.runtime + std::to_string(user);
-    if (::lstat(own.c_str(), &runtime) != 0 || !IsPrivateFolder(runtime, user)) return {};
+    const ErrorOr<struct stat> runtime = LinkStatusOf(own);
+    if (!runtime || !IsPrivateFolder(*runtime, user)) return {};
     tried = own + "/fragmetto";
     problem = UsableFolder(tried, user);
     return problem ? std::string() : tried;
@@ -159,8 +155,8 @@ RunLocks::FolderSet RunLocks::FindLockFolders(uid_t user, const Places& places)
     bool shared = false;
     for (int number = 0; number <= 15; ++number) {
         const std::string candidate = SharedCandidate(places, id, number);
-        struct stat info {};
-        if (::lstat(candidate.c_str(), &info) == 0 && IsPrivateFolder(info, user) &&
+        const ErrorOr<struct stat> info = LinkStatusOf(candidate);
+        if (info && IsPrivateFolder(*info, user) &&
             ::faccessat(AT_FDCWD, candidate.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
             set.folders.push_back(candidate);
             shared = true;
@@ -217,12 +213,16 @@ void RunLocks::OpenLockFolders()
         // The folder is checked again through its descriptor, and the lock files opened in it: a
         // folder swapped meanwhile is not used.
         UniqueFd fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        struct stat info {};
-        if (!fd || ::fstat(fd.get(), &info) != 0) {
+        if (!fd) {
             Off(path, LastError());
             continue;
         }
-        if (!IsPrivateFolder(info, user)) {
+        const ErrorOr<struct stat> info = StatusOf(fd.get());
+        if (!info) {
+            Off(path, info.error());
+            continue;
+        }
+        if (!IsPrivateFolder(*info, user)) {
             Off(path, std::make_error_code(std::errc::file_exists));
             continue;
         }
@@ -237,12 +237,16 @@ UniqueFd RunLocks::OpenLockFile(const HeldFolder& folder, const std::string& nam
     UniqueFd fd(RetryOnInterrupt([&] {
         return ::openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     }));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0) {  // full: ENOSPC
+    if (!fd) {  // full: ENOSPC
         Off(folder.path, LastError());
         return {};
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    const ErrorOr<struct stat> info = StatusOf(fd.get());
+    if (!info) {
+        Off(folder.path, info.error());
+        return {};
+    }
+    if (!S_ISREG(info->st_mode) || info->st_uid != ::geteuid()) {
         Off(folder.path, std::make_error_code(std::errc::file_exists));
         return {};
     }
@@ -253,11 +257,9 @@ void RunLocks::CheckStillInPlace() noexcept
 {
     for (const HeldFolder& folder : lockFolders_) {
         for (const auto& [name, fd] : folder.files) {
-            struct stat held {
-            }, named{};
-            const std::string path = folder.path + "/" + name;
-            if (::fstat(fd.get(), &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-                held.st_ino != named.st_ino)
+            const ErrorOr<struct stat> held = StatusOf(fd.get());
+            const ErrorOr<struct stat> named = LinkStatusOf(folder.path + "/" + name);
+            if (!held || !named || IdentityOf(*held) != IdentityOf(*named))
                 return Off(folder.path, std::make_error_code(std::errc::no_such_file_or_directory), true);
         }
     }
@@ -371,8 +373,10 @@ void RunLocks::HoldForWriting(const std::string& path, bool nameIsFree, bool nam
     }
     if (nameIsFree) return;
     // The file the name holds now, not a link's target: an output replaces the name alone.
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0) Lock("files", existing.st_dev, existing.st_ino, Mode::Exclusive, path);
+    if (const ErrorOr<struct stat> existing = LinkStatusOf(path)) {
+        const FileIdentity file = IdentityOf(*existing);
+        Lock("files", file.device, file.inode, Mode::Exclusive, path);
+    }
 }
 
 }  // namespace fragmetto

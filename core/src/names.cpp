@@ -82,33 +82,29 @@ std::string AsciiCaseSwapped(std::string_view name)
 // The look-up of the folder's first entry with an ASCII letter, its case swapped (above).
 bool ProbeFoldsCase(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return false;
+    ErrorOr<UniqueDir> dir = UniqueDir::Open(folder);
+    if (!dir) return false;
     std::string swapped;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !HasAsciiLetter(name)) continue;
+    // A listing that fails before a name with a letter shows nothing: the folder counts as exact.
+    (void)dir->ForEach([&swapped](const dirent& entry) {
+        const std::string_view name = entry.d_name;
+        if (!HasAsciiLetter(name)) return true;
         swapped = AsciiCaseSwapped(name);
-        break;
-    }
+        return false;
+    });
     bool folds = false;
     struct stat info {};
-    if (!swapped.empty() && ::fstatat(::dirfd(dir), swapped.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!swapped.empty() && ::fstatat(dir->fd(), swapped.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         // Found: one file under two spellings, unless the other spelling is an entry of its own.
         folds = true;
-        ::rewinddir(dir);
-        while (const dirent* entry = ::readdir(dir))
-            if (swapped == entry->d_name) folds = false;
+        dir->Rewind();
+        // (Its entries read until a failure are all that can be seen of the listing.)
+        (void)dir->ForEach([&](const dirent& entry) {
+            if (swapped == entry.d_name) folds = false;
+            return true;
+        });
     }
-    ::closedir(dir);
     return folds;
-}
-
-std::optional<struct stat> StatOf(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return info;
 }
 
 std::string RealPath(const std::string& path)
@@ -122,9 +118,9 @@ std::string RealPath(const std::string& path)
 
 bool SameFolder(const std::string& a, const std::string& b)
 {
-    const std::optional<struct stat> first = StatOf(a), second = StatOf(b);
+    const ErrorOr<struct stat> first = StatusOf(a), second = StatusOf(b);
     if (!first || !second || first->st_dev != second->st_dev) return false;
-    if (first->st_ino == second->st_ino) return true;
+    if (IdentityOf(*first) == IdentityOf(*second)) return true;
     if (!FolderFoldsCase(a)) return false;
     const std::string realA = RealPath(a), realB = RealPath(b);
     return !realA.empty() && FoldedName(realA) == FoldedName(realB);
@@ -183,9 +179,9 @@ bool FolderFoldsCase(const std::string& folder)
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    const std::optional<struct stat> first = StatOf(a), second = StatOf(b);
+    const ErrorOr<struct stat> first = StatusOf(a), second = StatusOf(b);
     if (!first || !second) return false;
-    if (first->st_dev == second->st_dev && first->st_ino == second->st_ino) return true;
+    if (IdentityOf(*first) == IdentityOf(*second)) return true;
     // Only names that fold alike on one device can still be one file.
     if (first->st_dev != second->st_dev || FoldedName(ExtractFileName(a)) != FoldedName(ExtractFileName(b)))
         return false;
@@ -195,8 +191,8 @@ bool SameFile(const std::string& a, const std::string& b)
 
 std::optional<std::string> PathOfDescriptor(int fd)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink == 0) return std::nullopt;
+    const ErrorOr<struct stat> info = StatusOf(fd);
+    if (!info || !S_ISREG(info->st_mode) || info->st_nlink == 0) return std::nullopt;
     std::string path(PATH_MAX, '\0');
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());

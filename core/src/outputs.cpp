@@ -263,11 +263,10 @@ int OutputSet::Create(std::size_t index)
     }
     // Held while it is written: a clean-up never takes it for a dead run's.
     (void)::flock(output.fd.get(), LOCK_EX | LOCK_NB);
-    struct stat info {};
-    if (::fstat(output.fd.get(), &info) == 0)
-        output.identity = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+    if (const ErrorOr<struct stat> info = StatusOf(output.fd.get())) output.identity = IdentityOf(*info);
     journal.AddTemporary(ExtractFileName(output.temporary), output.identity.inode);
     // The name itself, not a link's target, lends what a replaced file keeps.
+    struct stat info {};
     if (!output.wasFree && ::lstat(output.target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         TakeOwnerAndMode(output.fd.get(), info);
     return output.fd.get();
@@ -331,11 +330,10 @@ void OutputSet::Flush(Output& output)
                 if (reopened) ::fchmod(reopened.get(), own.st_mode & 07777);
                 errno = error;
             }
-            struct stat info {};
-            if (!reopened || ::fstat(reopened.get(), &info) != 0) throw failed(LastError());
-            if (FileIdentity{static_cast<unsigned long long>(info.st_dev),
-                             static_cast<unsigned long long>(info.st_ino)} != output.identity)
-                throw failed(Reason(ESTALE));
+            if (!reopened) throw failed(LastError());
+            const ErrorOr<struct stat> info = StatusOf(reopened.get());
+            if (!info) throw failed(info.error());
+            if (IdentityOf(*info) != output.identity) throw failed(Reason(ESTALE));
         }
         const int fd = output.fd ? output.fd.get() : reopened.get();
         if (::fdatasync(fd) != 0 && errno != EINVAL) throw failed(LastError());

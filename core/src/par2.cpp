@@ -172,17 +172,9 @@ std::uint64_t SlicesOf(std::uint64_t length, std::uint64_t sliceSize)
 // FileError naming `path`.
 std::size_t ReadAt(int fd, const std::string& path, void* to, std::size_t size, std::int64_t offset)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = RetryOnInterrupt([&] {
-            return ::pread(fd, static_cast<char*>(to) + done, size - done,
-                           static_cast<off_t>(offset) + static_cast<off_t>(done));
-        });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    const ErrorOr<std::size_t> done = fragmetto::ReadAt(fd, to, size, static_cast<off_t>(offset));
+    if (!done) throw FileError(FileError::Operation::Read, path, done.error());
+    return *done;
 }
 
 // The checksums of `count` whole slices of `size` bytes that lie one after another at `bytes`:
@@ -1354,7 +1346,7 @@ std::optional<SetScan> HoldAndCheck(const std::string& firstPart, RunLocks& lock
         const std::string path = folder + file.name;
         if (const auto identity = IdentityOf(path)) {
             locks.HoldForReading(*identity, path);
-            checking += std::min<ByteCount>(FileSizeOf(path), static_cast<ByteCount>(file.length));
+            checking += std::min<ByteCount>(RegularFileSize(path).value_or(0), static_cast<ByteCount>(file.length));
         }
     }
     for (const std::string& source : found->sources)

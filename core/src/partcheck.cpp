@@ -21,9 +21,6 @@
 namespace fragmetto {
 namespace {
 
-constexpr DigestKind kListKinds[] = {DigestKind::Sha256, DigestKind::Sha1, DigestKind::Md5};
-constexpr DigestKind kAllKinds[] = {DigestKind::Sha256, DigestKind::Sha1, DigestKind::Md5, DigestKind::Crc32};
-
 // The name of the file a part belongs to: film.avi for film.avi.003; a name that is no part
 // stands for itself (film.avi.sha256 may hold film.avi's own line).
 std::string SeriesFileName(const std::string& path)
@@ -64,17 +61,21 @@ private:
     std::vector<std::string>& problems_;
 };
 
-// Gives `entry` the sum of its own line: the first checksum file of its series (of `kinds`, in
-// that order) with a valid line for it.
-void FindOwnLine(PartCheckPlan::Entry& entry, ChecksumFiles& files, const DigestKind* kinds, std::size_t count)
+// Which checksum files of a series give a part its own line: every kind, or the lists alone.
+enum class OwnLines { AllKinds, ListsOnly };
+
+// Gives `entry` the sum of its own line: the first checksum file of its series (of the kinds
+// `which` takes, in DigestKinds' order) with a valid line for it.
+void FindOwnLine(PartCheckPlan::Entry& entry, ChecksumFiles& files, OwnLines which)
 {
     const std::string& path = entry.status.path;
     const std::string folder = ExtractFilePath(path);
     const std::string self = folder + ExtractFileName(path);
     const std::string base = folder + SeriesFileName(path);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::string file = base + ChecksumFileSuffix(kinds[k]);
-        const std::vector<ChecksumEntry>* entries = files.Entries(file, kinds[k]);
+    for (const DigestKindInfo& info : DigestKinds()) {
+        if (which == OwnLines::ListsOnly && !info.list) continue;
+        const std::string file = base + info.suffix;
+        const std::vector<ChecksumEntry>* entries = files.Entries(file, info.kind);
         if (entries == nullptr) continue;
         const auto line = std::find_if(entries->begin(), entries->end(),
                                        [&](const ChecksumEntry& e) { return !e.path.empty() && e.path == self; });
@@ -110,8 +111,8 @@ std::vector<std::string> SeriesParts(const std::string& firstPart, ChecksumFiles
     for (std::string& part : FollowingParts(firstPart)) parts.emplace(++last, std::move(part));
     // Every part the checksum files of the series name.
     int listed = 0;
-    for (const DigestKind kind : kAllKinds) {
-        const std::vector<ChecksumEntry>* entries = files.Entries(base + ChecksumFileSuffix(kind), kind);
+    for (const DigestKindInfo& info : DigestKinds()) {
+        const std::vector<ChecksumEntry>* entries = files.Entries(base + info.suffix, info.kind);
         if (entries == nullptr) continue;
         for (const ChecksumEntry& entry : *entries) {
             const std::optional<int> number = PartNumberOf(entry.path);
@@ -144,12 +145,13 @@ void ReadInto(const std::string& path, const std::vector<Digest*>& digests, RunO
     off_t offset = 0;
     while (true) {
         if (observer.StopRequested()) throw RunStopped();
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) return;
-        for (Digest* digest : digests) digest->Update(buffer.data(), static_cast<std::size_t>(n));
-        offset += n;
-        observer.AdvanceProgress(static_cast<std::int32_t>(n));
+        const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (!n) throw FileError(FileError::Operation::Read, path, n.error());
+        if (*n == 0) return;
+        for (Digest* digest : digests) digest->Update(buffer.data(), *n);
+        offset += static_cast<off_t>(*n);
+        observer.AdvanceProgress(static_cast<std::int32_t>(*n));
+        if (*n < buffer.size()) return;  // the end of the file
     }
 }
 
@@ -195,7 +197,7 @@ ByteCount PartCheckPlan::BytesToRead() const
     ByteCount bytes = 0;
     for (const Entry& entry : parts)
         if (entry.status.state != PartState::Missing && (entry.digest || whole))
-            bytes = SaturatingAdd(bytes, FileSizeOf(entry.status.path));
+            bytes = SaturatingAdd(bytes, RegularFileSize(entry.status.path).value_or(0));
     return bytes;
 }
 
@@ -343,7 +345,7 @@ PartCheckPlan PlanPartCheck(const std::vector<std::string>& inputs)
     const std::vector<std::string> paths = series ? SeriesParts(inputs.front(), files) : inputs;
     for (const std::string& path : paths) {
         PartCheckPlan::Entry entry = Present(path);
-        FindOwnLine(entry, files, kAllKinds, std::size(kAllKinds));
+        FindOwnLine(entry, files, OwnLines::AllKinds);
         plan.parts.push_back(std::move(entry));
     }
     // Parts without a line of their own are known by the joined file's line only as the whole
@@ -359,7 +361,7 @@ PartCheckPlan PlanPartCheck(const std::vector<std::string>& inputs)
     if (wholeSeries != paths) return plan;
     try {
         std::optional<ExpectedChecksum> expected = FindChecksumFile(paths.front(), SuggestJoinName(paths.front()).name);
-        if (expected && expected->kind != DigestKind::Crc32) plan.whole = std::move(expected);
+        if (expected && InfoOf(expected->kind).list) plan.whole = std::move(expected);
     } catch (const ChecksumFileError& problem) {
         // A file without the joined file's line is a list of parts: nothing to say of it here.
         if (problem.problem() != ChecksumFileError::Problem::NoEntry) files.Note(problem.what());
@@ -379,7 +381,7 @@ PartCheckPlan PlanJoinInputsCheck(const std::vector<std::string>& inputs)
         // The line first: a list without one (no checksum file) needs no look at each file.
         PartCheckPlan::Entry entry;
         entry.status.path = input;
-        FindOwnLine(entry, files, kListKinds, std::size(kListKinds));
+        FindOwnLine(entry, files, OwnLines::ListsOnly);
         if (!entry.digest) continue;
         if (!FileExists(input)) entry.status.state = PartState::Missing;
         plan.parts.push_back(std::move(entry));
@@ -445,8 +447,8 @@ PartsCheck VerifyParts(const std::vector<std::string>& inputs, RunObserver& obse
     ByteCount bytes = plan.BytesToRead();
     if (set)
         for (const par2::SetFile& file : set->files)
-            bytes = SaturatingAdd(
-                bytes, std::min<ByteCount>(FileSizeOf(folder + file.name), static_cast<ByteCount>(file.length)));
+            bytes = SaturatingAdd(bytes, std::min<ByteCount>(RegularFileSize(folder + file.name).value_or(0),
+                                                             static_cast<ByteCount>(file.length)));
     observer.Expect(bytes);
     PartsCheck check = plan.Run(observer);
     if (set) {

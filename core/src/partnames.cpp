@@ -55,25 +55,23 @@ std::optional<std::string> MissingPartBeforeLater(std::string_view firstPart, in
     // Where the folder folds case, "x.005" is a later part of "X.001".
     const bool folds = FolderFoldsCase(listed);
     const std::string prefix = folds ? FoldedName(ExtractFileName(base) + ".") : ExtractFileName(base) + ".";
-    DIR* dir = ::opendir(listed.c_str());
-    if (dir == nullptr) return std::nullopt;
+    ErrorOr<UniqueDir> dir = UniqueDir::Open(listed);
+    if (!dir) return std::nullopt;
     bool later = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size()) continue;
+    // A listing that fails part of the way names a gap only from the entries read until then.
+    (void)dir->ForEach([&](const dirent& entry) {
+        const std::string_view name = entry.d_name;
+        if (name.size() <= prefix.size()) return true;
         const std::string start(name.substr(0, prefix.size()));
-        if ((folds ? FoldedName(start) : start) != prefix) continue;
+        if ((folds ? FoldedName(start) : start) != prefix) return true;
         const std::string_view digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return true;
         const int number = std::stoi(std::string(digits));
-        if (number <= missing || PartSuffix(number).substr(1) != digits) continue;
+        if (number <= missing || PartSuffix(number).substr(1) != digits) return true;
         struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
-            later = true;
-            break;
-        }
-    }
-    ::closedir(dir);
+        later = ::fstatat(dir->fd(), entry.d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode);
+        return !later;
+    });
     if (!later) return std::nullopt;
     return base + PartSuffix(missing);
 }

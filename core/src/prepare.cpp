@@ -322,7 +322,7 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
         if (SharesBlocks(facts)) {
             std::vector<ByteCount> sizes;
             sizes.reserve(inputs.size());
-            for (const std::string& input : inputs) sizes.push_back(FileSizeOf(input));
+            for (const std::string& input : inputs) sizes.push_back(RegularFileSize(input).value_or(0));
             needed = NewBytesOfJoin(sizes, run.totalSize, facts);
         }
         if ((answer.refusal = CheckSpace(output, needed, RunKind::Join, ask.speaker, ask.freeSpace, run.space)))

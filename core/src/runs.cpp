@@ -369,30 +369,9 @@ void Verify(const ExpectedChecksum& expected, const JoinRequest& request, int ou
         observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
         return !observer.StopRequested();
     };
-    std::optional<ChecksumMismatch> mismatch;
-    if (expected.kind != DigestKind::Crc32) {
-        if (HashFile(output, request.output, expected.kind, goOn) != expected.digest)
-            mismatch.emplace(expected.kind, request.output, expected.path);
-    } else {
-        const PageBuffer buffer(kChunkSize);
-        off_t offset = 0;
-        for (std::size_t i = 0; i < lengths.size() && !mismatch; ++i) {
-            Digest crc(DigestKind::Crc32);
-            for (std::int64_t left = lengths[i]; left > 0;) {
-                const auto want =
-                    static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-                const ssize_t n = RetryOnInterrupt([&] { return ::pread(output, buffer.data(), want, offset); });
-                if (n < 0) throw FileError(FileError::Operation::Read, request.output, LastError());
-                if (n == 0) break;
-                crc.Update(buffer.data(), static_cast<std::size_t>(n));
-                offset += n;
-                left -= n;
-                if (!goOn(static_cast<std::size_t>(n))) throw RunStopped();
-            }
-            if (crc.HexFinal() != expected.parts[i].crc)
-                mismatch.emplace(DigestKind::Crc32, request.inputs[i], expected.path);
-        }
-    }
+    JoinChecksum check(expected);
+    const std::optional<ChecksumMismatch> mismatch =
+        CheckJoinedFile(check, output, request.output, request.inputs, lengths, goOn);
     if (!mismatch) {
         outcome.verified = expected.kind;
         return;

@@ -38,9 +38,9 @@ void StopIfRequested(RunObserver& observer)
 
 std::optional<FileIdentity> IdentityOfDescriptor(int fd)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+    const ErrorOr<struct stat> info = StatusOf(fd);
+    if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
+    return IdentityOf(*info);
 }
 
 // Waits until `fd` has something to read (or its end, or an error, which the read then meets).
@@ -240,37 +240,33 @@ public:
         JoinCheck check = PlanJoinCheck(request.inputs, request.verify);
         outcome_.checksumProblem = check.Unchecked();
         if (request.requireChecksum) check.RefuseUnlessChecked(request.inputs);
-        expected_ = std::move(check.expected);
-        if (expected_) digest_.emplace(expected_->kind);
+        if (check.expected) checksum_.emplace(std::move(*check.expected));
     }
 
     void Update(const char* bytes, std::size_t size)
     {
-        if (digest_) digest_->Update(bytes, size);
+        if (checksum_) checksum_->Update(bytes, size);
     }
 
     // Input `index` has been written whole: an SFV checks it now (its parts are the list, in
     // order).
     void InputDone(std::size_t index, const std::string& input)
     {
-        if (!digest_ || expected_->kind != DigestKind::Crc32) return;
-        if (digest_->HexFinal() != expected_->parts.at(index).crc)
-            throw ChecksumMismatch(DigestKind::Crc32, input, expected_->path);
+        if (!checksum_) return;
+        if (std::optional<ChecksumMismatch> mismatch = checksum_->InputDone(index, input)) throw *mismatch;
     }
 
     // Every input has been written: a digest of the whole is checked now.
     void JoinDone(const std::string& outputName)
     {
-        if (!digest_) return;
-        if (expected_->kind != DigestKind::Crc32 && digest_->HexFinal() != expected_->digest)
-            throw ChecksumMismatch(expected_->kind, outputName, expected_->path);
-        outcome_.verified = expected_->kind;
+        if (!checksum_) return;
+        if (std::optional<ChecksumMismatch> mismatch = checksum_->Done(outputName)) throw *mismatch;
+        outcome_.verified = checksum_->expected().kind;
     }
 
 private:
     JoinOutcome& outcome_;
-    std::optional<ExpectedChecksum> expected_;
-    std::optional<Digest> digest_;
+    std::optional<JoinChecksum> checksum_;
 };
 
 }  // namespace
@@ -313,16 +309,17 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
         if (std::find(held.begin(), held.end(), source.identity()) == held.end())
             locks.HoldForReading(source.identity(), source.path());
         for (off_t offset = 0;;) {
-            const ssize_t got = RetryOnInterrupt([&] { return ::pread(source.fd(), buffer.data(), size, offset); });
-            if (got < 0) throw FileError(FileError::Operation::Read, input, LastError());
-            if (got == 0) break;
-            const auto bytes = static_cast<std::size_t>(got);
+            const ErrorOr<std::size_t> got = ReadAt(source.fd(), buffer.data(), size, offset);
+            if (!got) throw FileError(FileError::Operation::Read, input, got.error());
+            if (*got == 0) break;
+            const std::size_t bytes = *got;
             check.Update(buffer.data(), bytes);
             if (const std::error_code failure = WriteAll(request.output, std::string_view(buffer.data(), bytes)))
                 throw FileError(FileError::Operation::Write, request.outputName, failure);
-            offset += got;
-            observer.AdvanceProgress(static_cast<std::int32_t>(got));
+            offset += static_cast<off_t>(bytes);
+            observer.AdvanceProgress(static_cast<std::int32_t>(bytes));
             StopIfRequested(observer);
+            if (bytes < size) break;  // the end of the file
         }
         check.InputDone(index, input);
         observer.StepIt();

@@ -1,5 +1,6 @@
 #include "fragmetto/system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,8 +8,6 @@
 
 #include <algorithm>
 #include <new>
-
-#include "fragmetto/errors.h"
 
 namespace fragmetto {
 namespace {
@@ -36,6 +35,33 @@ UniqueFd OpenFile(const std::string& path, int flags, mode_t mode)
     return UniqueFd(RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
+ErrorOr<std::size_t> ReadAll(int fd, void* buffer, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::read(fd, static_cast<char*>(buffer) + done, length - done); });
+        if (n < 0) return LastError();
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+ErrorOr<std::size_t> ReadAt(int fd, void* buffer, std::size_t length, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = RetryOnInterrupt([&] {
+            return ::pread(fd, static_cast<char*>(buffer) + done, length - done, offset + static_cast<off_t>(done));
+        });
+        if (n < 0) return LastError();
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 std::error_code WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -57,6 +83,72 @@ std::error_code WriteAllAt(int fd, std::string_view bytes, off_t offset)
         offset += written;
     }
     return {};
+}
+
+ErrorOr<struct stat> StatusOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return LastError();
+    return info;
+}
+
+ErrorOr<struct stat> LinkStatusOf(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return LastError();
+    return info;
+}
+
+ErrorOr<struct stat> StatusOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return LastError();
+    return info;
+}
+
+ErrorOr<UniqueDir> UniqueDir::Open(const std::string& path)
+{
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return LastError();
+    return UniqueDir(dir);
+}
+
+ErrorOr<UniqueDir> UniqueDir::Adopt(UniqueFd fd)
+{
+    DIR* dir = ::fdopendir(fd.get());
+    if (dir == nullptr) return LastError();  // fd closes itself
+    (void)fd.release();
+    return UniqueDir(dir);
+}
+
+int UniqueDir::fd() const noexcept
+{
+    return ::dirfd(dir_);
+}
+
+ErrorOr<const dirent*> UniqueDir::Next()
+{
+    for (;;) {
+        // readdir tells its end from its failure only by errno.
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        if (entry == nullptr) {
+            if (errno != 0) return LastError();
+            return entry;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") return entry;
+    }
+}
+
+void UniqueDir::Rewind() noexcept
+{
+    ::rewinddir(dir_);
+}
+
+void UniqueDir::reset() noexcept
+{
+    if (dir_ != nullptr) ::closedir(std::exchange(dir_, nullptr));
 }
 
 namespace {
@@ -83,40 +175,22 @@ PageBuffer::PageBuffer(std::size_t size)
     if (size >= kHugePage) ::madvise(data_.get(), size / kHugePage * kHugePage, MADV_HUGEPAGE);
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap)
+ErrorOr<std::string> ReadWholeFile(const std::string& path, std::size_t cap)
 {
-    // O_NONBLOCK: a FIFO without a writer, or a device, must not hold the caller.
     const UniqueFd fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!fd) {
-        if (errno == ENOENT) return std::nullopt;
-        throw FileError(FileError::Operation::Open, path, LastError());
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw FileError(FileError::Operation::Open, path, LastError());
-    if (S_ISDIR(info.st_mode))
-        throw FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::is_a_directory));
-    if (!S_ISREG(info.st_mode)) throw NotARegularFile(path);
-    const auto tooLarge = [&path] {
-        return FileError(FileError::Operation::Open, path, std::make_error_code(std::errc::file_too_large));
-    };
-    if (static_cast<unsigned long long>(info.st_size) > cap) throw tooLarge();
-
-    // One byte more than the size shows whether the file grew meanwhile.
-    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t used = 0;
+    if (!fd) return LastError();
+    constexpr std::size_t kStep = 65536;
+    std::string text;
     for (;;) {
-        if (used == text.size()) {
-            if (used > cap) throw tooLarge();
-            text.resize(std::min(text.size() * 2, cap + 1));
-        }
-        const ssize_t n = RetryOnInterrupt([&] { return ::read(fd.get(), text.data() + used, text.size() - used); });
-        if (n < 0) throw FileError(FileError::Operation::Read, path, LastError());
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
+        const std::size_t used = text.size();
+        const std::size_t wanted = std::min(kStep, cap + 1 - used);
+        text.resize(used + wanted);
+        const ErrorOr<std::size_t> n = ReadAll(fd.get(), text.data() + used, wanted);
+        if (!n) return n.error();
+        text.resize(used + *n);
+        if (text.size() > cap) return std::make_error_code(std::errc::file_too_large);
+        if (*n < wanted) return text;
     }
-    if (used > cap) throw tooLarge();
-    text.resize(used);
-    return text;
 }
 
 }  // namespace fragmetto

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <random>
 
+#include "fragmetto/fnv.h"
 #include "fragmetto/paths.h"
 
 namespace fragmetto {
@@ -18,11 +19,7 @@ constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO
 // FNV-1a, 64 bits, as 16 hexadecimal digits.
 std::string HashText(std::string_view name)
 {
-    unsigned long long hash = 14695981039346656037ULL;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
+    std::uint64_t hash = Fnv1a(name);
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text(16, '0');
     for (std::size_t i = 16; i-- > 0; hash >>= 4) text[i] = kDigits[hash & 15];

@@ -137,6 +137,25 @@ TEST_F(FileSizeOfTest, FailuresAreZero)
     EXPECT_EQ(FileSizeOf("/dev/null"), 0);  // not a regular file
 }
 
+TEST_F(FileSizeOfTest, RegularFileSizeTellsWhyThereIsNone)
+{
+    struct Case {
+        std::string path;
+        std::errc reason;
+    };
+    const std::string file = folder_.Write("file", "abc");
+    for (const Case& c :
+         {Case{folder_.Path("missing"), std::errc::no_such_file_or_directory},
+          Case{"", std::errc::no_such_file_or_directory}, Case{folder_.path(), std::errc::is_a_directory},
+          Case{"/dev/null", std::errc::invalid_argument}, Case{file + "/x", std::errc::not_a_directory}}) {
+        const ErrorOr<ByteCount> size = RegularFileSize(c.path);
+        ASSERT_FALSE(size) << c.path;
+        EXPECT_EQ(size.error(), c.reason) << c.path;
+    }
+    EXPECT_EQ(*RegularFileSize(file), 3);
+    EXPECT_EQ(*RegularFileSize(folder_.Write("empty", "")), 0) << "an empty file is a size, not a failure";
+}
+
 TEST_F(FileSizeOfTest, FullSixtyFourBitSizesFromMetadata)
 {
     EXPECT_EQ(FileSizeOf(folder_.Write("three", "abc")), 3);

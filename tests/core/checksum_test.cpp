@@ -82,6 +82,20 @@ TEST(DigestTest, KnownVectorsNamesAndLengths)
     }
 }
 
+TEST(DigestKindsTest, EachKindHasItsOwnRowInTheOrderOfTheSearch)
+{
+    const std::vector<DigestKind> order{DigestKind::Sha256, DigestKind::Sha1, DigestKind::Md5, DigestKind::Crc32};
+    std::vector<DigestKind> rows;
+    for (const DigestKindInfo& info : DigestKinds()) rows.push_back(info.kind);
+    EXPECT_EQ(rows, order);
+    for (const DigestKind kind : order) EXPECT_EQ(InfoOf(kind).kind, kind) << DigestName(kind);
+    // Only the lists have a tag and an OpenSSL hash; the SFV's CRC32 has neither.
+    for (const DigestKindInfo& info : DigestKinds()) {
+        EXPECT_EQ(info.tag != nullptr, info.list) << info.name;
+        EXPECT_EQ(info.openssl != nullptr, info.list) << info.name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hashing an open file.
 
@@ -457,6 +471,88 @@ TEST_F(FindChecksumFileTest, AFileThatCannotBeOpenedGivesTheSystemsReason)
                   "Nie można odczytać pliku sum kontrolnych \"" + list + "\". " + e.code().message());
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// One check of a join's bytes, fed as they pass or read back from the joined file.
+
+struct JoinCheckCase {
+    const char* name;
+    DigestKind kind;
+    std::vector<std::string> inputs;  // the bytes of each input joined
+    std::vector<std::string> listed;  // a list: the bytes of the whole; an SFV: those of each part
+    int named;                        // the file a mismatch names: -1 none, -2 the joined file, else an input
+};
+
+class JoinChecksumTest : public ::testing::TestWithParam<JoinCheckCase> {
+protected:
+    TempFolder folder;
+
+    ExpectedChecksum Expected() const
+    {
+        const JoinCheckCase& c = GetParam();
+        ExpectedChecksum expected;
+        expected.kind = c.kind;
+        expected.path = folder.Path("x") + ChecksumFileSuffix(c.kind);
+        Digest digest(c.kind);
+        for (const std::string& bytes : c.listed) {
+            digest.Update(bytes.data(), bytes.size());
+            if (c.kind == DigestKind::Crc32) expected.parts.push_back({"part", digest.HexFinal(), "part"});
+        }
+        if (c.kind != DigestKind::Crc32) expected.digest = digest.HexFinal();
+        return expected;
+    }
+
+    std::string Named(const std::vector<std::string>& inputs, const std::string& output) const
+    {
+        const JoinCheckCase& c = GetParam();
+        if (c.named == -1) return {};
+        return ChecksumMismatchText(c.kind, c.named == -2 ? output : inputs.at(static_cast<std::size_t>(c.named)),
+                                    Expected().path);
+    }
+};
+
+TEST_P(JoinChecksumTest, AStreamAndAFileReadBackGetOneVerdict)
+{
+    const JoinCheckCase& c = GetParam();
+    std::vector<std::string> inputs;
+    std::vector<std::int64_t> lengths;
+    std::string joined;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        inputs.push_back(folder.Write("x." + std::to_string(i + 1), c.inputs[i]));
+        lengths.push_back(static_cast<std::int64_t>(c.inputs[i].size()));
+        joined += c.inputs[i];
+    }
+    const std::string output = folder.Write("x", joined);
+
+    // As a join into a stream feeds it: the bytes in pieces of any size, each input's end told.
+    JoinChecksum stream(Expected());
+    std::optional<ChecksumMismatch> fromStream;
+    for (std::size_t i = 0; i < c.inputs.size() && !fromStream; ++i) {
+        for (const char byte : c.inputs[i]) stream.Update(&byte, 1);
+        fromStream = stream.InputDone(i, inputs[i]);
+    }
+    if (!fromStream) fromStream = stream.Done(output);
+    EXPECT_EQ(fromStream ? std::string(fromStream->what()) : "", Named(inputs, output)) << "fed as a stream";
+
+    // As a join into a file reads its output back.
+    JoinChecksum file(Expected());
+    Descriptor fd(output);
+    ASSERT_GE(fd.fd, 0);
+    const std::optional<ChecksumMismatch> fromFile = CheckJoinedFile(file, fd.fd, output, inputs, lengths);
+    EXPECT_EQ(fromFile ? std::string(fromFile->what()) : "", Named(inputs, output)) << "read back from the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, JoinChecksumTest,
+    ::testing::Values(JoinCheckCase{"ListMatches", DigestKind::Sha256, {"ab", "cd"}, {"abcd"}, -1},
+                      JoinCheckCase{"ListDiffersNamesTheJoinedFile", DigestKind::Md5, {"ab", "cX"}, {"abcd"}, -2},
+                      JoinCheckCase{"ListChecksTheWholeOnly", DigestKind::Sha1, {"abc", "d"}, {"abcd"}, -1},
+                      JoinCheckCase{"SfvMatches", DigestKind::Crc32, {"ab", "cd", "ef"}, {"ab", "cd", "ef"}, -1},
+                      JoinCheckCase{
+                          "SfvNamesThePartThatDiffers", DigestKind::Crc32, {"ab", "cX", "eY"}, {"ab", "cd", "ef"}, 1},
+                      JoinCheckCase{"SfvChecksEachPartsBytes", DigestKind::Crc32, {"abc", "d"}, {"ab", "cd"}, 0},
+                      JoinCheckCase{"EmptyInputs", DigestKind::Crc32, {"", "ab"}, {"", "ab"}, -1}),
+    [](const ::testing::TestParamInfo<JoinCheckCase>& row) { return row.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // The texts shown by the window and the command line.

@@ -169,6 +169,30 @@ TEST(MountTypeInTest, EmptyTableNamesNothing)
     EXPECT_EQ(MountTypeIn("", 254, 0, "/tmp"), "");
 }
 
+TEST(ReadMountTableTest, ReadsTheWholeTableOrTellsWhy)
+{
+    const ErrorOr<std::string> own = ReadMountTable();
+    ASSERT_TRUE(own) << own.error().message();
+    EXPECT_NE(own->find(" / / "), std::string::npos) << "the root mount, read although /proc tells a size of 0";
+
+    const TempFolder folder;
+    // Longer than one read of the file, so that its end is found only by reading on.
+    std::string table;
+    for (int i = 0; i < 2000; ++i) table += std::string(kMountTable);
+    EXPECT_EQ(*ReadMountTable(folder.Write("table", table)), table);
+    struct Case {
+        std::string path;
+        std::errc reason;
+    };
+    for (const Case& c :
+         {Case{folder.Path("missing"), std::errc::no_such_file_or_directory},
+          Case{folder.path(), std::errc::is_a_directory}, Case{folder.Path("table/x"), std::errc::not_a_directory}}) {
+        const ErrorOr<std::string> failed = ReadMountTable(c.path);
+        ASSERT_FALSE(failed) << c.path;
+        EXPECT_EQ(failed.error(), c.reason) << c.path;
+    }
+}
+
 // --- The largest file of this machine's folders ----------------------------------------------
 
 std::uint32_t StatfsType(const std::string& folder)

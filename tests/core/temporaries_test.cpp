@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fragmetto/file.h>
+#include <fragmetto/fnv.h>
 #include <fragmetto/partnames.h>
 #include <fragmetto/runs.h>
 #include <fragmetto/temporaries.h>
@@ -25,6 +26,17 @@ namespace fragmetto {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(Fnv1aTest, PublishedValuesAndPiecesInTurn)
+{
+    EXPECT_EQ(Fnv1a(""), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(Fnv1a("a"), 0xaf63dc4c8601ec8cULL);
+    EXPECT_EQ(Fnv1a("foobar"), 0x85944171f73967e8ULL);
+    EXPECT_EQ(Fnv1a("bar", Fnv1a("foo")), Fnv1a("foobar"));
+    // A byte above 0x7f is mixed in as itself, never sign-extended.
+    EXPECT_EQ(Fnv1a("\xff"), 0xaf64724c8602eb6eULL);
+    EXPECT_EQ(Fnv1a(std::string_view("\0\xff", 2)), 0x0831c907b4ea2b60ULL) << "a zero byte counts";
+}
 
 TEST(TemporaryNameTest, TellsTemporariesFromOtherNames)
 {

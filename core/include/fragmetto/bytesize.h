@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "fragmetto/system.h"
+
 namespace fragmetto {
 
 // Sizes of files, parts, totals and free space.
@@ -47,8 +49,13 @@ std::string ExactByteText(ByteCount count);
 // unit's factor with two decimals and no unit behind it.
 std::string PlanNumber(ByteCount bytes, int unit, std::string_view separator = DecimalSeparator());
 
-// The size of an existing regular file, read from its metadata alone; 0 for a missing file, a
-// folder, anything that is not a regular file and every failure. Never throws.
+// The size of an existing regular file (links followed), read from its metadata alone, or why
+// there is none: the system's reason (a missing file: no_such_file_or_directory), is_a_directory
+// for a folder, invalid_argument for anything else that is not a regular file (a FIFO, a device).
+// Never throws.
+ErrorOr<ByteCount> RegularFileSize(const std::string& path);
+
+// The same with every failure counted as 0 bytes: RegularFileSize(path).value_or(0).
 ByteCount FileSizeOf(const std::string& path);
 
 }  // namespace fragmetto

@@ -45,7 +45,7 @@ std::optional<std::string> FreeSpaceRefusal(const std::string& folder, std::opti
 // `size`, for a file that can be split.
 std::optional<std::string> SplitSourceProblem(const std::string& path, ByteCount& size);
 
-// The sum of the sizes of the files at `paths` (FileSizeOf: 0 for a file that cannot be used),
+// The sum of the sizes of the files at `paths` (0 for a file that cannot be used),
 // held at the largest byte count rather than wrapping.
 ByteCount TotalSize(const std::vector<std::string>& paths);
 ByteCount SaturatingAdd(ByteCount a, ByteCount b);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,10 +21,30 @@
 #include "fragmetto/system.h"
 
 struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
+struct evp_md_st;      // OpenSSL's EVP_MD
 
 namespace fragmetto {
 
 enum class DigestKind { Sha256, Sha1, Md5, Crc32 };
+
+// What the program knows of a kind of digest: one row of DigestKinds.
+struct DigestKindInfo {
+    DigestKind kind;
+    const char* name;               // as the program shows it: "SHA-256"
+    const char* suffix;             // the extension of its checksum file, dot included: ".sha256"
+    const char* tag;                // its name in a tagged line (`SHA256 (NAME) = HEX`); nullptr for CRC32
+    std::size_t hexLength;          // the digest's length in hexadecimal digits: 64
+    bool list;                      // its checksum file is a `sha256sum`-style list (else an SFV)
+    const evp_md_st* (*openssl)();  // the hash that OpenSSL computes for it; nullptr for CRC32 (zlib)
+};
+
+// Every kind the program reads and writes, in the order a series' checksum file is looked for:
+// SHA-256, SHA-1, MD5 (each a `sha256sum`-style list), CRC32 (an SFV, the only list of CRC32 sums
+// the program reads).
+std::span<const DigestKindInfo> DigestKinds();
+
+// The kind's own row of DigestKinds.
+const DigestKindInfo& InfoOf(DigestKind kind);
 
 // The kind's name as the program shows it: "SHA-256", "SHA-1", "MD5", "CRC32".
 const char* DigestName(DigestKind kind);
@@ -204,5 +225,39 @@ class ChecksumMismatch : public Refusal {
 public:
     ChecksumMismatch(DigestKind kind, const std::string& file, const std::string& checksumFile);
 };
+
+// The check of a join's bytes against what its checksum file expects, whoever has the bytes: a
+// join into a stream feeds them as they pass, a join into a file as it reads its output back
+// (CheckJoinedFile). A list (`sha256sum`, ...) checks the digest of every byte fed; an SFV the
+// CRC32 of each input, the inputs being the parts it lists, in its order.
+class JoinChecksum {
+public:
+    explicit JoinChecksum(ExpectedChecksum expected);
+
+    const ExpectedChecksum& expected() const noexcept { return expected_; }
+    // True for an SFV: each input is checked when it ends (InputDone).
+    bool PerInput() const noexcept { return !InfoOf(expected_.kind).list; }
+
+    void Update(const void* bytes, std::size_t size);
+    // Input `index` (the file `input`) has been fed whole: for an SFV, the mismatch that names it
+    // when its CRC32 differs from its line; none otherwise.
+    std::optional<ChecksumMismatch> InputDone(std::size_t index, const std::string& input);
+    // Every byte has been fed: for a list, the mismatch that names the joined file `output` when
+    // its digest differs; none otherwise (an SFV's inputs have been checked one by one).
+    std::optional<ChecksumMismatch> Done(const std::string& output);
+
+private:
+    ExpectedChecksum expected_;
+    Digest digest_;
+};
+
+// Reads the joined file open as `fd` (named `path`) back from its start into `check`: the whole
+// file a chunk at a time, or for an SFV each input's range in turn (`lengths`: the bytes each of
+// `inputs` gave), stopping at the first input that differs. `afterChunk` as for HashInto; a read
+// error throws FileError naming `path`. The first mismatch, or none.
+std::optional<ChecksumMismatch> CheckJoinedFile(JoinChecksum& check, int fd, const std::string& path,
+                                                const std::vector<std::string>& inputs,
+                                                const std::vector<std::int64_t>& lengths,
+                                                const ChunkCallback& afterChunk = {});
 
 }  // namespace fragmetto

@@ -17,13 +17,6 @@
 
 namespace fragmetto {
 
-// The identity of an existing file (device and inode, links followed).
-struct FileIdentity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
 // An existing regular file opened for reading. Opening never blocks: a FIFO, a device or a
 // socket is refused (Refusal) before anything is read from it; a folder is an open error.
 class SourceFile {
@@ -91,6 +84,12 @@ bool PassesThroughDescriptorLinks(const std::string& path);
 // hidden ones included, in name order (byte order of the names); subfolders are not entered, and
 // the temporaries of runs (temporaries.h) are not listed. A folder that cannot be listed gives none.
 std::vector<std::string> FolderFiles(const std::string& folder);
+
+// The whole content of the small regular file at `path`: none when nothing has the name.
+// Opening never blocks, and the file is read only when it is a regular file of at most `cap`
+// bytes (also when it grows while it is read). Throws FileError (Open, with is_a_directory or
+// file_too_large where those are the reason; Read) and NotARegularFile (a FIFO, a device).
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t cap);
 
 // The permission bits a new file made from the regular file open as `fd` (or named `path`,
 // links followed) takes, as `cp` gives them: its own bits & 0777, never set-user-ID,

@@ -48,6 +48,10 @@ std::optional<FileSizeLimit> FileSizeLimitOf(const FileSystemFacts& facts);
 // Empty when no mount holds the path.
 std::string MountTypeIn(std::string_view mountinfo, unsigned major, unsigned minor, std::string_view realPath);
 
+// The mount table of this process (/proc/self/mountinfo, or the file `path` in its format): its
+// text, or why it cannot be read.
+ErrorOr<std::string> ReadMountTable(const std::string& path = "/proc/self/mountinfo");
+
 // Asks the system about the file system that holds `folder` (the file system's bytes; a trailing
 // "/" or none). None when no limit is known, and for a folder that does not exist yet or cannot
 // be examined. Reads /proc/self/mountinfo: FUSE file systems all share one statfs type.
