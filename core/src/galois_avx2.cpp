@@ -9,6 +9,21 @@
 
 namespace fragmetto::galois::detail {
 
+namespace {
+
+// The products of 16-bit words by the factor of `table`, their four 4-bit pieces given apart (n0:
+// bits 0-3 of the low bytes ... n3: bits 4-7 of the high bytes): their low and their high bytes.
+inline void Products(const __m256i (&table)[8], __m256i n0, __m256i n1, __m256i n2, __m256i n3, __m256i& low,
+                     __m256i& high) noexcept
+{
+    low = _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(table[0], n0), _mm256_shuffle_epi8(table[2], n1)),
+                           _mm256_xor_si256(_mm256_shuffle_epi8(table[4], n2), _mm256_shuffle_epi8(table[6], n3)));
+    high = _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(table[1], n0), _mm256_shuffle_epi8(table[3], n1)),
+                            _mm256_xor_si256(_mm256_shuffle_epi8(table[5], n2), _mm256_shuffle_epi8(table[7], n3)));
+}
+
+}  // namespace
+
 std::size_t MultiplyAddAvx2(const NibbleTables& tables, const std::byte* src, std::byte* dst,
                             std::size_t bytes) noexcept
 {
@@ -29,12 +44,8 @@ std::size_t MultiplyAddAvx2(const NibbleTables& tables, const std::byte* src, st
         const __m256i n1 = _mm256_and_si256(_mm256_srli_epi16(low, 4), nibble);
         const __m256i n2 = _mm256_and_si256(high, nibble);
         const __m256i n3 = _mm256_and_si256(_mm256_srli_epi16(high, 4), nibble);
-        const __m256i productLow =
-            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(table[0], n0), _mm256_shuffle_epi8(table[2], n1)),
-                             _mm256_xor_si256(_mm256_shuffle_epi8(table[4], n2), _mm256_shuffle_epi8(table[6], n3)));
-        const __m256i productHigh =
-            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(table[1], n0), _mm256_shuffle_epi8(table[3], n1)),
-                             _mm256_xor_si256(_mm256_shuffle_epi8(table[5], n2), _mm256_shuffle_epi8(table[7], n3)));
+        __m256i productLow, productHigh;
+        Products(table, n0, n1, n2, n3, productLow, productHigh);
         __m256i* out = reinterpret_cast<__m256i*>(dst + i);
         _mm256_storeu_si256(out,
                             _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(productLow, productHigh)));
@@ -95,12 +106,8 @@ void Accumulate(const std::byte* tables, const std::byte* prepared, std::size_t 
             const __m256i n1 = _mm256_loadu_si256(pieces + 1);
             const __m256i n2 = _mm256_loadu_si256(pieces + 2);
             const __m256i n3 = _mm256_loadu_si256(pieces + 3);
-            const __m256i productLow = _mm256_xor_si256(
-                _mm256_xor_si256(_mm256_shuffle_epi8(table[0], n0), _mm256_shuffle_epi8(table[2], n1)),
-                _mm256_xor_si256(_mm256_shuffle_epi8(table[4], n2), _mm256_shuffle_epi8(table[6], n3)));
-            const __m256i productHigh = _mm256_xor_si256(
-                _mm256_xor_si256(_mm256_shuffle_epi8(table[1], n0), _mm256_shuffle_epi8(table[3], n1)),
-                _mm256_xor_si256(_mm256_shuffle_epi8(table[5], n2), _mm256_shuffle_epi8(table[7], n3)));
+            __m256i productLow, productHigh;
+            Products(table, n0, n1, n2, n3, productLow, productHigh);
             _mm256_storeu_si256(out, _mm256_xor_si256(_mm256_loadu_si256(out), productLow));
             _mm256_storeu_si256(out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), productHigh));
         }

@@ -9,6 +9,21 @@
 
 namespace fragmetto::galois::detail {
 
+namespace {
+
+// The products of 16-bit words by the factor of `table`, their four 4-bit pieces given apart (n0:
+// bits 0-3 of the low bytes ... n3: bits 4-7 of the high bytes): their low and their high bytes.
+inline void Products(const __m128i (&table)[8], __m128i n0, __m128i n1, __m128i n2, __m128i n3, __m128i& low,
+                     __m128i& high) noexcept
+{
+    low = _mm_xor_si128(_mm_xor_si128(_mm_shuffle_epi8(table[0], n0), _mm_shuffle_epi8(table[2], n1)),
+                        _mm_xor_si128(_mm_shuffle_epi8(table[4], n2), _mm_shuffle_epi8(table[6], n3)));
+    high = _mm_xor_si128(_mm_xor_si128(_mm_shuffle_epi8(table[1], n0), _mm_shuffle_epi8(table[3], n1)),
+                         _mm_xor_si128(_mm_shuffle_epi8(table[5], n2), _mm_shuffle_epi8(table[7], n3)));
+}
+
+}  // namespace
+
 std::size_t MultiplyAddSsse3(const NibbleTables& tables, const std::byte* src, std::byte* dst,
                              std::size_t bytes) noexcept
 {
@@ -27,12 +42,8 @@ std::size_t MultiplyAddSsse3(const NibbleTables& tables, const std::byte* src, s
         const __m128i n1 = _mm_and_si128(_mm_srli_epi16(low, 4), nibble);
         const __m128i n2 = _mm_and_si128(high, nibble);
         const __m128i n3 = _mm_and_si128(_mm_srli_epi16(high, 4), nibble);
-        const __m128i productLow =
-            _mm_xor_si128(_mm_xor_si128(_mm_shuffle_epi8(table[0], n0), _mm_shuffle_epi8(table[2], n1)),
-                          _mm_xor_si128(_mm_shuffle_epi8(table[4], n2), _mm_shuffle_epi8(table[6], n3)));
-        const __m128i productHigh =
-            _mm_xor_si128(_mm_xor_si128(_mm_shuffle_epi8(table[1], n0), _mm_shuffle_epi8(table[3], n1)),
-                          _mm_xor_si128(_mm_shuffle_epi8(table[5], n2), _mm_shuffle_epi8(table[7], n3)));
+        __m128i productLow, productHigh;
+        Products(table, n0, n1, n2, n3, productLow, productHigh);
         __m128i* out = reinterpret_cast<__m128i*>(dst + i);
         _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), _mm_unpacklo_epi8(productLow, productHigh)));
         _mm_storeu_si128(out + 1, _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(productLow, productHigh)));
@@ -89,12 +100,8 @@ void Accumulate(const std::byte* tables, const std::byte* prepared, std::size_t 
             const __m128i n1 = _mm_loadu_si128(pieces + 1);
             const __m128i n2 = _mm_loadu_si128(pieces + 2);
             const __m128i n3 = _mm_loadu_si128(pieces + 3);
-            const __m128i productLow =
-                _mm_xor_si128(_mm_xor_si128(_mm_shuffle_epi8(table[0], n0), _mm_shuffle_epi8(table[2], n1)),
-                              _mm_xor_si128(_mm_shuffle_epi8(table[4], n2), _mm_shuffle_epi8(table[6], n3)));
-            const __m128i productHigh =
-                _mm_xor_si128(_mm_xor_si128(_mm_shuffle_epi8(table[1], n0), _mm_shuffle_epi8(table[3], n1)),
-                              _mm_xor_si128(_mm_shuffle_epi8(table[5], n2), _mm_shuffle_epi8(table[7], n3)));
+            __m128i productLow, productHigh;
+            Products(table, n0, n1, n2, n3, productLow, productHigh);
             _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), productLow));
             _mm_storeu_si128(out + 1, _mm_xor_si128(_mm_loadu_si128(out + 1), productHigh));
         }

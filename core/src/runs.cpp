@@ -291,11 +291,7 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
         }
     }
     StopIfRequested(observer);
-    outputs.Commit();
-    outcome.locksOff = locks.LocksOff();
-    recovery.Add(outputs.said(), outputs.removedTemporaries());
-    outcome.recovered = std::move(recovery.said);
-    outcome.removedTemporaries = std::move(recovery.removed);
+    CommitInto(outputs, locks, recovery, outcome);
     return outcome;
 }
 
@@ -554,11 +550,7 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
     StopIfRequested(observer);
     if (check.expected) Verify(*check.expected, request, fd, lengths, observer, outcome);
     StopIfRequested(observer);
-    outputs.Commit();
-    outcome.locksOff = locks.LocksOff();
-    recovery.Add(outputs.said(), outputs.removedTemporaries());
-    outcome.recovered = std::move(recovery.said);
-    outcome.removedTemporaries = std::move(recovery.removed);
+    CommitInto(outputs, locks, recovery, outcome);
     return outcome;
 }
 

@@ -221,11 +221,7 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
         outcome.removed.push_back(std::move(name));
     }
     StopIfRequested(observer);
-    outputs.Commit();
-    outcome.locksOff = locks.LocksOff();
-    recovery.Add(outputs.said(), outputs.removedTemporaries());
-    outcome.recovered = std::move(recovery.said);
-    outcome.removedTemporaries = std::move(recovery.removed);
+    CommitInto(outputs, locks, recovery, outcome);
     return outcome;
 }
 

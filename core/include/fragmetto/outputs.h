@@ -34,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "fragmetto/file.h"
@@ -189,5 +190,18 @@ private:
     bool committed_ = false;
     bool dead_ = false;  // stopped dead by the test seam
 };
+
+// The end of every run that writes files: its outputs put in place, then its outcome told whether
+// its locks held and what it put right of earlier runs (`recovery`, with what the outputs' own
+// journals met). Outcome: a run's outcome with locksOff, recovered and removedTemporaries.
+template <class Outcome>
+void CommitInto(OutputSet& outputs, const RunLocks& locks, Recovery& recovery, Outcome& outcome)
+{
+    outputs.Commit();
+    outcome.locksOff = locks.LocksOff();
+    recovery.Add(outputs.said(), outputs.removedTemporaries());
+    outcome.recovered = std::move(recovery.said);
+    outcome.removedTemporaries = std::move(recovery.removed);
+}
 
 }  // namespace fragmetto
