@@ -6,7 +6,6 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <limits>
 #include <new>
 
+#include "fragmetto/crc32.h"
 #include "fragmetto/file.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
@@ -329,7 +329,7 @@ Digest& Digest::operator=(Digest&&) noexcept = default;
 void Digest::Start()
 {
     if (!context_) {
-        crc_ = ::crc32(0L, Z_NULL, 0);
+        crc_ = 0;
     } else if (EVP_DigestInit_ex(context_.get(), InfoOf(kind_).openssl(), nullptr) != 1) {
         ThrowDigestFailure(kind_);
     }
@@ -341,16 +341,7 @@ void Digest::Update(const void* data, std::size_t size)
         if (EVP_DigestUpdate(context_.get(), data, size) != 1) ThrowDigestFailure(kind_);
         return;
     }
-    // zlib takes the length as a uInt: larger pieces are handed in parts.
-    const auto* bytes = static_cast<const Bytef*>(data);
-    constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
-    static_assert(kMaxPiece <= UINT_MAX);
-    while (size > 0) {
-        const std::size_t piece = std::min(size, kMaxPiece);
-        crc_ = ::crc32(crc_, bytes, static_cast<uInt>(piece));
-        bytes += piece;
-        size -= piece;
-    }
+    crc_ = Crc32(static_cast<std::uint32_t>(crc_), data, size);
 }
 
 std::string Digest::HexFinal()

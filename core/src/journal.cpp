@@ -107,9 +107,9 @@ struct Found {
 };
 Found At(const std::string& path)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return {};
-    return {static_cast<unsigned long long>(info.st_ino), static_cast<unsigned long long>(info.st_size)};
+    const ErrorOr<struct stat> info = LinkStatusOf(path);
+    if (!info) return {};
+    return {static_cast<unsigned long long>(info->st_ino), static_cast<unsigned long long>(info->st_size)};
 }
 
 // True when no process holds the file `path` (a temporary its run keeps locked while it writes
@@ -123,10 +123,8 @@ bool Unheld(const std::string& path, unsigned long long inode)
         if (fd || errno != EACCES) break;
     }
     if (!fd) return false;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || static_cast<unsigned long long>(info.st_ino) != inode ||
-        !S_ISREG(info.st_mode))
-        return false;
+    const ErrorOr<struct stat> info = StatusOf(fd.get());
+    if (!info || static_cast<unsigned long long>(info->st_ino) != inode || !S_ISREG(info->st_mode)) return false;
     return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -253,14 +251,14 @@ void PutRight(const std::string& journal, int fd, RunLocks& locks, Recovery& rec
 // is another user's; FileInUse naming `owner` when a live run holds it.
 UniqueFd OpenDeadJournal(const std::string& journal, const std::string& owner)
 {
-    struct stat info {};
-    if (::lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return {};
+    const ErrorOr<struct stat> info = LinkStatusOf(journal);
+    if (!info || !S_ISREG(info->st_mode) || info->st_uid != ::geteuid()) return {};
     UniqueFd fd = OpenFile(journal, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (!fd) return {};
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) throw FileInUse(owner);
     // The journal may have been put right and removed since it was opened.
     const ErrorOr<struct stat> now = LinkStatusOf(journal);
-    if (!now || IdentityOf(*now) != IdentityOf(info)) return {};
+    if (!now || IdentityOf(*now) != IdentityOf(*info)) return {};
     return fd;
 }
 

@@ -76,8 +76,8 @@ void TakeOwnerAndMode(int fd, const struct stat& old)
 // The inode of what has the name `path` (not a link's target); 0 when nothing has it.
 unsigned long long InodeAt(const std::string& path)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_ino) : 0;
+    const ErrorOr<struct stat> info = LinkStatusOf(path);
+    return info ? static_cast<unsigned long long>(info->st_ino) : 0;
 }
 
 std::string Quoted(const std::vector<std::string>& names)
@@ -161,14 +161,14 @@ const OutputSet::FolderFacts& OutputSet::FolderOf(const std::string& path)
     if (known != folders_.end()) return known->second;
     FolderFacts facts;
     facts.descriptors = PassesThroughDescriptorLinks(folder);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        facts.problem = LastError();
-    } else if (!S_ISDIR(info.st_mode)) {
+    const ErrorOr<struct stat> info = StatusOf(folder);
+    if (!info) {
+        facts.problem = info.error();
+    } else if (!S_ISDIR(info->st_mode)) {
         facts.problem = std::make_error_code(std::errc::not_a_directory);
     } else {
-        facts.sticky = (info.st_mode & S_ISVTX) != 0;
-        facts.owner = info.st_uid;
+        facts.sticky = (info->st_mode & S_ISVTX) != 0;
+        facts.owner = info->st_uid;
         if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
             facts.problem = LastError();
         else if (Unchangeable(folder, 0))
@@ -202,9 +202,12 @@ std::size_t OutputSet::Reserve(const std::string& path, bool nameIsFree, bool na
     struct stat existing {};
     bool exists = false;
     if (!nameIsFree) {
-        // lstat also tells a name too long for its folder (ENAMETOOLONG).
-        exists = ::lstat(path.c_str(), &existing) == 0;
-        if (!exists && errno != ENOENT) throw FileError(FileError::Operation::Create, path, LastError());
+        // The status of the name also tells a name too long for its folder (ENAMETOOLONG).
+        const ErrorOr<struct stat> status = LinkStatusOf(path);
+        exists = status.has_value();
+        if (exists) existing = *status;
+        if (!exists && status.error() != std::errc::no_such_file_or_directory)
+            throw FileError(FileError::Operation::Create, path, status.error());
     }
     if (exists) {
         if (S_ISLNK(existing.st_mode) && PassesThroughDescriptorLinks(path))
@@ -235,9 +238,8 @@ void OutputSet::ReserveRemoval(const std::string& path)
 {
     const FolderFacts& folder = FolderOf(path);
     if (folder.problem) throw FileError(FileError::Operation::Remove, path, folder.problem);
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0) {
-        if (const std::error_code problem = MayReplace(path, existing, folder))
+    if (const ErrorOr<struct stat> existing = LinkStatusOf(path)) {
+        if (const std::error_code problem = MayReplace(path, *existing, folder))
             throw FileError(FileError::Operation::Remove, path, problem);
     }
     locks_.HoldForWriting(path);
@@ -266,9 +268,10 @@ int OutputSet::Create(std::size_t index)
     if (const ErrorOr<struct stat> info = StatusOf(output.fd.get())) output.identity = IdentityOf(*info);
     journal.AddTemporary(ExtractFileName(output.temporary), output.identity.inode);
     // The name itself, not a link's target, lends what a replaced file keeps.
-    struct stat info {};
-    if (!output.wasFree && ::lstat(output.target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        TakeOwnerAndMode(output.fd.get(), info);
+    if (!output.wasFree) {
+        if (const ErrorOr<struct stat> target = LinkStatusOf(output.target); target && S_ISREG(target->st_mode))
+            TakeOwnerAndMode(output.fd.get(), *target);
+    }
     return output.fd.get();
 }
 
@@ -322,13 +325,17 @@ void OutputSet::Flush(Output& output)
             }
             // A new file whose owner may neither read nor write it (a source of mode 044, read
             // through its group): it is readable for as long as it takes to open it.
-            struct stat own {};
-            if (!reopened && errno == EACCES && ::lstat(output.temporary.c_str(), &own) == 0 && S_ISREG(own.st_mode) &&
-                own.st_uid == ::geteuid() && ::chmod(output.temporary.c_str(), (own.st_mode & 07777) | S_IRUSR) == 0) {
-                reopened = OpenFile(output.temporary, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-                const int error = errno;
-                if (reopened) ::fchmod(reopened.get(), own.st_mode & 07777);
-                errno = error;
+            if (!reopened && errno == EACCES) {
+                const ErrorOr<struct stat> own = LinkStatusOf(output.temporary);
+                if (own && S_ISREG(own->st_mode) && own->st_uid == ::geteuid() &&
+                    ::chmod(output.temporary.c_str(), (own->st_mode & 07777) | S_IRUSR) == 0) {
+                    reopened = OpenFile(output.temporary, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+                    const int error = errno;
+                    if (reopened) ::fchmod(reopened.get(), own->st_mode & 07777);
+                    errno = error;
+                } else {
+                    errno = EACCES;
+                }
             }
             if (!reopened) throw failed(LastError());
             const ErrorOr<struct stat> info = StatusOf(reopened.get());
@@ -446,9 +453,9 @@ std::vector<JournalStep> OutputSet::Steps(const std::string& folder)
         // The size the run wrote, when each chunk was told; else as the file says.
         step.newInode = output.identity.inode;
         step.newSize = static_cast<unsigned long long>(output.written);
-        struct stat info {};
-        if (output.written == 0 && ::lstat(output.temporary.c_str(), &info) == 0)
-            step.newSize = static_cast<unsigned long long>(info.st_size);
+        if (output.written == 0)
+            if (const ErrorOr<struct stat> info = LinkStatusOf(output.temporary))
+                step.newSize = static_cast<unsigned long long>(info->st_size);
         // A name that was free when the run took it (and has been held by the run since) needs
         // no look: the commit never replaces a file there (Place).
         step.oldInode = output.wasFree ? 0 : InodeAt(output.target);

@@ -703,9 +703,10 @@ std::int64_t NextMagic(int fd, const std::string& path, std::int64_t from, std::
 void ReadPackets(const std::string& path, std::vector<SmallPacket>& small, std::vector<FoundSlice>& slices)
 {
     const UniqueFd fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    const std::int64_t size = info.st_size;
+    if (!fd) return;
+    const ErrorOr<struct stat> info = StatusOf(fd.get());
+    if (!info || !S_ISREG(info->st_mode)) return;
+    const std::int64_t size = info->st_size;
     std::int64_t offset = 0;
     while (offset + static_cast<std::int64_t>(kHeaderSize) <= size) {
         char header[kHeaderSize];
@@ -1018,10 +1019,10 @@ namespace {
 // seeks); false for solid-state storage, memory, or where it cannot be told.
 bool OnRotatingDisk(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || major(info.st_dev) == 0) return false;
+    const ErrorOr<struct stat> info = StatusOf(path);
+    if (!info || major(info->st_dev) == 0) return false;
     const std::string device =
-        "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+        "/sys/dev/block/" + std::to_string(major(info->st_dev)) + ":" + std::to_string(minor(info->st_dev));
     for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
         try {
             if (const std::optional<std::string> flag = ReadSmallFile(device + queue, 16))

@@ -253,9 +253,9 @@ private:
 // The device of the file at `path`, where it can be told.
 std::optional<dev_t> DeviceOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return info.st_dev;
+    const ErrorOr<struct stat> info = StatusOf(path);
+    if (!info) return std::nullopt;
+    return info->st_dev;
 }
 
 }  // namespace

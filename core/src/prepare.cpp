@@ -158,8 +158,7 @@ std::optional<RunRefusal> CheckFreeSpace(const std::string& target, ByteCount ne
 
 std::optional<RunRefusal> CheckOutputFolder(const std::string& folder)
 {
-    struct stat info {};
-    if (!folder.empty() && ::stat(folder.c_str(), &info) != 0 && errno == ENOENT)
+    if (!folder.empty() && StatusOf(folder).error() == std::errc::no_such_file_or_directory)
         return Refused(RefusalKind::FolderMissing, Text(Message::CliFolderMissing, {folder}));
     return std::nullopt;
 }
@@ -168,15 +167,15 @@ SharingFacts SharingBetween(const std::vector<std::string>& files, const std::st
 {
     SharingFacts facts;
     const std::string path = folder.empty() ? std::string(".") : folder;
-    struct stat target {};
+    const ErrorOr<struct stat> target = StatusOf(path);
     struct statfs system {};
-    if (::stat(path.c_str(), &target) != 0 || ::statfs(path.c_str(), &system) != 0) return facts;
+    if (!target || ::statfs(path.c_str(), &system) != 0) return facts;
     facts.statfsType = static_cast<std::uint32_t>(system.f_type);
     facts.blockSize = static_cast<ByteCount>(system.f_bsize);
     facts.sameFileSystem = !files.empty();
     for (const std::string& file : files) {
-        struct stat info {};
-        if (::stat(file.c_str(), &info) != 0 || info.st_dev != target.st_dev) facts.sameFileSystem = false;
+        const ErrorOr<struct stat> info = StatusOf(file);
+        if (!info || info->st_dev != target->st_dev) facts.sameFileSystem = false;
     }
     return facts;
 }

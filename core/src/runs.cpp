@@ -398,7 +398,7 @@ JoinCheck PlanJoinCheck(const std::vector<std::string>& inputs, bool verify)
         return plan;
     }
     if (!plan.expected) return plan;
-    if (plan.expected->kind == DigestKind::Crc32)
+    if (!InfoOf(plan.expected->kind).list)
         plan.reason = SfvListDiffers(*plan.expected, inputs);
     else if (ofTheSeries)
         plan.reason = Text(Message::NotTheWholeSeries, {*seriesFirst, plan.expected->path});
