@@ -4,20 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
-#include <vector>
+
+#include "randombytes.h"
 
 namespace fragmetto {
 namespace {
-
-std::vector<std::byte> RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::byte> bytes(size);
-    for (std::byte& byte : bytes) byte = static_cast<std::byte>(random() & 0xFF);
-    return bytes;
-}
 
 TEST(Crc32Test, GivesTheCheckValueOfTheStandard)
 {
