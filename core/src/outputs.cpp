@@ -11,15 +11,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <utility>
 
+#include "fragmetto/jobs.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/paths.h"
 #include "fragmetto/temporaries.h"
 
 namespace fragmetto {
 namespace {
+
+// The outputs flushed at once, at most.
+constexpr std::size_t kFlushers = 8;
 
 CommitSeam& Seam()
 {
@@ -252,7 +257,10 @@ int OutputSet::Create(std::size_t index)
 {
     Output& output = outputs_.at(index);
     if (!output.temporary.empty()) return output.fd.get();
+    // The journal is made once, by the first of the threads that write the outputs.
+    std::unique_lock journalHeld(journalMutex_);
     Journal& journal = JournalOf(output.target);
+    journalHeld.unlock();
     for (int attempt = 0;; ++attempt) {
         std::string temporary = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
         output.fd = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, newFileMode_);
@@ -266,7 +274,9 @@ int OutputSet::Create(std::size_t index)
     // Held while it is written: a clean-up never takes it for a dead run's.
     (void)::flock(output.fd.get(), LOCK_EX | LOCK_NB);
     if (const ErrorOr<struct stat> info = StatusOf(output.fd.get())) output.identity = IdentityOf(*info);
+    journalHeld.lock();
     journal.AddTemporary(ExtractFileName(output.temporary), output.identity.inode);
+    journalHeld.unlock();
     // The name itself, not a link's target, lends what a replaced file keeps.
     if (!output.wasFree) {
         if (const ErrorOr<struct stat> target = LinkStatusOf(output.target); target && S_ISREG(target->st_mode))
@@ -507,7 +517,14 @@ void OutputSet::Commit()
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i) Create(i);
     for (const Removal& removal : removals_) JournalOf(removal.path);
-    for (Output& output : outputs_) Flush(output);
+    // The flushes wait for storage, not for a core: several at once let the file system write
+    // them back together.
+    std::size_t flushed = 0;
+    for (const Output& output : outputs_) flushed += output.folder->writesBack ? 1 : 0;
+    NoObserver quiet;
+    RunJobs(
+        outputs_.size(), flushed >= 2 ? kFlushers : 1, [this](std::size_t i, RunObserver&) { Flush(outputs_[i]); },
+        quiet);
     // Another run of the user could have locked elsewhere when the lock folders changed meanwhile.
     locks_.CheckStillInPlace();
     // Every step, with where each old file would be moved aside, in the journal before the first.

@@ -23,6 +23,7 @@
 #include "fragmetto/crc32.h"
 #include "fragmetto/file.h"
 #include "fragmetto/galois.h"
+#include "fragmetto/jobs.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/md5lanes.h"
 #include "fragmetto/messages.h"
@@ -1013,29 +1014,6 @@ FileScan ScanFile(const SetFile& file, const std::string& path, std::uint64_t sl
 
 }  // namespace
 
-namespace {
-
-// True when the file at `path` lies on a disk that turns (where reading two files at once costs
-// seeks); false for solid-state storage, memory, or where it cannot be told.
-bool OnRotatingDisk(const std::string& path)
-{
-    const ErrorOr<struct stat> info = StatusOf(path);
-    if (!info || major(info->st_dev) == 0) return false;
-    const std::string device =
-        "/sys/dev/block/" + std::to_string(major(info->st_dev)) + ":" + std::to_string(minor(info->st_dev));
-    for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
-        try {
-            if (const std::optional<std::string> flag = ReadSmallFile(device + queue, 16))
-                return !flag->empty() && (*flag)[0] == '1';
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 SetScan ScanSet(const RecoverySet& set, const std::string& folder, const ChunkCallback& afterChunk)
 {
     SetScan scan;
@@ -1044,54 +1022,15 @@ SetScan ScanSet(const RecoverySet& set, const std::string& folder, const ChunkCa
     // Each file's MD5 is one chain of steps: files are checked side by side, a core each, unless
     // they lie on a turning disk, which reads one file at a time fastest.
     const std::size_t count = set.files.size();
-    const auto threads = static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency()));
     std::vector<FileScan> scans(count);
-    if (threads < 2 || count < 2 || OnRotatingDisk(folder.empty() ? "." : folder)) {
-        for (std::size_t i = 0; i < count; ++i)
-            scans[i] = ScanFile(set.files[i], folder + set.files[i].name, set.sliceSize, afterChunk);
-    } else {
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
-        std::atomic<std::uint64_t> read{0};
-        std::vector<std::exception_ptr> failures(count);
-        const ChunkCallback counted = [&](std::size_t bytes) {
-            read += bytes;
-            return !stop.load();
-        };
-        std::vector<std::future<void>> workers;
-        for (std::size_t t = 0; t < std::min(threads, count); ++t)
-            workers.push_back(std::async(std::launch::async, [&] {
-                for (std::size_t i; (i = next++) < count && !stop;) {
-                    try {
-                        scans[i] = ScanFile(set.files[i], folder + set.files[i].name, set.sliceSize, counted);
-                    } catch (...) {
-                        failures[i] = std::current_exception();
-                        stop = true;
-                    }
-                }
-            }));
-        // Progress and a stop request go through this thread, the run's.
-        std::uint64_t reported = 0;
-        const auto report = [&] {
-            const std::uint64_t now = read.load();
-            if (now > reported && afterChunk && !afterChunk(static_cast<std::size_t>(now - reported))) stop = true;
-            reported = now;
-        };
-        for (std::future<void>& worker : workers) {
-            while (worker.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) report();
-            worker.get();
-        }
-        report();
-        // A file's own failure first; the others stopped for it (or for the stop asked).
-        for (const std::exception_ptr& failure : failures) {
-            if (!failure) continue;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const RunStopped&) {
-            }
-        }
-        if (stop) throw RunStopped();
-    }
+    const bool seeks = OnRotatingDisk(folder.empty() ? "." : folder);
+    ChunkObserver observer(afterChunk);
+    RunJobs(
+        count, seeks ? 1 : CoreThreads(count),
+        [&](std::size_t i, RunObserver& progress) {
+            scans[i] = ScanFile(set.files[i], folder + set.files[i].name, set.sliceSize, ChunksTo(progress));
+        },
+        observer);
     for (FileScan& fileScan : scans) {
         scan.missingSlices += fileScan.missingSlices;
         scan.files.push_back(std::move(fileScan));

@@ -5,14 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <climits>
-#include <future>
 #include <map>
 
 #include "fragmetto/checks.h"
 #include "fragmetto/file.h"
+#include "fragmetto/jobs.h"
 #include "fragmetto/messages.h"
 #include "fragmetto/par2.h"
 #include "fragmetto/partnames.h"
@@ -234,22 +231,6 @@ PartStatus CheckEntry(const PartCheckPlan::Entry& entry, Digest* whole, RunObser
     return status;
 }
 
-// The observer of a part read on a thread of its own: progress added up for the run's thread to
-// report, and the stop the run's thread has seen.
-class SharedProgress : public RunObserver {
-public:
-    explicit SharedProgress(const std::atomic<bool>& stop, std::atomic<long long>& bytes) : stop_(stop), bytes_(bytes)
-    {
-    }
-    void AdvanceProgress(std::int32_t bytes) override { bytes_ += bytes; }
-    void StepIt() override {}
-    bool StopRequested() override { return stop_.load(); }
-
-private:
-    const std::atomic<bool>& stop_;
-    std::atomic<long long>& bytes_;
-};
-
 // The device of the file at `path`, where it can be told.
 std::optional<dev_t> DeviceOf(const std::string& path)
 {
@@ -284,34 +265,15 @@ PartsCheck PartCheckPlan::Run(RunObserver& observer) const
     std::vector<PartStatus> statuses(parts.size());
     bool wholeRead = true;  // every part was read into the whole digest
     if (byDevice.size() >= 2) {
-        if (observer.StopRequested()) throw RunStopped();
-        std::atomic<bool> stop{false};
-        std::atomic<long long> progressed{0};
-        std::vector<std::future<void>> readers;
-        readers.reserve(byDevice.size());
-        for (const auto& [device, indexes] : byDevice)
-            readers.push_back(std::async(std::launch::async, [&, &own = indexes] {
-                SharedProgress progress(stop, progressed);
+        std::vector<const std::vector<std::size_t>*> devices;
+        for (const auto& [device, indexes] : byDevice) devices.push_back(&indexes);
+        RunJobs(
+            devices.size(), devices.size(),
+            [&](std::size_t d, RunObserver& progress) {
                 bool read = true;
-                for (const std::size_t i : own) statuses[i] = CheckEntry(parts[i], nullptr, progress, read);
-            }));
-        long long reported = 0;
-        const auto report = [&] {
-            for (long long now = progressed.load(); reported < now;) {
-                const auto step = static_cast<std::int32_t>(std::min<long long>(now - reported, INT32_MAX));
-                observer.AdvanceProgress(step);
-                reported += step;
-            }
-        };
-        for (std::future<void>& reader : readers) {
-            while (reader.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-                report();
-                if (!stop && observer.StopRequested()) stop = true;
-            }
-        }
-        report();
-        for (std::future<void>& reader : readers) reader.get();  // RunStopped, when the stop was seen
-        if (observer.StopRequested()) throw RunStopped();
+                for (const std::size_t i : *devices[d]) statuses[i] = CheckEntry(parts[i], nullptr, progress, read);
+            },
+            observer);
     } else {
         for (const auto& [device, indexes] : byDevice) here.insert(here.end(), indexes.begin(), indexes.end());
         std::sort(here.begin(), here.end());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <future>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "fragmetto/checks.h"
 #include "fragmetto/companions.h"
 #include "fragmetto/filesystemlimit.h"
+#include "fragmetto/jobs.h"
 #include "fragmetto/journal.h"
 #include "fragmetto/locks.h"
 #include "fragmetto/messages.h"
@@ -23,6 +25,10 @@
 
 namespace fragmetto {
 namespace {
+
+// The parts of a split written at once, at most: the copies are the kernel's, and a part's own
+// steps (its temporary made, locked and noted) cost about as much as its bytes on memory.
+constexpr std::size_t kPartWriters = 4;
 
 void StopIfRequested(RunObserver& observer)
 {
@@ -235,22 +241,29 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     if (request.WritesRecovery())
         alongside.emplace(ExtractFileName(request.source), recoveryInputs(planned), sliceSize, recoverySlices);
 
-    const ChunkDone report = Reporter(observer);
-    std::int64_t sourceOffset = 0;
-    std::vector<std::int64_t> lengths;  // the bytes each part got
-    for (int number = 1; number <= request.count; ++number) {
-        StopIfRequested(observer);
-        const auto index = static_cast<std::size_t>(number - 1);
-        const int fd = outputs.Create(index);
-        std::int64_t outputOffset = 0;
-        // Parts 1 to count - 1 take the part size each; the last one everything that is left.
-        const std::optional<std::int64_t> length =
-            number < request.count ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
-        lengths.push_back(CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
-                                    WritingBack(outputs, index, outputOffset, report)));
-        // A run holds a handful of descriptors whatever its number of parts.
-        outputs.Close(index);
-    }
+    // Each part is its own range of the source: parts are written side by side, a few at a time,
+    // unless the source or the folder lies on a disk that turns. Parts 1 to count - 1 take the
+    // part size each (fewer once the source ends); the last one everything from its start on.
+    const auto partCount = static_cast<std::size_t>(request.count);
+    std::vector<std::int64_t> lengths(partCount);  // the bytes each part got
+    const bool seeks = OnRotatingDisk(source.path()) || OnRotatingDisk(request.folder.empty() ? "." : request.folder);
+    RunJobs(
+        partCount, seeks ? 1 : CoreThreads(kPartWriters),
+        [&](std::size_t index, RunObserver& progress) {
+            const int fd = outputs.Create(index);
+            const auto before = static_cast<std::int64_t>(index);  // the parts before this one
+            // A part that would begin beyond the largest file there can be is empty.
+            if (before == 0 || request.partSize <= (INT64_MAX - request.partSize) / before) {
+                std::int64_t sourceOffset = before * request.partSize, outputOffset = 0;
+                const std::optional<std::int64_t> length =
+                    index + 1 < partCount ? std::optional<std::int64_t>(request.partSize) : std::nullopt;
+                lengths[index] = CopyRange(source, sourceOffset, fd, outputs.path(index), outputOffset, length, options,
+                                           WritingBack(outputs, index, outputOffset, Reporter(progress)));
+            }
+            // A run holds a handful of descriptors whatever its number of parts.
+            outputs.Close(index);
+        },
+        observer);
     if (request.writeChecksum) {
         // The source read once more, from its start to its end: a source changed since its parts
         // were copied gives a sum that the join of those parts will not match, and says so.

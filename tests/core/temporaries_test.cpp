@@ -127,7 +127,8 @@ TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(HiddenNames(folder.path()).size(), 3u) << "the temporaries of parts 1 and 2, and the journal";
+    // Parts are written side by side: how many were begun before the kill depends on the threads.
+    ASSERT_GE(HiddenNames(folder.path()).size(), 2u) << "the temporaries of the parts begun, and the journal";
 
     folder.Write(".y.001.fragmetto-AAAAAA", "another name's");
     folder.Write(".x.fragmetto-AAAAAA", "the source's own name");
@@ -144,7 +145,7 @@ TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
     for (const std::string& name : left)
         if (name.rfind(".x.00", 0) == 0 && name != ".x.003.fragmetto-AAAAAA" && !IsJournalName(name))
             removed.push_back(folder.Path(name));
-    ASSERT_EQ(removed.size(), 2u);
+    ASSERT_FALSE(removed.empty()) << "the killed run's temporaries";
 
     Recorder recorder;
     SplitRequest request{source, folder.path(), 3, 10000};

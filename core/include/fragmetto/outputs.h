@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -103,7 +104,8 @@ public:
     // writing (a join reads its output back to check it). A regular file that has the final name
     // lends its permission bits, without set-user-ID and set-group-ID, and, where the user may
     // give them (root), its owner and group; a link lends nothing. Other outputs get the bits of
-    // SetNewFileMode.
+    // SetNewFileMode. Create, StartWriteBack and Close of different outputs may run at once on
+    // different threads.
     int Create(std::size_t index);
 
     // Starts writing back `length` bytes of output `index` from `offset` to storage without
@@ -184,6 +186,7 @@ private:
     std::map<std::string, FolderFacts> folders_;  // folder -> its facts; nodes stay where they are
     mode_t newFileMode_ = 0666;                   // the bits of a new file, before the umask
     std::map<std::string, Journal> journals_;     // folder -> the run's journal there
+    std::mutex journalMutex_;                     // journals_ and their notes, for outputs created at once
     std::vector<std::string> said_, removed_;
     int steps_ = 0;   // the steps of the commit so far
     int points_ = 0;  // the test seam's points so far
