@@ -55,11 +55,15 @@ for joining. It speaks Polish and English, as the desktop's language asks.
 .
 The same splitting and joining from a terminal or a script is in the
 package fragmetto-cli.")
-# The libraries each program links come from the binary itself (dpkg-shlibdeps): libc, libcrypto
-# and zlib for the command line, Qt too for the window; Qt's platform plugins are loaded at run
-# time, so the window's binary cannot name them.
+# The libraries each program links come from the binary itself (dpkg-shlibdeps): libc and zlib
+# for the command line, Qt too for the window. OpenSSL's libcrypto is opened when the first
+# digest is computed, and Qt's platform plugins are loaded at run time, so the binaries cannot
+# name them: OpenSSL's package is that of the version built with (libssl3 for OpenSSL 3).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+string(REGEX MATCH "^[0-9]+" FRAGMETTO_OPENSSL_MAJOR "${OPENSSL_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libssl${FRAGMETTO_OPENSSL_MAJOR}")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins, libssl${FRAGMETTO_OPENSSL_MAJOR}")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, fonts-liberation, fonts-dejavu-core")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS "fragmetto-cli")
 

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -18,15 +15,16 @@
 #include "fragmetto/messages.h"
 #include "fragmetto/partnames.h"
 #include "fragmetto/system.h"
+#include "libcrypto.h"
 
 namespace fragmetto {
 namespace {
 
 // In the enumeration's order, which InfoOf relies on.
 const DigestKindInfo kDigestKinds[] = {
-    {DigestKind::Sha256, "SHA-256", ".sha256", "SHA256", 64, true, EVP_sha256},
-    {DigestKind::Sha1, "SHA-1", ".sha1", "SHA1", 40, true, EVP_sha1},
-    {DigestKind::Md5, "MD5", ".md5", "MD5", 32, true, EVP_md5},
+    {DigestKind::Sha256, "SHA-256", ".sha256", "SHA256", 64, true, "EVP_sha256"},
+    {DigestKind::Sha1, "SHA-1", ".sha1", "SHA1", 40, true, "EVP_sha1"},
+    {DigestKind::Md5, "MD5", ".md5", "MD5", 32, true, "EVP_md5"},
     {DigestKind::Crc32, "CRC32", ".sfv", nullptr, 8, false, nullptr},
 };
 
@@ -35,13 +33,14 @@ const DigestKindInfo kDigestKinds[] = {
 [[noreturn]] void ThrowDigestFailure(DigestKind kind)
 {
     std::string text = Text(Message::DigestFailed, {DigestName(kind)});
-    if (const unsigned long error = ERR_get_error()) {
+    const libcrypto::Functions& crypto = libcrypto::Get();
+    if (const unsigned long error = crypto.ERR_get_error()) {
         char reason[256];
-        ERR_error_string_n(error, reason, sizeof reason);
+        crypto.ERR_error_string_n(error, reason, sizeof reason);
         text += ' ';
         text += reason;
     }
-    ERR_clear_error();
+    crypto.ERR_clear_error();
     throw Refusal(text);
 }
 
@@ -309,15 +308,16 @@ const char* ChecksumFileSuffix(DigestKind kind)
 
 void Digest::ContextFree::operator()(evp_md_ctx_st* context) const noexcept
 {
-    EVP_MD_CTX_free(context);
+    libcrypto::Get().MD_CTX_free(context);
 }
 
 Digest::Digest(DigestKind kind) : kind_(kind)
 {
     // A kind that OpenSSL computes has a context; CRC32 (zlib) has none.
     if (InfoOf(kind_).openssl != nullptr) {
-        context_.reset(EVP_MD_CTX_new());
+        context_.reset(libcrypto::Get().MD_CTX_new());
         if (!context_) throw std::bad_alloc();
+        hash_ = libcrypto::Hash(InfoOf(kind_).openssl);
     }
     Start();
 }
@@ -330,7 +330,7 @@ void Digest::Start()
 {
     if (!context_) {
         crc_ = 0;
-    } else if (EVP_DigestInit_ex(context_.get(), InfoOf(kind_).openssl(), nullptr) != 1) {
+    } else if (libcrypto::Get().DigestInit_ex(context_.get(), hash_, nullptr) != 1) {
         ThrowDigestFailure(kind_);
     }
 }
@@ -338,7 +338,7 @@ void Digest::Start()
 void Digest::Update(const void* data, std::size_t size)
 {
     if (context_) {
-        if (EVP_DigestUpdate(context_.get(), data, size) != 1) ThrowDigestFailure(kind_);
+        if (libcrypto::Get().DigestUpdate(context_.get(), data, size) != 1) ThrowDigestFailure(kind_);
         return;
     }
     crc_ = Crc32(static_cast<std::uint32_t>(crc_), data, size);
@@ -354,7 +354,7 @@ std::string Digest::HexFinal()
     } else {
         unsigned char bytes[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context_.get(), bytes, &length) != 1) ThrowDigestFailure(kind_);
+        if (libcrypto::Get().DigestFinal_ex(context_.get(), bytes, &length) != 1) ThrowDigestFailure(kind_);
         AppendHex(hex, bytes, length);
     }
     Start();

@@ -57,6 +57,9 @@ std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int
                 got = static_cast<std::size_t>(n);
                 sourceOffset = from;
                 outputOffset = to;
+                // Fewer bytes than asked at or beyond the size the file had when it was opened:
+                // its end, without one more call to learn it.
+                atEnd = got < want && sourceOffset >= source.OpenedSize();
             } else if (n == 0 && (sourceOffset >= source.OpenedSize() || sourceOffset >= source.CurrentSize())) {
                 // Nothing at the size the file had when it was opened is its end (a file that grew
                 // since gives its new bytes, not nothing); below it, the size is asked again.

@@ -5,8 +5,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +31,7 @@
 #include "fragmetto/slicecombiner.h"
 #include "fragmetto/system.h"
 #include "fragmetto/version.h"
+#include "libcrypto.h"
 
 namespace fragmetto::par2 {
 namespace {
@@ -61,21 +60,21 @@ constexpr std::int64_t kMaxSmallPacket = std::int64_t{4} << 20;
 
 class Md5 {
 public:
-    Md5() : context_(EVP_MD_CTX_new())
+    Md5() : context_(libcrypto::Get().MD_CTX_new()), md5_(libcrypto::Hash("EVP_md5"))
     {
         if (!context_) throw std::bad_alloc();
         Start();
     }
     void Update(const void* data, std::size_t size)
     {
-        if (EVP_DigestUpdate(context_.get(), data, size) != 1) ThrowMd5Failure();
+        if (libcrypto::Get().DigestUpdate(context_.get(), data, size) != 1) ThrowMd5Failure();
     }
     void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
     Md5Hash Final()
     {
         Md5Hash hash{};
         unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context_.get(), hash.data(), &length) != 1) ThrowMd5Failure();
+        if (libcrypto::Get().DigestFinal_ex(context_.get(), hash.data(), &length) != 1) ThrowMd5Failure();
         Start();
         return hash;
     }
@@ -83,19 +82,21 @@ public:
 private:
     void Start()
     {
-        if (EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr) != 1) ThrowMd5Failure();
+        if (libcrypto::Get().DigestInit_ex(context_.get(), md5_, nullptr) != 1) ThrowMd5Failure();
     }
     struct Free {
-        void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+        void operator()(EVP_MD_CTX* context) const noexcept { libcrypto::Get().MD_CTX_free(context); }
     };
     std::unique_ptr<EVP_MD_CTX, Free> context_;
+    const EVP_MD* md5_;
 };
 
 Md5Hash Md5Of(const void* data, std::size_t size)
 {
     Md5Hash hash{};
     unsigned int length = 0;
-    if (EVP_Digest(data, size, hash.data(), &length, EVP_md5(), nullptr) != 1) ThrowMd5Failure();
+    static const EVP_MD* const md5 = libcrypto::Hash("EVP_md5");
+    if (libcrypto::Get().Digest(data, size, hash.data(), &length, md5, nullptr) != 1) ThrowMd5Failure();
     return hash;
 }
 

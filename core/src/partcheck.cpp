@@ -266,6 +266,7 @@ PartsCheck PartCheckPlan::Run(RunObserver& observer) const
     bool wholeRead = true;  // every part was read into the whole digest
     if (byDevice.size() >= 2) {
         std::vector<const std::vector<std::size_t>*> devices;
+        devices.reserve(byDevice.size());
         for (const auto& [device, indexes] : byDevice) devices.push_back(&indexes);
         RunJobs(
             devices.size(), devices.size(),

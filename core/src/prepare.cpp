@@ -163,23 +163,6 @@ std::optional<RunRefusal> CheckOutputFolder(const std::string& folder)
     return std::nullopt;
 }
 
-SharingFacts SharingBetween(const std::vector<std::string>& files, const std::string& folder)
-{
-    SharingFacts facts;
-    const std::string path = folder.empty() ? std::string(".") : folder;
-    const ErrorOr<struct stat> target = StatusOf(path);
-    struct statfs system {};
-    if (!target || ::statfs(path.c_str(), &system) != 0) return facts;
-    facts.statfsType = static_cast<std::uint32_t>(system.f_type);
-    facts.blockSize = static_cast<ByteCount>(system.f_bsize);
-    facts.sameFileSystem = !files.empty();
-    for (const std::string& file : files) {
-        const ErrorOr<struct stat> info = StatusOf(file);
-        if (!info || info->st_dev != target->st_dev) facts.sameFileSystem = false;
-    }
-    return facts;
-}
-
 namespace {
 
 // A file system whose copy_file_range shares blocks between files (remap_file_range).
@@ -191,6 +174,25 @@ bool SharesBlocks(const SharingFacts& facts)
 }
 
 }  // namespace
+
+SharingFacts SharingBetween(const std::vector<std::string>& files, const std::string& folder)
+{
+    SharingFacts facts;
+    const std::string path = folder.empty() ? std::string(".") : folder;
+    const ErrorOr<struct stat> target = StatusOf(path);
+    struct statfs system {};
+    if (!target || ::statfs(path.c_str(), &system) != 0) return facts;
+    facts.statfsType = static_cast<std::uint32_t>(system.f_type);
+    facts.blockSize = static_cast<ByteCount>(system.f_bsize);
+    // Only a file system that shares blocks asks where the files are.
+    if (!SharesBlocks({true, facts.statfsType, facts.blockSize})) return facts;
+    facts.sameFileSystem = !files.empty();
+    for (const std::string& file : files) {
+        const ErrorOr<struct stat> info = StatusOf(file);
+        if (!info || info->st_dev != target->st_dev) facts.sameFileSystem = false;
+    }
+    return facts;
+}
 
 ByteCount NewBytesOfSplit(ByteCount sourceSize, int count, ByteCount partSize, const SharingFacts& facts)
 {

@@ -84,8 +84,9 @@ contents() {
     [[ $(head -n 1 "$work/description") != *CMake* ]] || fail "$field's summary is CPack's default: $(head -n 1 "$work/description")"
   done
 
-  # The command line depends on no Qt (only on what dpkg-shlibdeps finds in it: the C library,
-  # libcrypto and zlib), and neither package on the other.
+  # The command line depends on no Qt (only on what dpkg-shlibdeps finds in it, the C library and
+  # zlib, and on OpenSSL's libcrypto, which it opens when it computes a digest), and neither
+  # package on the other.
   depends=$(dpkg-deb -f "$cli_deb" Depends)
   for field in libc6 libssl3 zlib1g; do
     [[ $depends == *"$field"* ]] || fail "fragmetto-cli: Depends lacks $field: $depends"
@@ -99,7 +100,7 @@ contents() {
     cat "$work/needed"; fail "fragmetto-cli links Qt"
   fi
   depends=$(dpkg-deb -f "$deb" Depends)
-  for field in libqt6widgets6 libqt6svg6 libc6 qt6-qpa-plugins; do
+  for field in libqt6widgets6 libqt6svg6 libc6 qt6-qpa-plugins libssl3; do
     [[ $depends == *"$field"* ]] || fail "fragmetto: Depends lacks $field: $depends"
   done
   [[ $depends != *fragmetto-cli* ]] || fail "fragmetto depends on fragmetto-cli, which it never runs: $depends"

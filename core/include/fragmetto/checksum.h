@@ -30,12 +30,12 @@ enum class DigestKind { Sha256, Sha1, Md5, Crc32 };
 // What the program knows of a kind of digest: one row of DigestKinds.
 struct DigestKindInfo {
     DigestKind kind;
-    const char* name;               // as the program shows it: "SHA-256"
-    const char* suffix;             // the extension of its checksum file, dot included: ".sha256"
-    const char* tag;                // its name in a tagged line (`SHA256 (NAME) = HEX`); nullptr for CRC32
-    std::size_t hexLength;          // the digest's length in hexadecimal digits: 64
-    bool list;                      // its checksum file is a `sha256sum`-style list (else an SFV)
-    const evp_md_st* (*openssl)();  // the hash that OpenSSL computes for it; nullptr for CRC32 (zlib)
+    const char* name;       // as the program shows it: "SHA-256"
+    const char* suffix;     // the extension of its checksum file, dot included: ".sha256"
+    const char* tag;        // its name in a tagged line (`SHA256 (NAME) = HEX`); nullptr for CRC32
+    std::size_t hexLength;  // the digest's length in hexadecimal digits: 64
+    bool list;              // its checksum file is a `sha256sum`-style list (else an SFV)
+    const char* openssl;    // OpenSSL's function that names its hash; nullptr for CRC32 (zlib)
 };
 
 // Every kind the program reads and writes, in the order a series' checksum file is looked for:
@@ -80,6 +80,7 @@ private:
 
     DigestKind kind_;
     std::unique_ptr<evp_md_ctx_st, ContextFree> context_;  // SHA-256, SHA-1, MD5
+    const evp_md_st* hash_ = nullptr;                      // the hash the context computes
     unsigned long crc_ = 0;                                // CRC32
 };
 

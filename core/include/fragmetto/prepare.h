@@ -162,7 +162,9 @@ std::optional<RunRefusal> CheckOutputFolder(const std::string& folder);
 // meets it: files on one file system that shares blocks (XFS with reflink, Btrfs) and ranges that
 // start and end on its blocks (or end at the end of the file copied) take no new space.
 struct SharingFacts {
-    bool sameFileSystem = false;   // the sources and the output folder are on one file system
+    // The sources and the output folder are on one file system; asked only where the folder's
+    // file system shares blocks, false elsewhere.
+    bool sameFileSystem = false;
     std::uint32_t statfsType = 0;  // statfs's f_type of the output folder
     ByteCount blockSize = 0;       // its f_bsize; 0 when unknown
 };
