@@ -365,7 +365,7 @@ void HashInto(Digest& digest, int fd, const std::string& path, const ChunkCallba
 {
     // Only advice: a descriptor that takes none (a pipe) fails below with its own reason.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const PageBuffer buffer(kChunkSize);
+    const ChunkBuffer buffer;
     off_t offset = 0;
     for (;;) {
         const ErrorOr<std::size_t> n = ReadAt(fd, buffer.data(), buffer.size(), offset);
@@ -389,7 +389,7 @@ RangeDigests HashFileAndRanges(int fd, const std::string& path, DigestKind kind,
                                const std::vector<std::int64_t>& lengths, const ChunkCallback& afterChunk)
 {
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const PageBuffer buffer(kChunkSize);
+    const ChunkBuffer buffer;
     Digest whole(kind);
     Digest range(kind);
     RangeDigests digests;
@@ -555,7 +555,7 @@ namespace {
 // Feeds `check` up to `length` bytes of `fd` from `offset` on, a buffer at a time: fewer only
 // where the file ends.
 void FeedRange(JoinChecksum& check, int fd, const std::string& path, off_t& offset, std::int64_t length,
-               const PageBuffer& buffer, const ChunkCallback& afterChunk)
+               const ChunkBuffer& buffer, const ChunkCallback& afterChunk)
 {
     while (length > 0) {
         const auto want =
@@ -580,7 +580,7 @@ std::optional<ChecksumMismatch> CheckJoinedFile(JoinChecksum& check, int fd, con
 {
     // Only advice: a descriptor that takes none fails below with its own reason.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const PageBuffer buffer(kChunkSize);
+    const ChunkBuffer buffer;
     off_t offset = 0;
     if (!check.PerInput()) {
         FeedRange(check, fd, path, offset, std::numeric_limits<std::int64_t>::max(), buffer, afterChunk);

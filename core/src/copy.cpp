@@ -12,18 +12,26 @@ namespace {
 // system calls cost little beside the copying, small enough to stay in the caches.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+// The buffer of the read/write copy, one a thread, kept from one copy to the next: a split into
+// many parts across file systems would otherwise map and fault in a fresh one for every part.
+PageBuffer& ThreadBuffer()
+{
+    thread_local PageBuffer buffer(kBufferSize);
+    return buffer;
+}
+
 // Copies up to `count` bytes with reads and writes; fewer only at the source's end.
 std::size_t ReadWrite(const SourceFile& source, std::int64_t& sourceOffset, int fd, const std::string& outputPath,
-                      std::int64_t& outputOffset, std::size_t count, std::optional<PageBuffer>& buffer)
+                      std::int64_t& outputOffset, std::size_t count)
 {
-    if (!buffer) buffer.emplace(kBufferSize);
+    PageBuffer& buffer = ThreadBuffer();
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = std::min(count - done, kBufferSize);
-        const ErrorOr<std::size_t> got = ReadAt(source.fd(), buffer->data(), want, sourceOffset);
+        const ErrorOr<std::size_t> got = ReadAt(source.fd(), buffer.data(), want, sourceOffset);
         if (!got) throw FileError(FileError::Operation::Read, source.path(), got.error());
         if (*got == 0) break;
-        if (const std::error_code failure = WriteAllAt(fd, std::string_view(buffer->data(), *got), outputOffset))
+        if (const std::error_code failure = WriteAllAt(fd, std::string_view(buffer.data(), *got), outputOffset))
             throw FileError(FileError::Operation::Write, outputPath, failure);
         outputOffset += static_cast<std::int64_t>(*got);
         sourceOffset += static_cast<std::int64_t>(*got);
@@ -41,7 +49,6 @@ std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int
 {
     const std::size_t chunk = std::max<std::size_t>(options.chunk, 1);
     bool kernel = options.kernelCopy;
-    std::optional<PageBuffer> buffer;
     std::int64_t copied = 0;
     while (!length || copied < *length) {
         const std::size_t want =
@@ -75,7 +82,7 @@ std::int64_t CopyRange(const SourceFile& source, std::int64_t& sourceOffset, int
                 continue;
             }
         } else {
-            got = ReadWrite(source, sourceOffset, fd, outputPath, outputOffset, want, buffer);
+            got = ReadWrite(source, sourceOffset, fd, outputPath, outputOffset, want);
             atEnd = got < want;
         }
         copied += static_cast<std::int64_t>(got);

@@ -751,7 +751,7 @@ void ReadPackets(const std::string& path, std::vector<SmallPacket>& small, std::
 bool CheckSlice(int fd, const FoundSlice& found, const ChunkCallback& afterChunk)
 {
     Md5 hash;
-    const PageBuffer buffer(kChunkSize);
+    const ChunkBuffer buffer;
     std::int64_t done = 32;
     while (done < found.slice.length) {
         const auto wanted = static_cast<std::size_t>(

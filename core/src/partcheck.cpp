@@ -138,7 +138,7 @@ void ReadInto(const std::string& path, const std::vector<Digest*>& digests, RunO
     const SourceFile source(path);
     const int fd = source.fd();
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const PageBuffer buffer(kHashChunkSize);
+    const ChunkBuffer buffer;
     off_t offset = 0;
     while (true) {
         if (observer.StopRequested()) throw RunStopped();

@@ -175,6 +175,38 @@ PageBuffer::PageBuffer(std::size_t size)
     if (size >= kHugePage) ::madvise(data_.get(), size / kHugePage * kHugePage, MADV_HUGEPAGE);
 }
 
+namespace {
+
+// The thread's reading buffer, and whether a ChunkBuffer holds it.
+struct ThreadChunk {
+    PageBuffer buffer{kChunkSize};
+    bool held = false;
+};
+ThreadChunk& ThreadChunkBuffer()
+{
+    thread_local ThreadChunk chunk;
+    return chunk;
+}
+
+}  // namespace
+
+ChunkBuffer::ChunkBuffer()
+{
+    ThreadChunk& chunk = ThreadChunkBuffer();
+    if (chunk.held) {
+        own_ = std::make_unique<PageBuffer>(kChunkSize);
+        buffer_ = own_.get();
+    } else {
+        chunk.held = true;
+        buffer_ = &chunk.buffer;
+    }
+}
+
+ChunkBuffer::~ChunkBuffer()
+{
+    if (!own_) ThreadChunkBuffer().held = false;
+}
+
 ErrorOr<std::string> ReadWholeFile(const std::string& path, std::size_t cap)
 {
     const UniqueFd fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);

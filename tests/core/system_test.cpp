@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fragmetto/errors.h>
@@ -254,6 +255,29 @@ TEST(PageBufferTest, StartsOnAPage)
     const PageBuffer buffer(12345);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % 4096, 0u);
     EXPECT_EQ(buffer.size(), 12345u);
+}
+
+// One file read after another reuses the thread's buffer; a buffer taken while it is held, on
+// this thread or another, is a buffer of its own, which no other reader writes into.
+TEST(ChunkBufferTest, TheThreadsBufferIsLentToOneReaderAtATime)
+{
+    char* first = nullptr;
+    {
+        const ChunkBuffer buffer;
+        first = buffer.data();
+        EXPECT_EQ(buffer.size(), kChunkSize);
+        const ChunkBuffer nested;
+        EXPECT_NE(nested.data(), first);
+        char* elsewhere = nullptr;
+        std::thread([&elsewhere] {
+            const ChunkBuffer other;
+            elsewhere = other.data();
+        }).join();
+        EXPECT_NE(elsewhere, first);
+    }
+    const ChunkBuffer again;
+    EXPECT_EQ(again.data(), first);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again.data()) % 4096, 0u);
 }
 
 TEST(ReadSmallFileTest, ReadsWithinTheCapAndRefusesTheRest)

@@ -202,6 +202,24 @@ private:
     std::size_t size_;
 };
 
+// A PageBuffer of kChunkSize for reading a file, the thread's own while no other ChunkBuffer of
+// the thread holds it: reading many small files one after the other (the parts of a series) maps
+// and faults in one buffer, not one a file. A ChunkBuffer made while the thread's is held gets
+// one of its own.
+class ChunkBuffer {
+public:
+    ChunkBuffer();
+    ~ChunkBuffer();
+    ChunkBuffer(const ChunkBuffer&) = delete;
+    ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+    char* data() const noexcept { return buffer_->data(); }
+    std::size_t size() const noexcept { return buffer_->size(); }
+
+private:
+    std::unique_ptr<PageBuffer> own_;  // when the thread's was held
+    PageBuffer* buffer_;
+};
+
 // The whole content of the file at `path`, read to its end whatever size its metadata tells (the
 // files of /proc tell 0), or why it cannot be: the system's reason when it cannot be opened
 // (opening never blocks) or read, file_too_large past `cap` bytes.
