@@ -23,7 +23,9 @@ namespace fragmetto {
 namespace {
 
 // The records of a journal: fields that end with a NUL byte (no file name holds one), each record
-// a tag field and its fields. A temporary: "T", name, inode. A commit: "C", its number of steps,
+// a tag field and its fields. A temporary about to be made: "P", name; one that could not be made
+// under that name (another file had it): "X", name; a temporary made: "T", name, inode. A commit:
+// "C", its number of steps,
 // then for each "O" (an output) or "R" (a file to remove) with target, temporary, aside, new
 // inode, new size and old inode, and "E" at its end: a commit torn by a crash lacks it.
 constexpr std::size_t kStepFields = 6;
@@ -52,6 +54,8 @@ std::optional<unsigned long long> Number(std::string_view field)
 
 struct Recorded {
     std::vector<std::pair<std::string, unsigned long long>> temporaries;
+    std::set<std::string> pending;                   // about to be made, maybe made before the run died
+    std::set<std::string> withdrawn;                 // never made: another file had the name
     std::optional<std::vector<JournalStep>> commit;  // only when whole
 };
 
@@ -61,7 +65,10 @@ Recorded Parse(std::string_view text)
     const std::vector<std::string_view> fields = Fields(text);
     for (std::size_t i = 0; i < fields.size();) {
         const std::string_view tag = fields[i];
-        if (tag == "T" && i + 2 < fields.size()) {
+        if ((tag == "P" || tag == "X") && i + 1 < fields.size()) {
+            (tag == "P" ? recorded.pending : recorded.withdrawn).emplace(fields[i + 1]);
+            i += 2;
+        } else if (tag == "T" && i + 2 < fields.size()) {
             if (const auto inode = Number(fields[i + 2])) recorded.temporaries.emplace_back(fields[i + 1], *inode);
             i += 3;
         } else if (tag == "C" && i + 1 < fields.size()) {
@@ -114,6 +121,11 @@ Found At(const std::string& path)
 
 // True when no process holds the file `path` (a temporary its run keeps locked while it writes
 // it), and it is still the file `inode`.
+// An inode for Unheld: whichever the file has.
+constexpr unsigned long long kAnyInode = 0;
+
+// True when `path` is a regular file of inode `inode` (kAnyInode: this user's, of any inode) that
+// no process holds.
 bool Unheld(const std::string& path, unsigned long long inode)
 {
     // Read or write, whichever its permission bits (those of the file it replaces) allow.
@@ -124,7 +136,9 @@ bool Unheld(const std::string& path, unsigned long long inode)
     }
     if (!fd) return false;
     const ErrorOr<struct stat> info = StatusOf(fd.get());
-    if (!info || static_cast<unsigned long long>(info->st_ino) != inode || !S_ISREG(info->st_mode)) return false;
+    if (!info || !S_ISREG(info->st_mode)) return false;
+    if (inode == kAnyInode ? info->st_uid != ::geteuid() : static_cast<unsigned long long>(info->st_ino) != inode)
+        return false;
     return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -236,6 +250,10 @@ void PutRight(const std::string& journal, int fd, RunLocks& locks, Recovery& rec
         }
         throw Refusal(said);
     }
+    // A temporary noted as about to be made, and not as made: the run died in between, before or
+    // after it made it. Only a file of its name that is this user's is taken for it.
+    for (const std::string& name : recorded.pending)
+        if (recorded.withdrawn.count(name) == 0) temporaries.emplace(name, kAnyInode);
     for (const auto& [name, inode] : temporaries) {
         if (!IsTemporaryName(name) || !Unheld(path(name), inode)) continue;
         if (::unlink(path(name).c_str()) == 0) {
@@ -294,6 +312,27 @@ void Journal::Create(const std::string& path, const std::string& owner, RunLocks
     // No other run may take it for a dead one's.
     (void)::flock(fd_.get(), LOCK_EX | LOCK_NB);
     path_ = path;
+}
+
+void Journal::AddPending(const std::vector<std::string>& names)
+{
+    if (!fd_ || names.empty()) return;
+    std::string record;
+    for (const std::string& name : names) {
+        AddField(record, "P");
+        AddField(record, name);
+    }
+    // Only the next run's clean-up needs it: a failure costs at most a leftover temporary.
+    (void)WriteAll(fd_.get(), record);
+}
+
+void Journal::Withdraw(const std::string& name)
+{
+    if (!fd_) return;
+    std::string record;
+    AddField(record, "X");
+    AddField(record, name);
+    (void)WriteAll(fd_.get(), record);
 }
 
 void Journal::AddTemporary(const std::string& name, unsigned long long inode)

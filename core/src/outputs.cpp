@@ -257,19 +257,36 @@ int OutputSet::Create(std::size_t index)
 {
     Output& output = outputs_.at(index);
     if (!output.temporary.empty()) return output.fd.get();
-    // The journal is made once, by the first of the threads that write the outputs.
+    // The journal is made once, by the first of the threads that write the outputs. It notes the
+    // temporaries of the folder's outputs before they are made, in one write: a run killed while
+    // it makes one leaves none that the next run does not know.
     std::unique_lock journalHeld(journalMutex_);
     Journal& journal = JournalOf(output.target);
+    const std::string folder = FolderForCalls(output.target);
+    if (output.planned.empty()) {
+        std::vector<std::string> names;
+        for (Output& other : outputs_) {
+            if (!other.planned.empty() || !other.temporary.empty() || FolderForCalls(other.target) != folder) continue;
+            other.planned = TemporaryPath(other.target, other.folder->nameMax, UniqueNumber());
+            names.push_back(ExtractFileName(other.planned));
+        }
+        journal.AddPending(names);
+    }
+    std::string temporary = output.planned;
     journalHeld.unlock();
     for (int attempt = 0;; ++attempt) {
-        std::string temporary = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
         output.fd = OpenFile(temporary, O_RDWR | O_CREAT | O_EXCL, newFileMode_);
         if (output.fd) {
             output.temporary = std::move(temporary);
             break;
         }
-        if (errno == EEXIST && attempt < 100) continue;
-        throw FileError(FileError::Operation::Create, output.target, LastError());
+        if (errno != EEXIST || attempt >= 100)
+            throw FileError(FileError::Operation::Create, output.target, LastError());
+        // Another file has the name: it is not ours, and another name is noted.
+        const std::lock_guard noting(journalMutex_);
+        journal.Withdraw(ExtractFileName(temporary));
+        temporary = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
+        journal.AddPending({ExtractFileName(temporary)});
     }
     // Held while it is written: a clean-up never takes it for a dead run's.
     (void)::flock(output.fd.get(), LOCK_EX | LOCK_NB);

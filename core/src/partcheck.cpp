@@ -231,6 +231,9 @@ PartStatus CheckEntry(const PartCheckPlan::Entry& entry, Digest* whole, RunObser
     return status;
 }
 
+// The parts read at once, at most, where no disk turns: hashing keeps a core busy.
+constexpr std::size_t kPartReaders = 4;
+
 // The device of the file at `path`, where it can be told.
 std::optional<dev_t> DeviceOf(const std::string& path)
 {
@@ -248,9 +251,10 @@ PartsCheck PartCheckPlan::Run(RunObserver& observer) const
     std::optional<Digest> wholeDigest;
     if (whole) wholeDigest.emplace(whole->kind);
 
-    // Parts known by their own lines alone are independent: those on different devices are read
-    // at once, one reader a device (a disk reads one file at a time fastest). The joined file's
-    // sum takes the parts in order, on this thread.
+    // Parts known by their own lines alone are independent, and are read side by side: those on a
+    // disk that turns one after the other, a reader for each such disk (it reads one file at a
+    // time fastest), the others each on its own, a core each. The joined file's sum takes the
+    // parts in order, on this thread.
     std::map<dev_t, std::vector<std::size_t>> byDevice;
     std::vector<std::size_t> here;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -262,17 +266,23 @@ PartsCheck PartCheckPlan::Run(RunObserver& observer) const
         else
             here.push_back(i);
     }
+    std::vector<std::vector<std::size_t>> jobs;  // the parts each reader takes, turning disks first
+    std::size_t turning = 0;
+    for (const auto& [device, indexes] : byDevice) {
+        if (OnRotatingDisk(parts[indexes.front()].status.path)) {
+            jobs.insert(jobs.begin() + static_cast<std::ptrdiff_t>(turning++), indexes);
+        } else {
+            for (const std::size_t i : indexes) jobs.push_back({i});
+        }
+    }
     std::vector<PartStatus> statuses(parts.size());
     bool wholeRead = true;  // every part was read into the whole digest
-    if (byDevice.size() >= 2) {
-        std::vector<const std::vector<std::size_t>*> devices;
-        devices.reserve(byDevice.size());
-        for (const auto& [device, indexes] : byDevice) devices.push_back(&indexes);
+    if (jobs.size() >= 2) {
         RunJobs(
-            devices.size(), devices.size(),
-            [&](std::size_t d, RunObserver& progress) {
+            jobs.size(), std::max(turning, CoreThreads(kPartReaders)),
+            [&](std::size_t job, RunObserver& progress) {
                 bool read = true;
-                for (const std::size_t i : *devices[d]) statuses[i] = CheckEntry(parts[i], nullptr, progress, read);
+                for (const std::size_t i : jobs[job]) statuses[i] = CheckEntry(parts[i], nullptr, progress, read);
             },
             observer);
     } else {

@@ -524,17 +524,20 @@ TEST(MessagesTest, WhatAKilledRunLeftIsPutRightAndSaid)
     EXPECT_EQ(TempFolder::Read(folder.Path("y")), bytes);
     EXPECT_TRUE(HiddenNames(folder.path()).empty());
 
-    // Killed while it copies: its two temporaries are removed, and listed.
+    // Killed while it copies: its temporaries (as many as it had begun: parts are written side
+    // by side) are removed, and listed.
     KillASplit(source, folder.path(), 0, 2500);
     std::vector<std::string> left;
-    for (const std::string& name : HiddenNames(folder.path()))
-        if (name.find("journal") == std::string::npos) left.push_back(name);
-    ASSERT_EQ(left.size(), 2u);
+    std::string listed;
+    for (const std::string& name : HiddenNames(folder.path())) {
+        if (name.find("journal") != std::string::npos) continue;
+        left.push_back(name);
+        listed += "Usunięto plik tymczasowy przerwanego uruchomienia \"" + name + "\".\n";
+    }
+    ASSERT_FALSE(left.empty());
     result = Cli({"split", "x", "-n", "3", "-v"}, In(folder.path()));
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err.substr(0, result.err.find("Zastąpiono")),
-              "Usunięto plik tymczasowy przerwanego uruchomienia \"" + left[0] +
-                  "\".\nUsunięto plik tymczasowy przerwanego uruchomienia \"" + left[1] + "\".\n");
+    EXPECT_EQ(result.err.substr(0, result.err.find("Zastąpiono")), listed);
     EXPECT_TRUE(HiddenNames(folder.path()).empty());
 }
 

@@ -158,5 +158,30 @@ TEST(TemporaryNameTest, TheNextRunRemovesWhatAKilledRunLeft)
     EXPECT_EQ(TempFolder::Read(folder.Path("x.003")), bytes.substr(20000));
 }
 
+// A run killed while it made a temporary has noted it as about to be made, and no more: the next
+// run removes the file of that name, but not one whose name the run gave up (another file had it).
+TEST(TemporaryNameTest, ATemporaryNotedAsAboutToBeMadeIsRemovedToo)
+{
+    TempFolder folder;
+    const std::string source = folder.Write("x", "abcdef");
+    const std::string pending = ".x.001.fragmetto-AAAAAA", givenUp = ".x.002.fragmetto-BBBBBB";
+    const std::string made = ".x.003.fragmetto-CCCCCC";
+    folder.Write(pending, "begun by a killed run");
+    folder.Write(givenUp, "a file that had the name first");
+    const std::string madePath = folder.Write(made, "made by a killed run");
+    struct stat info {};
+    ASSERT_EQ(::stat(madePath.c_str(), &info), 0);
+    using namespace std::string_literals;
+    const std::string records = "P\0"s + pending + "\0P\0"s + givenUp + "\0X\0"s + givenUp + "\0P\0"s + made +
+                                "\0T\0"s + made + "\0"s + std::to_string(info.st_ino) + "\0"s;
+    folder.Write(".x.001.fragmetto-journal", records);
+
+    Recorder recorder;
+    const SplitOutcome outcome = SplitFile({source, folder.path(), 3, 2}, recorder);
+    EXPECT_EQ(outcome.removedTemporaries, (std::vector<std::string>{folder.Path(pending), folder.Path(made)}));
+    EXPECT_EQ(HiddenNames(folder.path()), std::vector<std::string>{givenUp});
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.002")), "cd");
+}
+
 }  // namespace
 }  // namespace fragmetto

@@ -2,19 +2,21 @@
 // named after the first output of its folder, temporaries.h), which lets the next run of the same
 // names finish or undo what a killed run left.
 //
-// The run makes it, locked (flock), before its first temporary, and adds the name and inode of
-// each temporary it makes. Before the first rename of its commit it adds, in one write flushed to
-// storage with the folder, every step: for each output its final name, the temporary that holds
-// the new file (inode and size), the hidden name the old file would be moved aside to and the
-// inode of the old file; for each file to remove, the same. Once the commit is done, the journal
-// is removed. A run that dies in any way lets go of its lock with its descriptors.
+// The run makes it, locked (flock), before its first temporary. It adds, in one write, the names
+// of the temporaries it is about to make, and then the name and inode of each one it has made.
+// Before the first rename of its commit it adds, in one write flushed to storage with the folder,
+// every step: for each output its final name, the temporary that holds the new file (inode and
+// size), the hidden name the old file would be moved aside to and the inode of the old file; for
+// each file to remove, the same. Once the commit is done, the journal is removed. A run that dies
+// in any way lets go of its lock with its descriptors.
 //
 // A run that finds a journal for one of its names that no process holds (and that is its user's)
 // first puts things right: when no rename was done, it removes the temporaries the journal
-// records; when some were, it completes the commit if every new file is still there, with its
-// inode and size, and otherwise puts every old file back. Only files the journal names, with the
-// inodes it records, are renamed or removed: a user's file that merely has a temporary's name is
-// left alone, and so is an old file kept under a hidden name.
+// records (one only noted as about to be made: where the file of its name is this user's); when
+// some were, it completes the commit if every new file is still there, with its inode and size,
+// and otherwise puts every old file back. Only files the journal names, with the inodes it
+// records, are renamed or removed: a user's file that merely has a temporary's name is left
+// alone, and so is an old file kept under a hidden name.
 #pragma once
 
 #include <string>
@@ -51,6 +53,11 @@ public:
     bool made() const { return static_cast<bool>(fd_); }
     const std::string& path() const { return path_; }
 
+    // Notes the temporaries the run is about to make, in one write (file names in the journal's
+    // folder): a run killed while it makes one leaves none that the next run does not find.
+    void AddPending(const std::vector<std::string>& names);
+    // Notes that the pending temporary `name` was not made: another file had the name.
+    void Withdraw(const std::string& name);
     // Notes a temporary the run made (a file name in the journal's folder).
     void AddTemporary(const std::string& name, unsigned long long inode);
 

@@ -146,6 +146,7 @@ private:
         std::string target;
         const FolderFacts* folder = nullptr;
         bool wasFree = false;   // nothing had the name when it was reserved
+        std::string planned;    // the temporary's name, noted in the journal before it is made
         std::string temporary;  // empty until created
         UniqueFd fd;            // open from its creation until it is written
         FileIdentity identity;  // the temporary's
