@@ -242,10 +242,7 @@ int Split(const cli::Arguments& arguments)
 {
     const fragmetto::PreparedSplit run = PreparedSplitOf(arguments);
     const fragmetto::SplitRequest& request = run.request;
-    // Which outputs replace a file, seen before the run replaces them.
     Changes changes;
-    changes.made = run.outputs;
-    changes.replaced = run.replaces;
     // Recovery files that exist before the run: those it writes again are replaced.
     const std::set<std::string> replacedBefore(run.recoveryBefore.begin(), run.recoveryBefore.end());
 
@@ -257,6 +254,13 @@ int Split(const cli::Arguments& arguments)
             RefuseWithTheSizeThatFits(refusal);
         }
     });
+    // Which outputs replaced a file, as the run saw them before it replaced them.
+    changes.made = outcome.parts;
+    changes.replaced = outcome.partsReplaced;
+    if (!outcome.checksum.empty()) {
+        changes.made.push_back(outcome.checksum);
+        changes.replaced.push_back(outcome.checksumReplaced);
+    }
     changes.removed = outcome.removed;
     // The recovery files, listed once they are known: their number depends on the plan.
     for (const std::string& file : outcome.recovery) {

@@ -274,7 +274,6 @@ Preparation<PreparedSplit> PrepareSplit(const SplitAsk& ask)
         run.outputs.push_back(SplitPartName(ask.folder, ask.source, number));
     if (ask.writeChecksum)
         run.outputs.push_back(ask.folder + ExtractFileName(ask.source) + ChecksumFileSuffix(DigestKind::Sha256));
-    for (const std::string& output : run.outputs) run.replaces.push_back(!NameIsFree(output));
     for (int number = request.count + 1;; ++number) {
         std::string name = SplitPartName(ask.folder, ask.source, number);
         if (!FileExists(name)) break;

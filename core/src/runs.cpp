@@ -197,6 +197,7 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     locks.HoldPartsForWriting(request.folder, ExtractFileName(request.source), 1, request.count);
     for (std::size_t i = 0; i < outcome.parts.size(); ++i) outputs.Reserve(outcome.parts[i], free[i], true);
     const std::size_t checksumIndex = request.writeChecksum ? outputs.Reserve(outcome.checksum) : 0;
+    outcome.checksumReplaced = request.writeChecksum && outputs.replaces(checksumIndex);
     std::vector<std::size_t> recoveryIndexes;
     for (const std::string& path : outcome.recovery) recoveryIndexes.push_back(outputs.Reserve(path));
     // The parts of an earlier, longer series that a search from part 1 would still find; never

@@ -18,8 +18,10 @@
 #include <fragmetto/file.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/prepare.h>
+#include <fragmetto/runs.h>
 
 #include "fat32test.h"
+#include "observers.h"
 #include "tempfolder.h"
 
 namespace fragmetto {
@@ -332,12 +334,20 @@ TEST(PrepareSplitTest, SaysEverythingTheRunWillDo)
     EXPECT_EQ(run.lastPart, 2);
     EXPECT_EQ(run.outputs,
               (std::vector<std::string>{source + ".001", source + ".002", source + ".003", source + ".sha256"}));
-    EXPECT_EQ(run.replaces, (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(run.removes, (std::vector<std::string>{source + ".004", source + ".005"}));
     EXPECT_EQ(space.asked, std::vector<std::string>{folder.path()});
     EXPECT_EQ(run.space.folder, folder.path());
     EXPECT_EQ(run.space.needed, 10);
     EXPECT_EQ(run.space.free, std::nullopt);
+
+    // Which outputs replace a file, the run itself tells: it looks when it holds their names.
+    folder.Write("film.avi.sha256", "old");
+    Silent observer;
+    const SplitOutcome outcome = SplitFile(run.request, observer);
+    EXPECT_EQ(outcome.parts, (std::vector<std::string>(run.outputs.begin(), run.outputs.end() - 1)));
+    EXPECT_EQ(outcome.partsReplaced, (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(outcome.checksumReplaced);
+    EXPECT_EQ(outcome.removed, run.removes);
 }
 
 // The splitting tab's plan is taken as it is, and the size it read when the file was chosen:

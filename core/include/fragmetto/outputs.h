@@ -129,6 +129,8 @@ public:
     const std::vector<std::string>& removedTemporaries() const { return removed_; }
 
     const std::string& path(std::size_t index) const { return outputs_[index].target; }
+    // Whether a file had the name of output `index` when it was reserved.
+    bool replaces(std::size_t index) const { return !outputs_[index].wasFree; }
     std::size_t size() const { return outputs_.size(); }
 
 private:

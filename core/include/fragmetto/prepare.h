@@ -93,10 +93,10 @@ struct PreparedSplit {
     SplitRequest request;  // what SplitFile is given
     ByteCount sourceSize = 0;
     ByteCount lastPart = 0;  // the last part's bytes; every other part has request.partSize
-    // Every part and the checksum file (when asked for), in the order they are written, and for
-    // each whether it replaces a file. The recovery files are known only once the run counts them.
+    // Every part and the checksum file (when asked for), in the order they are written (which of
+    // them replace a file, the run itself tells: SplitOutcome). The recovery files are known only
+    // once the run counts them.
     std::vector<std::string> outputs;
-    std::vector<bool> replaces;
     // The parts of an earlier, longer series that the run will remove.
     std::vector<std::string> removes;
     // The recovery files there before the run (those it writes again are replaced).

@@ -80,6 +80,7 @@ struct SplitOutcome {
     std::vector<bool> partsReplaced;    // for each part, whether a file had its name before the run
     std::vector<std::string> removed;   // parts of an earlier, longer series that were removed
     std::string checksum;               // the checksum file written; empty when none was asked for
+    bool checksumReplaced = false;      // a file had the checksum file's name before the run
     std::vector<std::string> recovery;  // the recovery files written; none when none were asked for
     // Recovery volumes of an earlier split of the same name that were removed: they described
     // the parts that the new ones replace.
