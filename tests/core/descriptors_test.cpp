@@ -128,6 +128,9 @@ private:
     std::string path_;
 };
 
+// The descriptors a run may hold beyond those open when it starts, whatever its number of parts.
+constexpr int kHandful = 16;
+
 // A split of 999 parts and their join with a handful of descriptors beyond those open, where each
 // part's descriptor used to stay open until the commit. In a child process, whose limit ends
 // with it.
@@ -139,10 +142,13 @@ TEST(RunDescriptorsTest, ARunHoldsAHandfulWhateverItsNumberOfParts)
     const std::string source = folder.Write("x", bytes);
     const pid_t child = ::fork();
     if (child == 0) {
-        // Few descriptors beyond those open now, and none open above the limit.
+        // Few descriptors beyond those open now, and none open above the limit: the run's own
+        // (the source, the journal, the lock files) and those of the outputs written or flushed
+        // at once (kFlushers at most), with room for the sanitizers' own checks, which take
+        // descriptors of their own.
         int open = 0;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) (void)entry, ++open;
-        const rlimit limit{static_cast<rlim_t>(open + 6), static_cast<rlim_t>(open + 6)};
+        const rlimit limit{static_cast<rlim_t>(open + kHandful), static_cast<rlim_t>(open + kHandful)};
         int status = 1;
         if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
             try {
@@ -181,7 +187,7 @@ TEST(RunDescriptorsTest, AStreamSplitClosesEachPart)
         const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         int open = 0;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) (void)entry, ++open;
-        const rlimit limit{static_cast<rlim_t>(open + 6), static_cast<rlim_t>(open + 6)};
+        const rlimit limit{static_cast<rlim_t>(open + kHandful), static_cast<rlim_t>(open + kHandful)};
         int status = 1;
         if (input >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
             try {
