@@ -109,6 +109,8 @@ void SetCommitSeamForTesting(const CommitSeam& seam)
 
 OutputSet::~OutputSet()
 {
+    // Nothing is removed while it may still be opened to be flushed.
+    if (flushingAhead_.valid()) flushingAhead_.wait();
     if (committed_ || dead_) return;
     // A run that did not complete: its temporaries go, unless an old file waits under one
     // because an undo failed (it is left rather than lost), and then its journal.
@@ -336,6 +338,24 @@ void OutputSet::Close(std::size_t index)
         throw FileError(FileError::Operation::Write, output.target, failure);
 }
 
+void OutputSet::FlushAhead(std::vector<std::size_t> indexes)
+{
+    // Memory (tmpfs) has nothing to write.
+    if (std::none_of(indexes.begin(), indexes.end(), [this](std::size_t i) { return outputs_.at(i).folder->writesBack; }))
+        return;
+    flushingAhead_ = std::async(std::launch::async, [this, indexes = std::move(indexes)] {
+        NoObserver quiet;
+        RunJobs(
+            indexes.size(), kFlushers,
+            [this, &indexes](std::size_t i, RunObserver&) {
+                Output& output = outputs_.at(indexes[i]);
+                Flush(output);
+                output.flushed = true;
+            },
+            quiet);
+    });
+}
+
 void OutputSet::Flush(Output& output)
 {
     const auto failed = [&output](std::error_code reason) {
@@ -536,11 +556,15 @@ void OutputSet::Commit()
     for (const Removal& removal : removals_) JournalOf(removal.path);
     // The flushes wait for storage, not for a core: several at once let the file system write
     // them back together.
+    if (flushingAhead_.valid()) flushingAhead_.get();
     std::size_t flushed = 0;
-    for (const Output& output : outputs_) flushed += output.folder->writesBack ? 1 : 0;
+    for (const Output& output : outputs_) flushed += output.folder->writesBack && !output.flushed ? 1 : 0;
     NoObserver quiet;
     RunJobs(
-        outputs_.size(), flushed >= 2 ? kFlushers : 1, [this](std::size_t i, RunObserver&) { Flush(outputs_[i]); },
+        outputs_.size(), flushed >= 2 ? kFlushers : 1,
+        [this](std::size_t i, RunObserver&) {
+            if (!outputs_[i].flushed) Flush(outputs_[i]);
+        },
         quiet);
     // Another run of the user could have locked elsewhere when the lock folders changed meanwhile.
     locks_.CheckStillInPlace();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -523,6 +524,8 @@ RecoveryData::RecoveryData(std::string_view setName, const std::vector<CreateInp
     std::string creator = "Fragmetto " + std::string(kVersion);
     PadTo4(creator);
     critical_ += Packet(setId_, kCreatorType, creator);
+    // The packets of the first group name the set.
+    if (combiner_) HashGroup();
 }
 
 RecoveryData::~RecoveryData() = default;
@@ -585,8 +588,71 @@ const std::byte* RecoveryData::Recovery(std::uint32_t exponent) const
         Pass([&](std::size_t, std::uint64_t first, const std::byte* bytes, std::size_t size) {
             combiner_->Add(static_cast<std::size_t>(first), bytes, (size + slice - 1) / slice);
         });
+        HashGroup();
     }
     return combiner_->Output(exponent - groupFirst_).data();
+}
+
+namespace {
+
+// What a recovery slice packet hashes before its slice: the set's ID, the type and the exponent.
+constexpr std::size_t kHashedHead = 16 + 16 + 4;
+std::string RecoveryHashedHead(const Md5Hash& setId, std::uint32_t exponent)
+{
+    std::string head;
+    PutHash(head, setId);
+    head += kRecoveryType;
+    PutLe(head, exponent, 4);
+    return head;
+}
+
+}  // namespace
+
+void RecoveryData::HashGroup() const
+{
+    const auto slice = static_cast<std::size_t>(sliceSize_);
+    const std::size_t count = combiner_->Outputs();
+    groupHashes_.assign(count, {});
+    // A packet's first block is its head and the slice's first bytes; the rest of the slices
+    // follow side by side, md5::kLanes packets at a time, each batch on a core of its own.
+    const std::size_t batches = (count + md5::kLanes - 1) / md5::kLanes;
+    NoObserver quiet;
+    RunJobs(
+        batches, CoreThreads(batches),
+        [&](std::size_t batch, RunObserver&) {
+            const std::size_t first = batch * md5::kLanes;
+            const std::size_t lanes = std::min(md5::kLanes, count - first);
+            const auto headOf = [&](std::size_t lane) {
+                return RecoveryHashedHead(setId_, groupFirst_ + static_cast<std::uint32_t>(first + lane));
+            };
+            if (kHashedHead + slice < md5::kBlock) {  // slices too small for a block of their own
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    std::string packet = headOf(lane);
+                    packet.append(reinterpret_cast<const char*>(combiner_->Output(first + lane).data()), slice);
+                    groupHashes_[first + lane] = Md5Of(packet.data(), packet.size());
+                }
+                return;
+            }
+            const std::size_t inFirstBlock = md5::kBlock - kHashedHead;  // of each slice
+            const std::size_t blocks = (slice - inFirstBlock) / md5::kBlock;
+            std::vector<md5::State> states(lanes);
+            std::vector<md5::State*> going(lanes);
+            std::vector<const std::byte*> rest(lanes);
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const std::byte* data = combiner_->Output(first + lane).data();
+                std::array<std::byte, md5::kBlock> block{};
+                std::memcpy(block.data(), headOf(lane).data(), kHashedHead);
+                std::memcpy(block.data() + kHashedHead, data, inFirstBlock);
+                md5::Blocks(states[lane], block.data(), 1);
+                going[lane] = &states[lane];
+                rest[lane] = data + inFirstBlock;
+            }
+            md5::BlocksSideBySide(going.data(), rest.data(), lanes, blocks);
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                groupHashes_[first + lane] = md5::Finish(states[lane], rest[lane] + blocks * md5::kBlock,
+                                                         slice - inFirstBlock - blocks * md5::kBlock);
+        },
+        quiet);
 }
 
 ByteCount RecoveryData::FileSize(std::size_t index) const
@@ -606,13 +672,8 @@ void RecoveryData::Write(std::size_t index, int fd, const std::string& path) con
         prefix += kMagic;
         PutLe(prefix, kRecoveryPrefix + slice, 8);
         prefix.append(16, '\0');
-        PutHash(prefix, setId_);
-        prefix += kRecoveryType;
-        PutLe(prefix, exponent, 4);
-        Md5 hash;
-        hash.Update(prefix.data() + 32, prefix.size() - 32);
-        hash.Update(data, slice);
-        const Md5Hash packetHash = hash.Final();
+        prefix += RecoveryHashedHead(setId_, exponent);
+        const Md5Hash& packetHash = groupHashes_[exponent - groupFirst_];
         std::memcpy(prefix.data() + 16, packetHash.data(), packetHash.size());
         WriteAt(fd, path, prefix.data(), prefix.size(), offset);
         WriteAt(fd, path, data, slice, offset + static_cast<std::int64_t>(prefix.size()));

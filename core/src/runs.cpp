@@ -265,6 +265,13 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             outputs.Close(index);
         },
         observer);
+    // The source is read once more for its checksum or recovery data: the parts go to storage
+    // meanwhile.
+    if (request.writeChecksum || request.WritesRecovery()) {
+        std::vector<std::size_t> parts(partCount);
+        for (std::size_t i = 0; i < partCount; ++i) parts[i] = i;
+        outputs.FlushAhead(std::move(parts));
+    }
     if (request.writeChecksum) {
         // The source read once more, from its start to its end: a source changed since its parts
         // were copied gives a sum that the join of those parts will not match, and says so.

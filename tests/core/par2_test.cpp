@@ -560,6 +560,29 @@ bool HasPar2()
     return HasProgram("par2");
 }
 
+// Each recovery packet's MD5 holds whatever the slice's size: slices that fit in the packet's
+// first block with its head, that end exactly there, that end mid-block, and more packets than
+// are hashed side by side at once.
+TEST(Par2PacketTest, EveryRecoveryPacketMatchesItsHash)
+{
+    for (const ByteCount slice : {4, 8, 28, 36, 92, 1000}) {
+        SCOPED_TRACE(slice);
+        TempFolder folder;
+        const std::vector<std::string> parts{folder.Write("s.001", RandomBytes(200, 7)),
+                                             folder.Write("s.002", RandomBytes(150, 8))};
+        Silent silent;
+        constexpr std::uint32_t kMany = 40;
+        CreateRecoveryFiles(parts, folder.path(), "s", slice, kMany, silent);
+        const std::optional<RecoverySet> set = FindRecoverySet(parts[0]);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->recovery.size(), kMany);
+        if (HasPar2()) {
+            const ProgramRun verify = RunProgram({"par2", "verify", "s.par2"}, folder.path());
+            EXPECT_EQ(verify.status, 0) << verify.output;
+        }
+    }
+}
+
 TEST_F(Par2SeriesTest, Par2VerifiesAndRepairsFromOurFiles)
 {
     if (!HasPar2()) GTEST_SKIP() << "par2 is not installed";

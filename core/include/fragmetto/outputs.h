@@ -30,6 +30,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -116,6 +117,11 @@ public:
     // reports a failure there). The commit flushes it to storage.
     void Close(std::size_t index);
 
+    // Starts flushing the outputs `indexes`, each written and closed, on threads of their own
+    // while the run goes on with other work (a split computing its recovery data): storage writes
+    // them meanwhile instead of after it. The commit waits for them and fails as their flush did.
+    void FlushAhead(std::vector<std::size_t> indexes);
+
     // Flushes every output to storage, writes the commit's steps to the journal, puts each output
     // in place, removes the files reserved for removal, removes the journal, lets go of the run's
     // locks and flushes the folders. Outputs never created are created empty. A failure leaves
@@ -159,6 +165,7 @@ private:
         long long written = 0;                          // the end of what StartWriteBack was given
         long long pendingFrom = 0, pendingTo = 0;       // given to StartWriteBack, not yet started
         bool temporaryHoldsOld = false;                 // an undone exchange could not be undone
+        bool flushed = false;                           // by FlushAhead
     };
     struct Removal {
         std::string path;
@@ -195,6 +202,7 @@ private:
     int points_ = 0;  // the test seam's points so far
     bool committed_ = false;
     bool dead_ = false;  // stopped dead by the test seam
+    std::future<void> flushingAhead_;
 };
 
 // The end of every run that writes files: its outputs put in place, then its outcome told whether

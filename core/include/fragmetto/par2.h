@@ -135,6 +135,8 @@ private:
     std::unique_ptr<SliceCombiner> Group(std::uint32_t first) const;
     // Recovery slice `exponent`, its group computed when it is not the one held.
     const std::byte* Recovery(std::uint32_t exponent) const;
+    // The packet hashes of the group held, computed side by side.
+    void HashGroup() const;
 
     std::vector<RecoveryFile> files_;
     ByteCount sliceSize_;
@@ -148,6 +150,7 @@ private:
     ChunkCallback afterChunk_;
     mutable std::uint32_t groupFirst_ = 0;
     mutable std::unique_ptr<SliceCombiner> combiner_;
+    mutable std::vector<Md5Hash> groupHashes_;  // of the group's packets, by exponent - groupFirst_
 };
 
 // Creates the recovery files of `files` (their file names are the set's names) in `folder` (a
