@@ -89,7 +89,7 @@ ByteCount TotalSize(const std::vector<std::string>& paths)
 Series FindSeries(const std::string& firstPart)
 {
     Series series;
-    series.following = FollowingParts(firstPart);
+    series.following = FollowingParts(firstPart, &series.followingSize);
     // The first part and its followers are listed: the next number is the first one missing.
     const int missing = static_cast<int>(series.following.size()) + 2;
     series.missing = MissingPartBeforeLater(firstPart, missing);

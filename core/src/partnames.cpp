@@ -35,13 +35,18 @@ std::string SplitPartName(std::string_view folder, std::string_view sourcePath, 
     return std::string(folder) + ExtractFileName(sourcePath) + PartSuffix(number);
 }
 
-std::vector<std::string> FollowingParts(std::string_view firstPart)
+std::vector<std::string> FollowingParts(std::string_view firstPart, std::int64_t* regularBytes)
 {
     const std::string base(firstPart.substr(0, firstPart.size() - ExtractFileExt(firstPart).size()));
     std::vector<std::string> parts;
     for (int number = 2;; ++number) {
         std::string candidate = base + PartSuffix(number);
-        if (!FileExists(candidate)) break;
+        const ErrorOr<struct stat> info = StatusOf(candidate);
+        if (!info || S_ISDIR(info->st_mode)) break;
+        if (regularBytes != nullptr && S_ISREG(info->st_mode)) {
+            const auto size = static_cast<std::int64_t>(info->st_size);
+            *regularBytes = size > INT64_MAX - *regularBytes ? INT64_MAX : *regularBytes + size;
+        }
         parts.push_back(std::move(candidate));
     }
     return parts;

@@ -296,6 +296,7 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
     Preparation<PreparedJoin> answer;
     PreparedJoin run;
     std::vector<std::string> inputs = ask.inputs;
+    std::optional<ByteCount> totalSize = ask.totalSize;
     // A first part alone stands for its whole series. Listed up to a gap, it would join into a
     // file that lacks the parts after the gap: refused, unless recovery files can rebuild the part.
     if (ask.wholeSeries && inputs.size() == 1 && IsFirstPart(inputs.front())) {
@@ -304,12 +305,14 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
             answer.refusal = Refused(RefusalKind::MissingPart, MissingPartText(*series.missing));
             return answer;
         }
+        // The search looked at every part already.
+        if (!totalSize) totalSize = SaturatingAdd(TotalSize({inputs.front()}), series.followingSize);
         for (std::string& part : series.following) inputs.push_back(std::move(part));
     }
     run.toStandardOutput = ask.toStandardOutput;
     const std::string output =
         ask.toStandardOutput || !ask.output.empty() ? ask.output : SuggestJoinName(inputs.front()).path;
-    run.totalSize = ask.totalSize ? *ask.totalSize : TotalSize(inputs);
+    run.totalSize = totalSize ? *totalSize : TotalSize(inputs);
     if (!ask.toStandardOutput) {
         if ((answer.refusal = CheckOutputFolder(ExtractFilePath(output)))) return answer;
         // Creating the output would replace it: it must not be one of the files it is made of.

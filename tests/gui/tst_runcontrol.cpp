@@ -72,6 +72,20 @@ struct Fixture : MainWindowFixture {
         return files;
     }
 
+    // The folder once a held split stands still: its parts are written side by side, and the
+    // writers other than the held one go on until they too wait to report their first chunk.
+    QMap<QString, QByteArray> SettledFolder() const
+    {
+        QMap<QString, QByteArray> last = Folder();
+        for (int look = 0; look < 50; ++look) {
+            QTest::qWait(100);
+            QMap<QString, QByteArray> now = Folder();
+            if (now == last) return now;
+            last = std::move(now);
+        }
+        return last;
+    }
+
     // Plans a split of the source into 3 parts, or lists the old series for a join into joined.bin.
     QPushButton* Prepare(Kind kind)
     {
@@ -559,7 +573,7 @@ private slots:
         guitest::Gate& gate = fixture.gate;
         QPushButton* button = fixture.StartHeld(Kind::Split);
         QVERIFY(button != nullptr);
-        const QMap<QString, QByteArray> before = fixture.Folder();
+        const QMap<QString, QByteArray> before = fixture.SettledFolder();
 
         FakePlatform otherPlatform;
         TForm1 other(otherPlatform, {"fragmetto", fixture.Path(QStringLiteral("film.bin.001")).toStdString()});

@@ -55,6 +55,7 @@ ByteCount SaturatingAdd(ByteCount a, ByteCount b);
 struct Series {
     std::vector<std::string> following;
     std::optional<std::string> missing;
+    ByteCount followingSize = 0;  // of the following parts, as TotalSize counts them
 };
 Series FindSeries(const std::string& firstPart);
 // "Brakuje części "x.003". Lista kończy się na poprzedniej części."

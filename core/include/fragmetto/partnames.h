@@ -2,6 +2,7 @@
 // by its series base followed by a suffix ".001", ".002", ... ".999", ".1000", ...
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,9 @@ std::string SplitPartName(std::string_view folder, std::string_view sourcePath, 
 // The parts that follow the first part `firstPart` and exist, in number order: the series base
 // (the path without its extension) + ".002", ".003", ... up to the first number whose name does
 // not exist or is a folder. There is no upper limit: ".1000" follows ".999".
-std::vector<std::string> FollowingParts(std::string_view firstPart);
+// `regularBytes`, when given, gets the sizes of those that are regular files added, from the same
+// look at each name.
+std::vector<std::string> FollowingParts(std::string_view firstPart, std::int64_t* regularBytes = nullptr);
 
 // When the series of `firstPart` stops at part `missing` (a name the series search did not find)
 // while a part with a higher number exists beside it: the name of part `missing`. None when no
