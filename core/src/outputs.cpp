@@ -109,7 +109,8 @@ void SetCommitSeamForTesting(const CommitSeam& seam)
 
 OutputSet::~OutputSet()
 {
-    // Nothing is removed while it may still be opened to be flushed.
+    // Nothing is removed while it may still be opened to be flushed; flushes not begun are not.
+    giveUpFlushingAhead_ = true;
     if (flushingAhead_.valid()) flushingAhead_.wait();
     if (committed_ || dead_) return;
     // A run that did not complete: its temporaries go, unless an old file waits under one
@@ -348,6 +349,7 @@ void OutputSet::FlushAhead(std::vector<std::size_t> indexes)
         RunJobs(
             indexes.size(), kFlushers,
             [this, &indexes](std::size_t i, RunObserver&) {
+                if (giveUpFlushingAhead_) return;
                 Output& output = outputs_.at(indexes[i]);
                 Flush(output);
                 output.flushed = true;

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <future>
 #include <map>
@@ -203,6 +204,7 @@ private:
     bool committed_ = false;
     bool dead_ = false;  // stopped dead by the test seam
     std::future<void> flushingAhead_;
+    std::atomic<bool> giveUpFlushingAhead_{false};  // the run ends without its commit
 };
 
 // The end of every run that writes files: its outputs put in place, then its outcome told whether
