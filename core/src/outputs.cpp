@@ -342,7 +342,8 @@ void OutputSet::Close(std::size_t index)
 void OutputSet::FlushAhead(std::vector<std::size_t> indexes)
 {
     // Memory (tmpfs) has nothing to write.
-    if (std::none_of(indexes.begin(), indexes.end(), [this](std::size_t i) { return outputs_.at(i).folder->writesBack; }))
+    if (std::none_of(indexes.begin(), indexes.end(),
+                     [this](std::size_t i) { return outputs_.at(i).folder->writesBack; }))
         return;
     flushingAhead_ = std::async(std::launch::async, [this, indexes = std::move(indexes)] {
         NoObserver quiet;
