@@ -557,14 +557,15 @@ void OutputSet::Commit()
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i) Create(i);
     for (const Removal& removal : removals_) JournalOf(removal.path);
+    // Outputs flushed ahead are flushed once that is done; a failure there is the commit's.
+    if (flushingAhead_.valid()) flushingAhead_.get();
     // The flushes wait for storage, not for a core: several at once let the file system write
     // them back together.
-    if (flushingAhead_.valid()) flushingAhead_.get();
-    std::size_t flushed = 0;
-    for (const Output& output : outputs_) flushed += output.folder->writesBack && !output.flushed ? 1 : 0;
+    std::size_t toFlush = 0;
+    for (const Output& output : outputs_) toFlush += output.folder->writesBack && !output.flushed ? 1 : 0;
     NoObserver quiet;
     RunJobs(
-        outputs_.size(), flushed >= 2 ? kFlushers : 1,
+        outputs_.size(), toFlush >= 2 ? kFlushers : 1,
         [this](std::size_t i, RunObserver&) {
             if (!outputs_[i].flushed) Flush(outputs_[i]);
         },
