@@ -86,10 +86,29 @@ ByteCount TotalSize(const std::vector<std::string>& paths)
     return total;
 }
 
+ByteCount TotalSizeSeen(const std::vector<FileLook>& looks)
+{
+    ByteCount total = 0;
+    for (const FileLook& look : looks) total = SaturatingAdd(total, look.size);
+    return total;
+}
+
+std::vector<FileLook> LookAt(const std::vector<std::string>& paths)
+{
+    std::vector<FileLook> looks;
+    looks.reserve(paths.size());
+    for (const std::string& path : paths) {
+        const ErrorOr<struct stat> info = StatusOf(path);
+        looks.push_back(info ? LookOf(*info) : FileLook{});
+    }
+    return looks;
+}
+
 Series FindSeries(const std::string& firstPart)
 {
     Series series;
-    series.following = FollowingParts(firstPart, &series.followingSize);
+    series.following = FollowingParts(firstPart, &series.followingLooks);
+    series.followingSize = TotalSizeSeen(series.followingLooks);
     // The first part and its followers are listed: the next number is the first one missing.
     const int missing = static_cast<int>(series.following.size()) + 2;
     series.missing = MissingPartBeforeLater(firstPart, missing);
@@ -101,9 +120,10 @@ std::string MissingPartText(const std::string& missing)
     return Text(Message::MissingPart, {missing});
 }
 
-std::optional<std::string> OutputIsInputProblem(const std::string& output, const std::vector<std::string>& inputs)
+std::optional<std::string> OutputIsInputProblem(const std::string& output, const std::vector<std::string>& inputs,
+                                                const std::vector<FileLook>* looks)
 {
-    const std::optional<std::string> same = InputSameAsOutput(output, inputs);
+    const std::optional<std::string> same = InputSameAsOutput(output, inputs, looks);
     if (!same) return std::nullopt;
     return Text(Message::OutputIsInput, {output, *same});
 }

@@ -20,8 +20,9 @@ namespace fragmetto {
 
 SourceFile::SourceFile(const std::string& path) : path_(path)
 {
-    // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait. The flag is taken
-    // off again once fstat has shown a regular file, whose reads it does not affect anyway.
+    // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait. It stays: the reads
+    // of a regular file (read, pread, copy_file_range) do not look at it, and the program hands
+    // no source to splice or sendfile, which would.
     fd_ = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd_) throw FileError(FileError::Operation::Open, path_, LastError());
     const ErrorOr<struct stat> status = StatusOf(fd_.get());
@@ -32,8 +33,6 @@ SourceFile::SourceFile(const std::string& path) : path_(path)
             throw FileError(FileError::Operation::Open, path_, std::make_error_code(std::errc::is_a_directory));
         throw NotARegularFile(path_);
     }
-    // Of the flags F_SETFL changes, the file was opened with O_NONBLOCK alone.
-    ::fcntl(fd_.get(), F_SETFL, 0);
     identity_ = IdentityOf(info);
     openedSize_ = static_cast<ByteCount>(info.st_size);
 }

@@ -30,6 +30,8 @@ namespace {
 // inode, new size and old inode, and "E" at its end: a commit torn by a crash lacks it.
 constexpr std::size_t kStepFields = 6;
 constexpr std::size_t kJournalCap = std::size_t{64} << 20;
+// The temporaries made that one write notes: many small parts cost a write a batch, not a part.
+constexpr std::size_t kMadeABatch = 64;
 
 void AddField(std::string& record, std::string_view field)
 {
@@ -338,18 +340,23 @@ void Journal::Withdraw(const std::string& name)
 void Journal::AddTemporary(const std::string& name, unsigned long long inode)
 {
     if (!fd_) return;
-    std::string record;
-    AddField(record, "T");
-    AddField(record, name);
-    AddField(record, std::to_string(inode));
+    AddField(made_, "T");
+    AddField(made_, name);
+    AddField(made_, std::to_string(inode));
+    if (++madeCount_ < kMadeABatch) return;
     // Only the next run's clean-up needs it: a failure costs at most a leftover temporary.
-    (void)WriteAll(fd_.get(), record);
+    (void)WriteAll(fd_.get(), made_);
+    made_.clear();
+    madeCount_ = 0;
 }
 
 void Journal::WriteCommit(const std::vector<JournalStep>& steps, bool flush)
 {
     if (!fd_) return;
-    std::string record;
+    // The temporaries made and not noted yet come first, in the same write.
+    std::string record = std::move(made_);
+    made_.clear();
+    madeCount_ = 0;
     AddField(record, "C");
     AddField(record, std::to_string(steps.size()));
     for (const JournalStep& step : steps) {
@@ -375,6 +382,7 @@ void Journal::WriteCommit(const std::vector<JournalStep>& steps, bool flush)
 
 void Journal::Remove() noexcept
 {
+    made_.clear();
     if (!fd_) return;
     ::unlink(path_.c_str());
     fd_.reset();
@@ -382,6 +390,7 @@ void Journal::Remove() noexcept
 
 void Journal::Keep() noexcept
 {
+    made_.clear();
     fd_.reset();
 }
 
@@ -397,14 +406,14 @@ void RecoverInterruptedRuns(const std::vector<std::string>& paths, RunLocks& loc
     for (const auto& [folder, journals] : wanted) {
         // Many names (a split into many parts): the folder's listing once costs less than a look
         // at each name.
-        std::set<std::string> present;
+        std::unordered_set<std::string> present;
         bool listed = journals.size() > 32;
         if (listed) {
             // A folder that cannot be listed to its end (one that may be entered but not read)
             // is looked at name by name.
             ErrorOr<UniqueDir> dir = UniqueDir::Open(folder);
             listed = dir && !dir->ForEach([&present](const dirent& entry) {
-                if (IsJournalName(entry.d_name)) present.insert(entry.d_name);
+                present.insert(entry.d_name);
                 return true;
             });
         }
@@ -412,6 +421,7 @@ void RecoverInterruptedRuns(const std::vector<std::string>& paths, RunLocks& loc
             if (listed && present.count(ExtractFileName(journal)) == 0) continue;
             if (const UniqueFd fd = OpenDeadJournal(journal, path)) PutRight(journal, fd.get(), locks, recovery);
         }
+        if (listed) recovery.listed.emplace(folder, std::move(present));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -291,8 +290,7 @@ int OutputSet::Create(std::size_t index)
         temporary = TemporaryPath(output.target, output.folder->nameMax, UniqueNumber());
         journal.AddPending({ExtractFileName(temporary)});
     }
-    // Held while it is written: a clean-up never takes it for a dead run's.
-    (void)::flock(output.fd.get(), LOCK_EX | LOCK_NB);
+    // The run's journal, held while the run lives, keeps a clean-up from taking it for a dead run's.
     if (const ErrorOr<struct stat> info = StatusOf(output.fd.get())) output.identity = IdentityOf(*info);
     journalHeld.lock();
     journal.AddTemporary(ExtractFileName(output.temporary), output.identity.inode);

@@ -35,7 +35,7 @@ std::string SplitPartName(std::string_view folder, std::string_view sourcePath, 
     return std::string(folder) + ExtractFileName(sourcePath) + PartSuffix(number);
 }
 
-std::vector<std::string> FollowingParts(std::string_view firstPart, std::int64_t* regularBytes)
+std::vector<std::string> FollowingParts(std::string_view firstPart, std::vector<FileLook>* looks)
 {
     const std::string base(firstPart.substr(0, firstPart.size() - ExtractFileExt(firstPart).size()));
     std::vector<std::string> parts;
@@ -43,10 +43,7 @@ std::vector<std::string> FollowingParts(std::string_view firstPart, std::int64_t
         std::string candidate = base + PartSuffix(number);
         const ErrorOr<struct stat> info = StatusOf(candidate);
         if (!info || S_ISDIR(info->st_mode)) break;
-        if (regularBytes != nullptr && S_ISREG(info->st_mode)) {
-            const auto size = static_cast<std::int64_t>(info->st_size);
-            *regularBytes = size > INT64_MAX - *regularBytes ? INT64_MAX : *regularBytes + size;
-        }
+        if (looks != nullptr) looks->push_back(LookOf(*info));
         parts.push_back(std::move(candidate));
     }
     return parts;

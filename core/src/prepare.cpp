@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <system_error>
@@ -218,9 +219,10 @@ std::optional<RunRefusal> LargestPartIn(const std::string& folder, ByteCount& by
     return std::nullopt;
 }
 
-std::optional<RunRefusal> CheckOutputIsNoInput(const std::string& output, const std::vector<std::string>& inputs)
+std::optional<RunRefusal> CheckOutputIsNoInput(const std::string& output, const std::vector<std::string>& inputs,
+                                               const std::vector<FileLook>* looks)
 {
-    if (const std::optional<std::string> same = OutputIsInputProblem(output, inputs))
+    if (const std::optional<std::string> same = OutputIsInputProblem(output, inputs, looks))
         return Refused(RefusalKind::OutputIsInput, *same);
     return std::nullopt;
 }
@@ -296,7 +298,9 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
     Preparation<PreparedJoin> answer;
     PreparedJoin run;
     std::vector<std::string> inputs = ask.inputs;
-    std::optional<ByteCount> totalSize = ask.totalSize;
+    // One look at each input, where the size is to be counted here: its size, and the file the
+    // run then holds.
+    std::vector<FileLook> looks;
     // A first part alone stands for its whole series. Listed up to a gap, it would join into a
     // file that lacks the parts after the gap: refused, unless recovery files can rebuild the part.
     if (ask.wholeSeries && inputs.size() == 1 && IsFirstPart(inputs.front())) {
@@ -306,26 +310,33 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
             return answer;
         }
         // The search looked at every part already.
-        if (!totalSize) totalSize = SaturatingAdd(TotalSize({inputs.front()}), series.followingSize);
+        if (!ask.totalSize) {
+            looks = LookAt({inputs.front()});
+            looks.insert(looks.end(), series.followingLooks.begin(), series.followingLooks.end());
+        }
         for (std::string& part : series.following) inputs.push_back(std::move(part));
+    } else if (!ask.totalSize) {
+        looks = LookAt(inputs);
     }
     run.toStandardOutput = ask.toStandardOutput;
     const std::string output =
         ask.toStandardOutput || !ask.output.empty() ? ask.output : SuggestJoinName(inputs.front()).path;
-    run.totalSize = totalSize ? *totalSize : TotalSize(inputs);
+    run.totalSize = ask.totalSize ? *ask.totalSize : TotalSizeSeen(looks);
+    const std::vector<FileLook>* looked = looks.empty() ? nullptr : &looks;
     if (!ask.toStandardOutput) {
         if ((answer.refusal = CheckOutputFolder(ExtractFilePath(output)))) return answer;
         // Creating the output would replace it: it must not be one of the files it is made of.
         // Said before the free space, which would count the input's room as well.
-        if ((answer.refusal = CheckOutputIsNoInput(output, inputs))) return answer;
+        if ((answer.refusal = CheckOutputIsNoInput(output, inputs, looked))) return answer;
         // A joined file whose blocks the kernel shares with its inputs takes no new space.
         const std::string folder = ExtractFilePath(output);
         const SharingFacts facts = SharingBetween(inputs, folder);
         ByteCount needed = run.totalSize;
         if (SharesBlocks(facts)) {
+            if (!looked) looks = LookAt(inputs);
             std::vector<ByteCount> sizes;
-            sizes.reserve(inputs.size());
-            for (const std::string& input : inputs) sizes.push_back(RegularFileSize(input).value_or(0));
+            sizes.reserve(looks.size());
+            for (const FileLook& look : looks) sizes.push_back(look.size);
             needed = NewBytesOfJoin(sizes, run.totalSize, facts);
         }
         if ((answer.refusal = CheckSpace(output, needed, RunKind::Join, ask.speaker, ask.freeSpace, run.space)))
@@ -343,7 +354,10 @@ Preparation<PreparedJoin> PrepareJoin(const JoinAsk& ask)
             return answer;
         }
     }
-    run.request = JoinRequest{std::move(inputs), output, ask.verify, ask.requireChecksum};
+    // The run holds the files looked at, when each was one it can read: else it looks itself,
+    // and refuses what it finds.
+    if (!std::all_of(looks.begin(), looks.end(), [](const FileLook& look) { return look.regular; })) looks.clear();
+    run.request = JoinRequest{std::move(inputs), output, ask.verify, ask.requireChecksum, std::move(looks)};
     answer.run = std::move(run);
     return answer;
 }

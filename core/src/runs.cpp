@@ -1,5 +1,6 @@
 #include "fragmetto/runs.h"
 
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "fragmetto/checks.h"
 #include "fragmetto/companions.h"
@@ -33,6 +35,22 @@ constexpr std::size_t kPartWriters = 4;
 void StopIfRequested(RunObserver& observer)
 {
     if (observer.StopRequested()) throw RunStopped();
+}
+
+// The names of the output folder `folder` as the search for killed runs' journals listed them,
+// where they still tell which names are free: nothing was put right since, and the folder tells
+// names apart by their bytes (where it folds case, "X.001" has the name "x.001" too) and holds
+// names as long as a part's. None where each name is to be looked at.
+const std::unordered_set<std::string>* NamesListed(const Recovery& recovery, const std::string& folder)
+{
+    if (!recovery.said.empty() || !recovery.removed.empty()) return nullptr;
+    const std::string called = FolderForCalls(folder + "x");
+    const auto found = recovery.listed.find(called);
+    if (found == recovery.listed.end() || FolderFoldsCase(called)) return nullptr;
+    // A name too long for the folder is looked at: its look tells why it cannot be made.
+    struct statfs where {};
+    if (::statfs(called.c_str(), &where) != 0 || where.f_namelen < NAME_MAX) return nullptr;
+    return &found->second;
 }
 
 // Reports every chunk and ends the run between two chunks when asked to.
@@ -150,9 +168,11 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
     }
     SplitOutcome outcome;
     std::vector<bool> free;
+    const std::unordered_set<std::string>* taken = NamesListed(recovery, request.folder);
     for (int number = 1; number <= request.count; ++number) {
         std::string name = SplitPartName(request.folder, request.source, number);
-        free.push_back(NameIsFree(name));
+        const std::string file = ExtractFileName(name);
+        free.push_back(taken && file.size() <= NAME_MAX ? taken->count(file) == 0 : NameIsFree(name));
         if (!free.back() && IdentityOf(name) == source.identity())
             throw SameFileError(Text(Message::PartIsSource, {name, request.source}));
         outcome.parts.push_back(std::move(name));
@@ -507,6 +527,7 @@ JoinOutcome JoinFiles(const JoinRequest& request, RunObserver& observer, const C
     if (std::optional<std::vector<std::string>> whole = RepairedSeries(request.inputs, observer, rebuilt)) {
         JoinRequest repaired = request;
         repaired.inputs = std::move(*whole);
+        repaired.looks.clear();  // the series as it is now, rebuilt parts and all
         // The bar starts again for the join itself.
         observer.Expect(TotalSize(repaired.inputs));
         JoinOutcome outcome = JoinListed(repaired, observer, options);
@@ -530,8 +551,19 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
         RecoverInterruptedRuns(names, locks, recovery);
     }
     ByteCount joinedSize = 0;
-    const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs, &joinedSize);
-    if (const std::optional<std::string> same = InputSameAsOutput(request.output, request.inputs))
+    std::vector<FileIdentity> held;
+    // The files the preparation looked at, unless putting right an earlier run renamed files
+    // since: each is checked again as it is opened.
+    const bool looked = request.looks.size() == request.inputs.size() && recovery.said.empty();
+    if (looked) {
+        held.reserve(request.looks.size());
+        for (const FileLook& look : request.looks) held.push_back(look.identity);
+        joinedSize = TotalSizeSeen(request.looks);
+    } else {
+        held = CheckRegularFiles(request.inputs, &joinedSize);
+    }
+    if (const std::optional<std::string> same =
+            InputSameAsOutput(request.output, request.inputs, looked ? &request.looks : nullptr))
         throw SameFileError(Text(Message::OutputIsInput, {request.output, *same}));
     locks.HoldForReading(held, request.inputs);
     // A joined file larger than its folder's file system can hold is refused before anything is written.
@@ -577,13 +609,16 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
 
 }  // namespace
 
-std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs)
+std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs,
+                                             const std::vector<FileLook>* looks)
 {
     const std::optional<FileIdentity> output = IdentityOf(outputPath);
     if (!output) return std::nullopt;
     const std::string folded = FoldedName(ExtractFileName(outputPath));
-    for (const std::string& input : inputs) {
-        if (IdentityOf(input) == output) return input;
+    const bool looked = looks != nullptr && looks->size() == inputs.size();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        if (looked ? (*looks)[i].identity == *output : IdentityOf(input) == output) return input;
         // Another spelling of the same name, where the folder folds case (FAT).
         if (FoldedName(ExtractFileName(input)) == folded && SameFile(outputPath, input)) return input;
     }

@@ -58,7 +58,12 @@ TEST(SourceFileTest, OpensRegularFilesAndRefusesTheRest)
     const SourceFile source(file);
     EXPECT_EQ(source.CurrentSize(), 5);
     EXPECT_EQ(source.identity(), IdentityOf(file));
-    EXPECT_EQ(::fcntl(source.fd(), F_GETFL) & O_NONBLOCK, 0) << "reads of the source block as usual";
+    // The open that does not wait leaves O_NONBLOCK on the descriptor: a regular file's reads
+    // ignore it.
+    char read[8] = {};
+    const ErrorOr<std::size_t> got = ReadAt(source.fd(), read, sizeof read, 0);
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(std::string(read, *got), "12345");
 
     for (const std::string& special : {folder.Path("fifo"), std::string("/dev/zero"), folder.Path("zero-link")}) {
         try {

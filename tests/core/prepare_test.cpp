@@ -390,6 +390,57 @@ TEST(PrepareJoinTest, ASeriesFromItsFirstPart)
     EXPECT_EQ(run.totalSize, 8);
     EXPECT_TRUE(run.replaces);
     EXPECT_EQ(space.asked, std::vector<std::string>{folder.path()});
+    // The run is handed what the search saw of each part.
+    ASSERT_EQ(run.request.looks.size(), 2u);
+    EXPECT_EQ(run.request.looks[1].identity, IdentityOf(folder.Path("x.002")));
+    EXPECT_EQ(run.request.looks[1].size, 3);
+}
+
+// The run of a prepared join reads the inputs as they are when it opens them: one replaced since
+// the preparation looked at it is joined as it is now, and one that is gone or has become a FIFO
+// is refused by name, without waiting, before anything is put in place.
+TEST(PrepareJoinTest, TheRunReadsTheInputsAsTheyAreWhenItOpensThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& part)> change;  // of x.002, after the preparation
+        std::string joined;                                   // empty: refused
+        std::string refusal;
+    };
+    const auto replace = [](const std::string& part) {
+        TempFolder::WriteAt(part + ".new", "NEW");
+        std::filesystem::rename(part + ".new", part);
+    };
+    const auto remove = [](const std::string& part) { std::filesystem::remove(part); };
+    const auto fifo = [](const std::string& part) {
+        std::filesystem::remove(part);
+        ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+    };
+    for (const Case& c :
+         {Case{"replaced", replace, "11111NEW", {}}, Case{"removed", remove, {}, "x.002\""},
+          Case{"a FIFO", fifo, {}, "nie jest zwykłym plikiem"}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("x.001", "11111");
+        folder.Write("x.002", "222");
+        JoinAsk ask;
+        ask.inputs = {folder.Path("x.001")};
+        ask.wholeSeries = true;
+        const Preparation<PreparedJoin> prepared = PrepareJoin(ask);
+        ASSERT_TRUE(prepared.run.has_value());
+        ASSERT_EQ(prepared.run->request.looks.size(), 2u);
+        c.change(folder.Path("x.002"));
+        Recorder recorder;
+        try {
+            JoinFiles(prepared.run->request, recorder);
+            EXPECT_EQ(TempFolder::Read(folder.Path("x")), c.joined);
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(c.joined.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            EXPECT_FALSE(std::filesystem::exists(folder.Path("x")));
+            EXPECT_TRUE(HiddenNames(folder.path()).empty()) << "a temporary left";
+        }
+    }
 }
 
 // A join into standard output has no output folder to check: no free space is asked.

@@ -129,6 +129,31 @@ TEST(SplitSeriesTest, RemovesTheRestOfAnEarlierLongerSeries)
               (std::vector<std::string>{folder.Path("film.bin.002"), folder.Path("film.bin.003")}));
 }
 
+// Many parts: which names are taken is read from one listing of the folder instead of a look at
+// each name. Every name that something has is still replaced as such, a dangling link too.
+TEST(SplitSeriesTest, ManyPartsTellEachNameThatSomethingHad)
+{
+    TempFolder folder;
+    const std::string bytes = RandomBytes(40 * 3);
+    const std::string path = folder.Write("x", bytes);
+    folder.Write("x.003", "old part");
+    folder.Write("x.040", "old part");
+    folder.Write("x.041", "old part");
+    fs::create_symlink(folder.Path("nowhere"), folder.Path("x.007"));
+    Recorder recorder;
+    const SplitOutcome outcome = SplitFile({path, folder.path(), 40, 3}, recorder);
+
+    std::vector<bool> replaced(40, false);
+    replaced[2] = replaced[6] = replaced[39] = true;
+    EXPECT_EQ(outcome.partsReplaced, replaced);
+    EXPECT_EQ(outcome.removed, std::vector<std::string>{folder.Path("x.041")});
+    for (int number : {1, 3, 7, 40})
+        EXPECT_EQ(TempFolder::Read(folder.Path("x" + PartSuffix(number))),
+                  bytes.substr(static_cast<std::size_t>(number - 1) * 3, 3));
+    EXPECT_FALSE(fs::is_symlink(folder.Path("x.007")));
+    EXPECT_EQ(Snapshot(folder.path()).size(), 41u);
+}
+
 // A part name held by a link is replaced by the part itself; the file the link led to, or the
 // other names of a hard link, keep their bytes.
 TEST(SplitLinksTest, PartNamesHeldByLinksAreReplacedNotWrittenThrough)

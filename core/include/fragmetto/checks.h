@@ -48,21 +48,29 @@ std::optional<std::string> SplitSourceProblem(const std::string& path, ByteCount
 // The sum of the sizes of the files at `paths` (0 for a file that cannot be used),
 // held at the largest byte count rather than wrapping.
 ByteCount TotalSize(const std::vector<std::string>& paths);
+// The same of what looks at files saw.
+ByteCount TotalSizeSeen(const std::vector<FileLook>& looks);
 ByteCount SaturatingAdd(ByteCount a, ByteCount b);
+
+// A look at each of `paths`, in order; a name that cannot be examined is no regular file.
+std::vector<FileLook> LookAt(const std::vector<std::string>& paths);
 
 // A series found from its first part: the parts that follow it, up to the first gap, and the
 // part that is missing when a later part exists beyond the gap.
 struct Series {
     std::vector<std::string> following;
     std::optional<std::string> missing;
-    ByteCount followingSize = 0;  // of the following parts, as TotalSize counts them
+    std::vector<FileLook> followingLooks;  // what the search saw of each following part
+    ByteCount followingSize = 0;           // of the following parts, as TotalSize counts them
 };
 Series FindSeries(const std::string& firstPart);
 // "Brakuje części "x.003". Lista kończy się na poprzedniej części."
 std::string MissingPartText(const std::string& missing);
 
 // The refusal of a join whose output is one of its inputs (also through a link): its text, or none.
-std::optional<std::string> OutputIsInputProblem(const std::string& output, const std::vector<std::string>& inputs);
+// With `looks`, as InputSameAsOutput takes them.
+std::optional<std::string> OutputIsInputProblem(const std::string& output, const std::vector<std::string>& inputs,
+                                                const std::vector<FileLook>* looks = nullptr);
 
 // "Usunięto starą część "x.004"." or "Usunięto stare części od "x.004" do "x.006"."; empty when
 // nothing was removed.

@@ -2,8 +2,10 @@
 // named after the first output of its folder, temporaries.h), which lets the next run of the same
 // names finish or undo what a killed run left.
 //
-// The run makes it, locked (flock), before its first temporary. It adds, in one write, the names
-// of the temporaries it is about to make, and then the name and inode of each one it has made.
+// The run makes it, locked (flock), before its first temporary, and holds it for as long as it
+// lives: the lock covers every temporary the journal names. It adds, in one write, the names of
+// the temporaries it is about to make, and then the name and inode of those it has made, a batch
+// of them a write (a run killed before a batch was written leaves them noted as about to be made).
 // Before the first rename of its commit it adds, in one write flushed to storage with the folder,
 // every step: for each output its final name, the temporary that holds the new file (inode and
 // size), the hidden name the old file would be moved aside to and the inode of the old file; for
@@ -19,7 +21,9 @@
 // alone, and so is an old file kept under a hidden name.
 #pragma once
 
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "fragmetto/system.h"
@@ -58,7 +62,8 @@ public:
     void AddPending(const std::vector<std::string>& names);
     // Notes that the pending temporary `name` was not made: another file had the name.
     void Withdraw(const std::string& name);
-    // Notes a temporary the run made (a file name in the journal's folder).
+    // Notes a temporary the run made (a file name in the journal's folder): with the next batch,
+    // or the commit, whichever comes first.
     void AddTemporary(const std::string& name, unsigned long long inode);
 
     // Writes every step of the commit in one write and, with `flush`, flushes it and its folder to
@@ -73,12 +78,18 @@ public:
 private:
     std::string path_;
     UniqueFd fd_;
+    std::string made_;           // the records of temporaries made, not written yet
+    std::size_t madeCount_ = 0;  // how many
 };
 
 // What putting right the journals a run found did.
 struct Recovery {
     std::vector<std::string> said;     // a line for each commit finished or undone
     std::vector<std::string> removed;  // the temporaries removed
+    // The names in each folder (FolderForCalls) that was listed to look for journals, as the
+    // listing found them, before anything was put right: a folder of many names is listed once
+    // rather than each name looked at.
+    std::map<std::string, std::unordered_set<std::string>> listed;
 
     void Add(const std::vector<std::string>& moreSaid, const std::vector<std::string>& moreRemoved)
     {

@@ -19,8 +19,8 @@
 // final name is replaced itself, its target is never written. A replaced file is a new file: hard
 // links to the old one keep the old bytes.
 //
-// Each folder of outputs has the run's journal (journal.h): the temporaries, each locked while it
-// is written, and before the first rename every step of the commit. A run killed in the middle
+// Each folder of outputs has the run's journal (journal.h), held while the run lives: the
+// temporaries, and before the first rename every step of the commit. A run killed in the middle
 // of its commit leaves it for the next run of the same names, which finishes or undoes the
 // commit. When an undo fails itself (a file system that went away), the error says which files
 // are new and where each old file is kept, and the journal stays for the next run.

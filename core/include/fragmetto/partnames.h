@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fragmetto/paths.h"
+#include "fragmetto/system.h"
 
 namespace fragmetto {
 
@@ -30,9 +31,8 @@ std::string SplitPartName(std::string_view folder, std::string_view sourcePath, 
 // The parts that follow the first part `firstPart` and exist, in number order: the series base
 // (the path without its extension) + ".002", ".003", ... up to the first number whose name does
 // not exist or is a folder. There is no upper limit: ".1000" follows ".999".
-// `regularBytes`, when given, gets the sizes of those that are regular files added, from the same
-// look at each name.
-std::vector<std::string> FollowingParts(std::string_view firstPart, std::int64_t* regularBytes = nullptr);
+// `looks`, when given, gets what the look at each of them saw, in the same order.
+std::vector<std::string> FollowingParts(std::string_view firstPart, std::vector<FileLook>* looks = nullptr);
 
 // When the series of `firstPart` stops at part `missing` (a name the series search did not find)
 // while a part with a higher number exists beside it: the name of part `missing`. None when no

@@ -183,6 +183,8 @@ std::optional<RunRefusal> LargestPartIn(const std::string& folder, ByteCount& by
 
 // A join's output that is one of its inputs (also through a link, or another spelling where the
 // folder folds case): the refusal, or none.
-std::optional<RunRefusal> CheckOutputIsNoInput(const std::string& output, const std::vector<std::string>& inputs);
+// With `looks`, as InputSameAsOutput takes them.
+std::optional<RunRefusal> CheckOutputIsNoInput(const std::string& output, const std::vector<std::string>& inputs,
+                                               const std::vector<FileLook>* looks = nullptr);
 
 }  // namespace fragmetto

@@ -119,6 +119,9 @@ struct JoinRequest {
     bool verify = true;
     // Refuse the join, before anything is written, when no checksum file can check it.
     bool requireChecksum = false;
+    // What PrepareJoin's look at each input saw, in order, when each was a regular file: the run
+    // holds these files and checks each again as it opens it. Empty: the run looks itself.
+    std::vector<FileLook> looks{};
 };
 
 struct JoinOutcome {
@@ -182,7 +185,9 @@ std::string JoinNote(const JoinOutcome& outcome);
 
 // The first input that is the same file as `outputPath` (also through another path, a symbolic
 // link or a hard link, or another spelling in a folder that folds case: SameFile); none when the
-// output does not exist or is none of them.
-std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs);
+// output does not exist or is none of them. With `looks` (one for each input, LookAt), the
+// inputs are taken to be the files those looks saw.
+std::optional<std::string> InputSameAsOutput(const std::string& outputPath, const std::vector<std::string>& inputs,
+                                             const std::vector<FileLook>* looks = nullptr);
 
 }  // namespace fragmetto

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,20 @@ struct FileIdentity {
 inline FileIdentity IdentityOf(const struct stat& info) noexcept
 {
     return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// What one look at a name saw (stat, links followed): which file it was, whether a regular file,
+// and its size then. A run holds the files it read about by such looks, and checks each again
+// when it opens it.
+struct FileLook {
+    FileIdentity identity;
+    bool regular = false;
+    std::int64_t size = 0;  // of a regular file; 0 otherwise
+};
+inline FileLook LookOf(const struct stat& info) noexcept
+{
+    const bool regular = S_ISREG(info.st_mode);
+    return {IdentityOf(info), regular, regular ? static_cast<std::int64_t>(info.st_size) : 0};
 }
 
 // A folder open for listing (a DIR*) that closes itself.
