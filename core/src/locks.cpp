@@ -12,6 +12,7 @@
 
 #include "fragmetto/fnv.h"
 #include "fragmetto/messages.h"
+#include "fragmetto/names.h"
 #include "fragmetto/partnames.h"
 
 namespace fragmetto {
@@ -311,34 +312,52 @@ bool RunLocks::LockRange(const char* kind, unsigned long long device, unsigned l
 
 void RunLocks::HoldForReading(const FileIdentity& identity, const std::string& path)
 {
-    Lock("files", identity.device, identity.inode, Mode::Shared, path);
+    HoldForReading(std::vector<FileIdentity>{identity}, std::vector<std::string>{path});
 }
 
 void RunLocks::HoldForReading(const std::vector<FileIdentity>& identities, const std::vector<std::string>& paths)
 {
+    LockKeys("files", identities, paths, Mode::Shared);
+    // Where a folder folds case, another spelling of the name may give the same file another inode
+    // number (fusefat does): the name is held too, as it is spelt in the folder's case.
+    std::vector<FileIdentity> names;
+    std::vector<std::string> named;
+    for (const std::string& path : paths) {
+        const std::string folder = FolderForCalls(path);
+        if (!FoldsCase(folder)) continue;
+        if (const std::optional<FileIdentity> identity = Folder(folder)) {
+            names.push_back({identity->device, NameKey(identity->inode, FoldedName(ExtractFileName(path)))});
+            named.push_back(path);
+        }
+    }
+    LockKeys("names", names, named, Mode::Shared);
+}
+
+void RunLocks::LockKeys(const char* kind, const std::vector<FileIdentity>& keys, const std::vector<std::string>& paths,
+                        Mode mode)
+{
     // Files made one after another (the parts of a series) mostly have neighbouring inode
-    // numbers: each run of them is held with one lock, as one lock holds the names of a series.
-    std::vector<std::size_t> order(identities.size());
+    // numbers, and the names of a series neighbouring keys: each run of them is held with one lock.
+    std::vector<std::size_t> order(keys.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&identities](std::size_t a, std::size_t b) {
-        return std::make_pair(identities[a].device, identities[a].inode) <
-               std::make_pair(identities[b].device, identities[b].inode);
+    std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+        return std::make_pair(keys[a].device, keys[a].inode) < std::make_pair(keys[b].device, keys[b].inode);
     });
     for (std::size_t from = 0; from < order.size();) {
-        const FileIdentity& first = identities[order[from]];
+        const FileIdentity& first = keys[order[from]];
         std::size_t to = from + 1;
         while (to < order.size()) {
-            const FileIdentity& next = identities[order[to]];
-            const unsigned long long last = identities[order[to - 1]].inode;
+            const FileIdentity& next = keys[order[to]];
+            const unsigned long long last = keys[order[to - 1]].inode;
             if (next.device != first.device || next.inode > last + 1 ||
                 (next.inode & ~kKeyMask) != (first.inode & ~kKeyMask))
                 break;
             ++to;
         }
-        const unsigned long long length = identities[order[to - 1]].inode - first.inode + 1;
-        LockRange("files", first.device, first.inode, length, Mode::Shared, [&](unsigned long long key) {
+        const unsigned long long length = keys[order[to - 1]].inode - first.inode + 1;
+        LockRange(kind, first.device, first.inode, length, mode, [&](unsigned long long key) {
             for (std::size_t i = from; i < to; ++i)
-                if (identities[order[i]].inode == key) return paths[order[i]];
+                if (keys[order[i]].inode == key) return paths[order[i]];
             return paths[order[from]];
         });
         from = to;
@@ -352,24 +371,39 @@ std::optional<FileIdentity> RunLocks::Folder(const std::string& folder)
     return found->second;
 }
 
+bool RunLocks::FoldsCase(const std::string& folder)
+{
+    auto found = folds_.find(folder);
+    if (found == folds_.end()) found = folds_.emplace(folder, FolderFoldsCase(folder)).first;
+    return found->second;
+}
+
 void RunLocks::HoldPartsForWriting(const std::string& folder, const std::string& base, int first, int last)
 {
     if (first > last) return;
-    const std::optional<FileIdentity> identity = Folder(FolderForCalls(folder + "x"));
+    const std::string called = FolderForCalls(folder + "x");
+    const std::optional<FileIdentity> identity = Folder(called);
     if (!identity) return;
-    LockRange("names", identity->device, PartKey(identity->inode, base, first),
+    // Where the folder folds case, every spelling of the series has one key.
+    const std::string key = FoldsCase(called) ? FoldedName(base) : base;
+    LockRange("names", identity->device, PartKey(identity->inode, key, first),
               static_cast<unsigned long long>(last) - static_cast<unsigned long long>(first) + 1, Mode::Exclusive,
-              [&](unsigned long long key) {
+              [&](unsigned long long held) {
                   return folder + base +
-                         PartSuffix(first + static_cast<int>(key - PartKey(identity->inode, base, first)));
+                         PartSuffix(first + static_cast<int>(held - PartKey(identity->inode, key, first)));
               });
 }
 
 void RunLocks::HoldForWriting(const std::string& path, bool nameIsFree, bool nameHeld)
 {
     if (!nameHeld) {
-        if (const std::optional<FileIdentity> folder = Folder(FolderForCalls(path)))
-            Lock("names", folder->device, NameKey(folder->inode, ExtractFileName(path)), Mode::Exclusive, path);
+        const std::string called = FolderForCalls(path);
+        if (const std::optional<FileIdentity> folder = Folder(called)) {
+            // Where the folder folds case, every spelling of the name has one key.
+            const std::string name = ExtractFileName(path);
+            Lock("names", folder->device, NameKey(folder->inode, FoldsCase(called) ? FoldedName(name) : name),
+                 Mode::Exclusive, path);
+        }
     }
     if (nameIsFree) return;
     // The file the name holds now, not a link's target: an output replaces the name alone.

@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ExpectInUse(const std::function<void()>& run, const std::string& path)
-{
-    try {
-        run();
-        ADD_FAILURE() << "the run went ahead";
-    } catch (const Refusal& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
-    }
-}
-
 TEST(RunLocksTest, RunsOnTheSameFilesRefuseEachOther)
 {
     TempFolder folder;

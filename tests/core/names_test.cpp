@@ -14,6 +14,7 @@
 
 #include <fragmetto/checks.h>
 #include <fragmetto/checksum.h>
+#include <fragmetto/locks.h>
 #include <fragmetto/messages.h>
 #include <fragmetto/names.h>
 #include <fragmetto/runs.h>
@@ -21,6 +22,7 @@
 
 #include "fat32test.h"
 #include "observers.h"
+#include "otherrun.h"
 #include "randombytes.h"
 #include "tempfolder.h"
 
@@ -217,6 +219,45 @@ TEST_F(FoldingFolderTest, AStandardInputSpeltLikeAPartIsNeitherReplacedNorRemove
         ::close(input);
         EXPECT_EQ(Snapshot(folder()), before) << "parts of " << partSize << " B";
     }
+}
+
+// Runs on two spellings of one name are runs on one file: whichever of them holds it first, the
+// other is refused, whether it writes the name or reads the file.
+TEST_F(FoldingFolderTest, RunsOnTwoSpellingsOfOneNameExcludeEachOther)
+{
+    const std::string source = folder() + "x";
+    TempFolder::WriteAt(source, "abcdef");
+    const std::string otherSpelling = folder() + "X.002";
+    struct Case {
+        const char* name;
+        std::function<void(RunLocks&)> other;  // what another run holds, by the other spelling
+        std::string held;                      // the first of the split's parts that it holds
+    };
+    const auto identity = [](const std::string& path) { return IdentityOf(path).value_or(FileIdentity{}); };
+    for (const Case& c :
+         {Case{"writes the name", [&](RunLocks& locks) { locks.HoldForWriting(otherSpelling); }, parts_[1]},
+          Case{"writes the series", [&](RunLocks& locks) { locks.HoldPartsForWriting(folder(), "X", 1, 3); },
+               parts_[0]},
+          Case{"reads the file", [&](RunLocks& locks) { locks.HoldForReading(identity(otherSpelling), otherSpelling); },
+               parts_[1]}}) {
+        SCOPED_TRACE(c.name);
+        OtherRun other(c.other);
+        ASSERT_TRUE(other.held());
+        const auto before = Snapshot(folder());
+        Recorder recorder;
+        ExpectInUse([&] { SplitFile({source, folder(), 3, 2}, recorder); }, c.held);
+        EXPECT_EQ(Snapshot(folder()), before);
+    }
+    {  // This spelling read by another run: a split that writes the other spelling is refused.
+        OtherRun reader([&](RunLocks& locks) { locks.HoldForReading(identity(parts_[1]), parts_[1]); });
+        ASSERT_TRUE(reader.held());
+        Recorder recorder;
+        ExpectInUse([&] { SplitFile({source, folder(), 3, 2}, recorder); }, parts_[1]);
+        ExpectInUse([&] { SplitFile({folder() + "X", folder(), 3, 2}, recorder); }, otherSpelling);
+    }
+    Recorder recorder;
+    SplitFile({source, folder(), 3, 2}, recorder);
+    EXPECT_EQ(TempFolder::Read(otherSpelling), "cd");
 }
 
 // The series search: y.002 follows Y.001, and y.004 beyond a gap is a later part; a list that

@@ -1,7 +1,11 @@
 #include "otherrun.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fragmetto/errors.h>
 
 OtherRun::OtherRun(const std::function<void(fragmetto::RunLocks&)>& hold, const std::function<void()>& prepare)
 {
@@ -41,4 +45,15 @@ OtherRun::~OtherRun()
 {
     if (release_ >= 0) ::close(release_);
     if (child_ > 0) ::waitpid(child_, nullptr, 0);
+}
+
+void ExpectInUse(const std::function<void()>& run, const std::string& path)
+{
+    try {
+        run();
+        ADD_FAILURE() << "the run went ahead";
+    } catch (const fragmetto::Refusal& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Plik \"" + path + "\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.");
+    }
 }

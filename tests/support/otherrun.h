@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 #include <fragmetto/locks.h>
 
@@ -26,3 +27,6 @@ private:
     int release_ = -1;
     bool held_ = false;
 };
+
+// Expects `run` to be refused because another run holds `path` (FileInUse, naming it).
+void ExpectInUse(const std::function<void()>& run, const std::string& path);

@@ -5,7 +5,8 @@
 //
 // The locks are byte-range locks of open file descriptions (F_OFD_SETLK) on two lock files per
 // device in the user's lock folder (LockFolder): one keyed by inode for existing files, one keyed
-// by a hash of folder and name for names, which need not exist yet. A run needs two descriptors
+// by a hash of folder and name for names, which need not exist yet (a name as its folder compares
+// names: where the folder folds case, every spelling has one key). A run needs two descriptors
 // per device whatever the number of its files, and the system drops every lock of a run that
 // ends in any way.
 //
@@ -43,7 +44,8 @@ public:
     RunLocks& operator=(const RunLocks&) = delete;
 
     // Holds the file `identity` (named `path` in messages) for reading: other runs may read it
-    // too, but none may write it.
+    // too, but none may write it. Where its folder folds case, its name is held for reading too,
+    // so that a run that writes another spelling of it is kept off.
     void HoldForReading(const FileIdentity& identity, const std::string& path);
     // Holds each of the files `identities` (named by `paths`, in the same order) for reading, as
     // the one above does, with a lock for each run of neighbouring inode numbers.
@@ -118,7 +120,12 @@ private:
     // Locks `length` bytes from `key`; `pathOf(key)` names the file of a key another run holds.
     bool LockRange(const char* kind, unsigned long long device, unsigned long long key, unsigned long long length,
                    Mode mode, const std::function<std::string(unsigned long long)>& pathOf);
+    // Locks each key of `keys` (a device and a key, as a file's identity), named by `paths` in
+    // the same order, with a lock for each run of neighbouring keys.
+    void LockKeys(const char* kind, const std::vector<FileIdentity>& keys, const std::vector<std::string>& paths,
+                  Mode mode);
     std::optional<FileIdentity> Folder(const std::string& folder);  // asked once a run
+    bool FoldsCase(const std::string& folder);                      // asked once a run (names.h)
 
     // A lock folder the run uses, held open (and flock'ed shared), with its lock files.
     struct HeldFolder {
@@ -136,6 +143,7 @@ private:
     std::vector<HeldFolder> lockFolders_;
     bool foldersOpened_ = false;
     std::map<std::string, std::optional<FileIdentity>> folders_;  // folder -> its identity, asked once
+    std::map<std::string, bool> folds_;                           // folder -> whether it folds case
     bool off_ = false;                                            // a lock could not be taken
     bool moved_ = false;                                          // because a lock file lost its name
     std::string offFolder_;                                       // the folder that could not be used
