@@ -9,7 +9,7 @@
 // The folders default to /dev/shm (RAM) and /var/tmp (ext4 here); run as root where mkfs.xfs
 // exists, an XFS file system on a loop device (a sparse image in /var/tmp) joins them for the
 // cases where blocks can be shared. Each figure is the median of N runs (5 by default), ours and
-// the reference's alternating, ours first. Wherever our runs flush their outputs to storage
+// the reference's in turn, each first in every other run (InTurn). Wherever our runs flush their outputs to storage
 // (every file system but tmpfs), the reference is timed together with a `sync` of its outputs.
 //
 // `--chunk` sets the bytes the window's runs copy between two reports (the program's default
@@ -444,6 +444,21 @@ Process Run(const std::vector<std::string>& command, const std::string& output =
     const Process process = Spawn(command, output);
     if (!process.ok()) Fail(command.front() + " failed");
     return process;
+}
+
+// Runs our command and the reference's of one run of a case one after the other: ours first in
+// even runs, the reference first in odd ones. Whichever comes right after a large write pays for
+// some of what the kernel left to do then (in memory here, up to a fifth more time): taking turns
+// shares that between the two sides instead of charging it to one.
+void InTurn(int run, const std::function<void()>& ours, const std::function<void()>& reference)
+{
+    if (run % 2 == 0) {
+        ours();
+        reference();
+    } else {
+        reference();
+        ours();
+    }
 }
 
 // The reference's own `sync` of what it wrote (files and their folder), where ours flush too.
@@ -917,28 +932,40 @@ public:
             Remove(ourParts);
             Remove(theirParts);
             Remove({ourJoined, theirJoined});
-            form_.PageControl1->setCurrentIndex(0);
-            const RunFigures ourSplit =
-                Ours(form_.BitBtn3, QStringLiteral("Zakończono dzielenie plików"), folder, space);
-            double before = space ? FreeMiB(folder) : 0;
-            Process theirs = Run(splitCommand);
-            theirs += SyncOutputs(kind, theirParts, folder);
-            split.Add(ourSplit, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
+            RunFigures ours;
+            Process theirs;
+            std::optional<double> theirNewMiB;
+            const auto reference = [&](const std::vector<std::string>& command, const std::string& output,
+                                       const std::vector<std::string>& outputs) {
+                return [&, command, output, outputs] {
+                    const double before = space ? FreeMiB(folder) : 0;
+                    theirs = Run(command, output);
+                    theirs += SyncOutputs(kind, outputs, folder);
+                    theirNewMiB = space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt;
+                };
+            };
+            InTurn(
+                run,
+                [&] {
+                    form_.PageControl1->setCurrentIndex(0);
+                    ours = Ours(form_.BitBtn3, QStringLiteral("Zakończono dzielenie plików"), folder, space);
+                },
+                reference(splitCommand, {}, theirParts));
+            split.Add(ours, theirs, theirNewMiB);
 
             PrepareJoin(ourParts.front(), count, ourJoined);
-            const RunFigures ourJoin = Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, space);
-            before = space ? FreeMiB(folder) : 0;
-            theirs = Run(cat, theirJoined);
-            theirs += SyncOutputs(kind, {theirJoined}, folder);
-            join.Add(ourJoin, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
+            InTurn(
+                run, [&] { ours = Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, space); },
+                reference(cat, theirJoined, {theirJoined}));
+            join.Add(ours, theirs, theirNewMiB);
 
             if (overExisting) {
                 // The same joins again, each over the output its previous run left.
-                const RunFigures ourJoinOver =
-                    Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, false);
-                theirs = Run(cat, theirJoined);
-                theirs += SyncOutputs(kind, {theirJoined}, folder);
-                joinOver.Add(ourJoinOver, theirs);
+                InTurn(
+                    run,
+                    [&] { ours = Ours(form_.BitBtn6, QStringLiteral("Zakończono łączenie plików"), folder, false); },
+                    reference(cat, theirJoined, {theirJoined}));
+                joinOver.Add(ours, theirs);
             }
         }
         Run({"cmp", source, ourJoined});  // stops the benchmark when they differ
@@ -1002,25 +1029,38 @@ public:
             run.newMiB = newMiB;
             return run;
         };
+        Process ours, theirs;
+        std::optional<double> ourNewMiB, theirNewMiB;
+        // Each command with the space it took anew, where the file system shares blocks.
+        const auto newMiB = [&](double before) {
+            return space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt;
+        };
+        const auto ourCommand = [&](std::vector<std::string> command) {
+            return [&, command = std::move(command)] {
+                const double before = space ? FreeMiB(folder) : 0;
+                ours = Spawn(command);
+                ourNewMiB = newMiB(before);
+            };
+        };
+        const auto theirCommand = [&](std::vector<std::string> command, std::string output,
+                                      std::vector<std::string> outputs) {
+            return [&, command = std::move(command), output = std::move(output), outputs = std::move(outputs)] {
+                const double before = space ? FreeMiB(folder) : 0;
+                theirs = Run(command, output);
+                theirs += SyncOutputs(kind, outputs, folder);
+                theirNewMiB = newMiB(before);
+            };
+        };
         for (int run = 0; run < options_.runs; ++run) {
             clean();
-            double before = space ? FreeMiB(folder) : 0;
-            Process ours = Spawn(ourSplit);
+            InTurn(run, ourCommand(ourSplit), theirCommand(theirSplit, {}, theirParts));
             if (!ours.ok()) return skip(cli + " split failed");
-            RunFigures our = figures(ours, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
-            before = space ? FreeMiB(folder) : 0;
-            Process theirs = Run(theirSplit);
-            theirs += SyncOutputs(kind, theirParts, folder);
-            split.Add(our, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
+            split.Add(figures(ours, ourNewMiB), theirs, theirNewMiB);
 
-            before = space ? FreeMiB(folder) : 0;
-            ours = Spawn({cli, "join", ourParts.front(), "-o", ourJoined, "-q"});
+            InTurn(run, ourCommand({cli, "join", ourParts.front(), "-o", ourJoined, "-q"}),
+                   theirCommand(cat, theirJoined, {theirJoined}));
             if (!ours.ok()) return skip(cli + " join failed");
-            our = figures(ours, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
-            before = space ? FreeMiB(folder) : 0;
-            theirs = Run(cat, theirJoined);
-            theirs += SyncOutputs(kind, {theirJoined}, folder);
-            join.Add(our, theirs, space ? std::optional<double>(before - FreeMiB(folder)) : std::nullopt);
+            join.Add(figures(ours, ourNewMiB), theirs, theirNewMiB);
         }
         Run({"cmp", source, ourJoined});
 
@@ -1038,11 +1078,17 @@ public:
         std::ofstream(theirChecksum) << digest << "  " << theirJoined << "\n";
         for (int run = 0; run < options_.runs; ++run) {
             Remove({ourJoined, theirJoined});
-            const Process ours = Spawn({cli, "join", ourParts.front(), "-o", ourJoined, "-q"});
+            InTurn(
+                run,
+                [&] {
+                    ours = Spawn({cli, "join", ourParts.front(), "-o", ourJoined, "-q"});
+                },
+                [&] {
+                    theirs = Run(cat, theirJoined);
+                    theirs += SyncOutputs(kind, {theirJoined}, folder);
+                    theirs += Run({"sha256sum", "--quiet", "-c", theirChecksum});
+                });
             if (!ours.ok()) return skip(cli + " verified join failed");
-            Process theirs = Run(cat, theirJoined);
-            theirs += SyncOutputs(kind, {theirJoined}, folder);
-            theirs += Run({"sha256sum", "--quiet", "-c", theirChecksum});
             verified.Add(figures(ours, std::nullopt), theirs);
         }
         Run({"cmp", source, ourJoined});
@@ -1273,7 +1319,7 @@ int main(int argc, char** argv)
     std::ifstream loadavg("/proc/loadavg");
     std::string load;
     std::getline(loadavg, load);
-    std::printf("Fragmetto benchmark: %s and %s files, median of %d runs, ours and the reference alternating%s%s\n",
+    std::printf("Fragmetto benchmark: %s and %s files, median of %d runs, ours and the reference in turn%s%s\n",
                 SizeText(options.size).c_str(), SizeText(options.smallSize).c_str(), options.runs,
                 options.chunk ? (", chunk " + SizeText(options.chunk)).c_str() : "",
                 options.cli.empty() ? "" : (", command line " + options.cli).c_str());
