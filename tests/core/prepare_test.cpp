@@ -416,9 +416,8 @@ TEST(PrepareJoinTest, TheRunReadsTheInputsAsTheyAreWhenItOpensThem)
         std::filesystem::remove(part);
         ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
     };
-    for (const Case& c :
-         {Case{"replaced", replace, "11111NEW", {}}, Case{"removed", remove, {}, "x.002\""},
-          Case{"a FIFO", fifo, {}, "nie jest zwykłym plikiem"}}) {
+    for (const Case& c : {Case{"replaced", replace, "11111NEW", {}}, Case{"removed", remove, {}, "x.002\""},
+                          Case{"a FIFO", fifo, {}, "nie jest zwykłym plikiem"}}) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         folder.Write("x.001", "11111");
