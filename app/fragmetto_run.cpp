@@ -224,6 +224,13 @@ void TForm1::FinishRun()
     ProgressBar1->setTextVisible(false);
     const bool active = isActiveWindow();
 
+    // A run that ended early has still put right what killed runs left first: that is said
+    // before why it ended (a completed run says it in its completion text).
+    if (run->Error() && !run->PutRight().empty() && !FCloseQuietly) {
+        std::string said;
+        for (const std::string& line : run->PutRight()) said += (said.empty() ? "" : "\n") + line;
+        Inform(Shown(said));
+    }
     if (!run->Error()) {
         const QString text = Shown(fragmetto::CompletionText(kind, *FRunNotes));
         if (!active) FPlatform.Notify(ProgramInfo::kTitle, text);

@@ -26,6 +26,7 @@ public:
         run_.phase_.store(fragmetto::RunPhase::Copying, std::memory_order_relaxed);
     }
     void Checking() override { run_.phase_.store(fragmetto::RunPhase::CheckingChecksum, std::memory_order_relaxed); }
+    void PutRight(const std::vector<std::string>& said) override { run_.putRight_ = said; }
     void CheckingParts() override { run_.phase_.store(fragmetto::RunPhase::CheckingParts, std::memory_order_relaxed); }
     // The bar starts again for the rebuilding.
     void Rebuilding(fragmetto::ByteCount bytes) override

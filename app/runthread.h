@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fragmetto/progress.h>
 #include <fragmetto/runs.h>
@@ -58,6 +59,9 @@ public:
     // one, otherwise its error.
     std::exception_ptr Error() const { return error_; }
     bool Stopped() const;
+    // After finished(): the lines of the commits of killed runs the run finished or undid first
+    // (RunObserver::PutRight), whatever became of it.
+    const std::vector<std::string>& PutRight() const { return putRight_; }
 
 signals:
     // Emitted on the thread the run belongs to, once the worker has ended.
@@ -85,5 +89,6 @@ private:
     std::string mismatch_;
     std::optional<bool> keep_;
     std::exception_ptr error_;
+    std::vector<std::string> putRight_;  // written by the worker, read once it has ended
     std::thread thread_;
 };

@@ -234,6 +234,8 @@ auto Observed(cli::CliObserver& observer, Run run)
         return outcome;
     } catch (...) {
         observer.End(false);
+        // Files changed before the run failed: said first, also when quiet.
+        for (const std::string& line : observer.putRight()) SayError(line);
         throw;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fragmetto/progress.h>
 #include <fragmetto/runs.h>
@@ -42,6 +43,11 @@ public:
     void CheckingParts() override;
     void Rebuilding(fragmetto::ByteCount bytes) override;
 
+    // What the run put right of killed runs, kept for a run that then fails: a completed run
+    // tells it with its outcome.
+    void PutRight(const std::vector<std::string>& said) override { putRight_ = said; }
+    const std::vector<std::string>& putRight() const { return putRight_; }
+
     // The run has ended: a completed run shows where it got to; the line, if one was drawn, is
     // ended so that what follows starts on a line of its own.
     void End(bool completed);
@@ -64,6 +70,7 @@ private:
     bool drawn_ = false;
     fragmetto::RunPhase phase_ = fragmetto::RunPhase::Copying;
     std::function<void()> afterChunk_;
+    std::vector<std::string> putRight_;
 };
 
 }  // namespace cli

@@ -153,6 +153,7 @@ SplitOutcome SplitFile(const SplitRequest& request, RunObserver& observer, const
             names.push_back(SplitPartName(request.folder, request.source, number));
         names.push_back(request.folder + ExtractFileName(request.source) + ChecksumFileSuffix(DigestKind::Sha256));
         RecoverInterruptedRuns(names, locks, recovery);
+        if (!recovery.said.empty()) observer.PutRight(recovery.said);
     }
     const SourceFile source(request.source);
     locks.HoldForReading(source.identity(), source.path());
@@ -549,6 +550,7 @@ JoinOutcome JoinListed(const JoinRequest& request, RunObserver& observer, const 
         std::vector<std::string> names = request.inputs;
         names.push_back(request.output);
         RecoverInterruptedRuns(names, locks, recovery);
+        if (!recovery.said.empty()) observer.PutRight(recovery.said);
     }
     ByteCount joinedSize = 0;
     std::vector<FileIdentity> held;

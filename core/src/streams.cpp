@@ -158,6 +158,7 @@ StreamSplitOutcome SplitStream(const StreamSplitRequest& request, RunObserver& o
     RecoverInterruptedRuns({SplitPartName(request.folder, request.name, 1),
                             request.folder + request.name + ChecksumFileSuffix(DigestKind::Sha256)},
                            locks, recovery);
+    if (!recovery.said.empty()) observer.PutRight(recovery.said);
     // A file given as the input (`< film.avi`) is held as a split holds its source.
     const std::optional<FileIdentity> input = IdentityOfDescriptor(request.input);
     if (input) locks.HoldForReading(*input, request.inputName);
@@ -275,6 +276,7 @@ JoinOutcome JoinToStream(const StreamJoinRequest& request, RunObserver& observer
     RunLocks locks;
     Recovery recovery;
     RecoverInterruptedRuns(request.inputs, locks, recovery);
+    if (!recovery.said.empty()) observer.PutRight(recovery.said);
     outcome.recovered = std::move(recovery.said);
     outcome.removedTemporaries = std::move(recovery.removed);
     const std::vector<FileIdentity> held = CheckRegularFiles(request.inputs);

@@ -34,6 +34,7 @@
 
 #include "clirun.h"
 #include "observers.h"
+#include "otherrun.h"
 
 namespace {
 
@@ -523,6 +524,22 @@ TEST(MessagesTest, WhatAKilledRunLeftIsPutRightAndSaid)
               "fragmetto-cli: Dokończono przerwane wcześniej zapisywanie plików: \"x.001\", \"x.002\", \"x.003\".\n");
     EXPECT_EQ(TempFolder::Read(folder.Path("y")), bytes);
     EXPECT_TRUE(HiddenNames(folder.path()).empty());
+
+    // Refused once it has put things right (its output is held by another run): said first all
+    // the same, the files have changed.
+    KillASplit(source, folder.path(), 3);
+    {
+        OtherRun other([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("z")); });
+        ASSERT_TRUE(other.held());
+        result = Cli({"join", "x.001", "-o", "z", "-q"}, In(folder.path()));
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "fragmetto-cli: Dokończono przerwane wcześniej zapisywanie plików: \"x.001\", \"x.002\", \"x.003\".\n"
+              "fragmetto-cli: Plik \"z\" jest właśnie używany przez inne okno lub polecenie programu Fragmetto.\n");
+    EXPECT_EQ(TempFolder::Read(folder.Path("x.001")) + TempFolder::Read(folder.Path("x.002")) +
+                  TempFolder::Read(folder.Path("x.003")),
+              bytes);
 
     // Killed while it copies: its temporaries (as many as it had begun: parts are written side
     // by side) are removed, and listed.

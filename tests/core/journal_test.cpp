@@ -24,6 +24,7 @@
 #include <fragmetto/temporaries.h>
 
 #include "observers.h"
+#include "otherrun.h"
 #include "randombytes.h"
 #include "tempfolder.h"
 
@@ -195,6 +196,32 @@ INSTANTIATE_TEST_SUITE_P(Journal, InterruptedCommitTest,
                          [](const ::testing::TestParamInfo<std::tuple<Scenario, Way>>& row) {
                              return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
                          });
+
+// A run that puts right what a killed run left and is then refused (its output held by another
+// run) has changed files all the same: it tells its observer so at once.
+TEST(KilledCommitTest, ARunRefusedAfterPuttingRightSaysWhatItPutRight)
+{
+    TempFolder folder;
+    const std::string bytes = RandomBytes(3000);
+    const std::string source = folder.Write("x", bytes);
+    std::vector<std::string> parts;
+    for (int number = 1; number <= 3; ++number) parts.push_back(folder.Write("x" + PartSuffix(number), "old"));
+    {  // Stopped dead with parts 1 and 2 in place (the points: the journal's commit, then each step).
+        CommitSeam seam;
+        seam.stopAfter = 3;
+        const SeamGuard guard(seam);
+        Silent silent;
+        EXPECT_THROW(SplitFile({source, folder.path(), 3, 1000}, silent), CommitStoppedDead);
+    }
+    OtherRun other([&](RunLocks& locks) { locks.HoldForWriting(folder.Path("y")); });
+    ASSERT_TRUE(other.held());
+    Recorder recorder;
+    ExpectInUse([&] { JoinFiles({parts, folder.Path("y")}, recorder); }, folder.Path("y"));
+    EXPECT_EQ(recorder.putRight,
+              std::vector<std::string>{
+                  Text(Message::CommitFinished, {"\"" + parts[0] + "\", \"" + parts[1] + "\", \"" + parts[2] + "\""})});
+    EXPECT_EQ(TempFolder::Read(parts[0]) + TempFolder::Read(parts[1]) + TempFolder::Read(parts[2]), bytes);
+}
 
 // A real process killed (SIGKILL) at each point of its commit: the next run puts it right.
 TEST(KilledCommitTest, AProcessKilledAtEveryPointLosesNothing)

@@ -15,10 +15,13 @@
 #include <fragmetto/bytesize.h>
 #include <fragmetto/checksum.h>
 #include <fragmetto/messages.h>
+#include <fragmetto/outputs.h>
 #include <fragmetto/runs.h>
 
 #include "filesizelimit.h"
 #include "mainwindowfixture.h"
+#include "observers.h"
+#include "otherrun.h"
 #include "widgets.h"
 
 namespace {
@@ -696,6 +699,48 @@ private slots:
             QVERIFY(!QFileInfo::exists(sourcePath));
             QVERIFY(!QFileInfo::exists(run.Path(QStringLiteral("film.avi.003"))));
         }
+        QVERIFY(run.Idle());
+    }
+
+    // A join that first finishes what a killed split left, and is then refused (another run holds
+    // its output), says both: the files it put right, then why it could not join.
+    void aRunRefusedAfterPuttingRightSaysBoth()
+    {
+        JoinRun run;
+        const QByteArray source = guitest::Bytes(3000, 7);
+        const QString sourcePath = guitest::WriteFile(run.Path(QStringLiteral("x")), source);
+        QStringList parts;
+        for (int number = 1; number <= 3; ++number)
+            parts << guitest::WriteFile(run.Path(QStringLiteral("x.00%1").arg(number)), "old");
+        {  // Stopped dead with parts 1 and 2 in place (the points: the journal's commit, then each step).
+            fragmetto::CommitSeam seam;
+            seam.stopAfter = 3;
+            fragmetto::SetCommitSeamForTesting(seam);
+            Silent silent;
+            QVERIFY_THROWS_EXCEPTION(
+                fragmetto::CommitStoppedDead,
+                fragmetto::SplitFile({sourcePath.toStdString(), run.dir.path().toStdString() + "/", 3, 1000}, silent));
+            fragmetto::SetCommitSeamForTesting({});
+        }
+        const QString output = run.Path(QStringLiteral("y.bin"));
+        OtherRun other([&](fragmetto::RunLocks& locks) { locks.HoldForWriting(output.toStdString()); });
+        QVERIFY(other.held());
+        run.AddFiles({parts[0]});
+        run.ChooseOutput(output);
+        run.platform.boxes.clear();
+        run.Join();
+
+        QCOMPARE(
+            run.platform.BoxTexts(),
+            (QStringList{QStringLiteral("Dokończono przerwane wcześniej zapisywanie plików: \"%1\", \"%2\", \"%3\".")
+                             .arg(parts[0], parts[1], parts[2]),
+                         QStringLiteral("Plik \"%1\" jest właśnie używany przez inne okno lub polecenie "
+                                        "programu Fragmetto.")
+                             .arg(output)}));
+        QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Informacja"));
+        QCOMPARE(run.platform.boxes[1].caption, QStringLiteral("Błąd"));
+        QCOMPARE(guitest::ReadFile(parts[0]) + guitest::ReadFile(parts[1]) + guitest::ReadFile(parts[2]), source);
+        QVERIFY(!QFileInfo::exists(output));
         QVERIFY(run.Idle());
     }
 };

@@ -25,12 +25,14 @@ public:
     int steps = 0;
     int stopAfter = -1;
     std::function<void()> onChunk;
+    std::vector<std::string> putRight;  // what the run put right of killed runs, as it told it
     void AdvanceProgress(std::int32_t bytes) override
     {
         blocks.push_back(bytes);
         total += bytes;
     }
     void StepIt() override { ++steps; }
+    void PutRight(const std::vector<std::string>& said) override { putRight = said; }
     bool StopRequested() override
     {
         if (onChunk) onChunk();

@@ -54,6 +54,10 @@ public:
     // anyway (the outcome says that the check failed), false ends the run with the mismatch and
     // nothing changed. Asked on the run's thread, which waits for the answer.
     virtual bool KeepDespiteMismatch(const ChecksumMismatch& /*mismatch*/) { return false; }
+    // Before anything of its own, the run finished or undid the commits that killed runs left on
+    // its names (journal.h): the lines that say so, told at once. Those files have changed
+    // whatever becomes of the run; a completed run's outcome has the lines too (`recovered`).
+    virtual void PutRight(const std::vector<std::string>& /*said*/) {}
 };
 
 struct SplitRequest {
