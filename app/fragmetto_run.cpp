@@ -224,27 +224,32 @@ void TForm1::FinishRun()
     ProgressBar1->setTextVisible(false);
     const bool active = isActiveWindow();
 
-    // A run that ended early has still put right what killed runs left first: that is said
-    // before why it ended (a completed run says it in its completion text).
-    if (run->Error() && !run->PutRight().empty() && !FCloseQuietly) {
+    // A run that ended early has still put right what killed runs left first: once the window is
+    // idle again, that is said before why the run ended (a completed run says it in its
+    // completion text).
+    const auto sayPutRight = [this, &run] {
+        if (run->PutRight().empty() || FCloseQuietly) return;
         std::string said;
         for (const std::string& line : run->PutRight()) said += (said.empty() ? "" : "\n") + line;
         Inform(Shown(said));
-    }
+    };
     if (!run->Error()) {
         const QString text = Shown(fragmetto::CompletionText(kind, *FRunNotes));
         if (!active) FPlatform.Notify(ProgramInfo::kTitle, text);
         EndLongOperation(text);
     } else if (run->Stopped()) {
         RestoreIdle();
+        sayPutRight();
         const QString text = Shown(fragmetto::RunStoppedText(kind));
         if (!active && !FCloseQuietly) FPlatform.Notify(ProgramInfo::kTitle, text);
         if (!FCloseQuietly) Inform(text);
     } else if (std::exchange(FMismatchDeclined, false)) {
-        // A mismatch the user chose not to keep: its question has said it all.
+        // A mismatch the user chose not to keep: its question has said the rest.
         RestoreIdle();
+        sayPutRight();
     } else {
         RestoreIdle();
+        sayPutRight();
         if (!active) {
             QString message;
             try {

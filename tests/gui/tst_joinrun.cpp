@@ -739,6 +739,9 @@ private slots:
                              .arg(output)}));
         QCOMPARE(run.platform.boxes[0].caption, QStringLiteral("Informacja"));
         QCOMPARE(run.platform.boxes[1].caption, QStringLiteral("Błąd"));
+        // Both once the window is idle again: no bar, the tabs usable.
+        QCOMPARE(run.atBoxes.size(), std::size_t(2));
+        for (const WindowState& state : run.atBoxes) QVERIFY(!state.barVisible && state.tabsEnabled);
         QCOMPARE(guitest::ReadFile(parts[0]) + guitest::ReadFile(parts[1]) + guitest::ReadFile(parts[2]), source);
         QVERIFY(!QFileInfo::exists(output));
         QVERIFY(run.Idle());
