@@ -121,13 +121,12 @@ Found At(const std::string& path)
     return {static_cast<unsigned long long>(info->st_ino), static_cast<unsigned long long>(info->st_size)};
 }
 
-// True when no process holds the file `path` (a temporary its run keeps locked while it writes
-// it), and it is still the file `inode`.
 // An inode for Unheld: whichever the file has.
 constexpr unsigned long long kAnyInode = 0;
 
 // True when `path` is a regular file of inode `inode` (kAnyInode: this user's, of any inode) that
-// no process holds.
+// no process holds with flock. A live run's temporaries are never asked about: its journal's lock
+// covers them; a file some other process holds is left alone all the same.
 bool Unheld(const std::string& path, unsigned long long inode)
 {
     // Read or write, whichever its permission bits (those of the file it replaces) allow.
